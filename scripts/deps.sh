@@ -1,0 +1,25 @@
+# Sourced by the set-up scripts: installs the Debian packages Quovara needs.
+# Each package is listed once, with what it is for, in README.md.
+QUOVARA_PACKAGES=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libcli11-dev
+  tor-geoipdb iso-codes
+  libacl1-dev acl
+  nginx nginx-dev curl wrk python3
+)
+
+# quovara_install_deps: installs whatever of QUOVARA_PACKAGES is missing.
+quovara_install_deps() {
+  local missing=()
+  local p
+  for p in "${QUOVARA_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,18 @@
+// The subcommands of the quovara tool.
+//
+// Each Add*Command adds one subcommand to the root parser; when that subcommand is
+// chosen, its callback runs it and stores the process's exit status in `status`
+// (0 on success). Errors go to standard error. Single-threaded, called from main only.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace quovara::tools {
+
+// quovara lookup [--fields F1,F2,...] DATABASE [ADDRESS...]
+void AddLookupCommand(CLI::App& root, int& status);
+
+// quovara build-db --type N [--ipv6] [--date YYYY-MM-DD] INPUT.csv OUTPUT.bin
+void AddBuildDbCommand(CLI::App& root, int& status);
+
+}  // namespace quovara::tools

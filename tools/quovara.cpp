@@ -1,0 +1,12 @@
+// quovara: the command-line tool. Parses the subcommand and hands over to it.
+#include "tools/Commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Quovara: IP geolocation for web servers"};
+  app.require_subcommand(1);
+  int status = 0;
+  quovara::tools::AddLookupCommand(app, status);
+  quovara::tools::AddBuildDbCommand(app, status);
+  CLI11_PARSE(app, argc, argv);
+  return status;
+}
