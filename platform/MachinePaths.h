@@ -1,0 +1,30 @@
+// MachinePaths: where the machine-wide locations of this platform live.
+//
+// Every machine-wide file (the registry store, the system folder with the web server's
+// configuration) hangs under one root folder: "/" by default, or the folder named by the
+// environment variable QUOVARA_ROOT, which tests and demos set to a folder of their own.
+// The root is read from the environment on every call, so a test may change it at run
+// time. Stateless; any thread may call, as long as no thread changes the environment.
+#pragma once
+
+#include <string>
+
+namespace quovara {
+
+class MachinePaths {
+ public:
+  // The root folder: $QUOVARA_ROOT without trailing "/", or "/" when unset or empty.
+  static std::string Root();
+
+  // The registry store: ROOT/etc/quovara/registry.ini.
+  static std::string RegistryStore();
+
+  // The system folder: ROOT/etc/quovara/system (IIS 7's file lies below it in
+  // inetsrv/config/ApplicationHost.config).
+  static std::string SystemFolder();
+
+  // ROOT joined with a relative path such as "etc/quovara/system".
+  static std::string UnderRoot(const std::string& relative);
+};
+
+}  // namespace quovara
