@@ -1,0 +1,127 @@
+// GeoDatabaseWriter: builds a geolocation database file (IPv4 or IPv6, types 1 to 24).
+//
+// The caller adds address ranges in ascending order with their field values, then
+// writes the file. The writer keeps the index rows and the text area in memory (each
+// distinct text once), fills gaps between ranges with rows of "-" texts and zero
+// numbers, and writes the file through a temporary file renamed into place, so a
+// failed write leaves nothing at the destination. Used by `quovara build-db`, tests
+// and benchmarks; the filter never links it. One object belongs to one thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "geodb/UInt128.h"
+
+namespace quovara {
+
+// The record's fields in record order (the order of GeoRecord and the query bits).
+enum class GeoField : int {
+  kCountryShort,
+  kCountryLong,
+  kRegion,
+  kCity,
+  kIsp,
+  kLatitude,
+  kLongitude,
+  kDomain,
+  kZipCode,
+  kTimeZone,
+  kNetSpeed,
+  kIddCode,
+  kAreaCode,
+  kWeatherStationCode,
+  kWeatherStationName,
+  kMcc,
+  kMnc,
+  kMobileBrand,
+  kElevation,
+  kUsageType,
+};
+inline constexpr int kGeoFieldCount = 20;
+
+// The values of one range. Fields the database type lacks are ignored. Views need
+// only live for the AddRange call. `elevation` is stored as the text given.
+struct GeoRangeValues {
+  std::string_view countryShort;  // at most 2 bytes
+  std::string_view countryLong;
+  std::string_view region;
+  std::string_view city;
+  std::string_view isp;
+  float latitude = 0;
+  float longitude = 0;
+  std::string_view domain;
+  std::string_view zipCode;
+  std::string_view timeZone;
+  std::string_view netSpeed;
+  std::string_view iddCode;
+  std::string_view areaCode;
+  std::string_view weatherStationCode;
+  std::string_view weatherStationName;
+  std::string_view mcc;
+  std::string_view mnc;
+  std::string_view mobileBrand;
+  std::string_view elevation;
+  std::string_view usageType;
+};
+
+// Result of a writer operation.
+enum class GeoWriteStatus {
+  kOk,
+  kBadType,             // database type outside 1 to 24
+  kNotIPv4,             // an address above 255.255.255.255 in an IPv4 file
+  kFirstAfterLast,      // the range's first address is above its last
+  kOutOfOrder,          // the range starts below the previous range's start
+  kOverlap,             // the range starts inside the previous range
+  kTextTooLong,         // a text of more than 255 bytes
+  kCountryCodeTooLong,  // a country code of more than 2 bytes
+  kFileTooLarge,        // the file would not fit 32-bit positions
+  kIoError,             // the file could not be written
+};
+
+// A short English description of a status, for error messages.
+const char* GeoWriteStatusText(GeoWriteStatus status);
+
+class GeoDatabaseWriter {
+ public:
+  // A writer for a file of `databaseType` (1 to 24; see IsValid) and address family.
+  GeoDatabaseWriter(int databaseType, bool ipv6);
+  ~GeoDatabaseWriter();
+  GeoDatabaseWriter(const GeoDatabaseWriter&) = delete;
+  GeoDatabaseWriter& operator=(const GeoDatabaseWriter&) = delete;
+
+  // False when the database type is outside 1 to 24; such a writer accepts nothing.
+  bool IsValid() const;
+
+  // The publication date stored in the header; the year is stored as year - 2000
+  // (2000 to 2255). Default: 2000-01-01 stored as 0, 1, 1.
+  void SetDate(int year, int month, int day);
+
+  // Adds the inclusive range first..last. Ranges must ascend and must not overlap;
+  // a gap since the previous range becomes a row of "-" texts and zero numbers.
+  GeoWriteStatus AddRange(UInt128 first, UInt128 last, const GeoRangeValues& values);
+  // The same for an IPv4 range given as 32-bit numbers.
+  GeoWriteStatus AddRange(uint32_t first, uint32_t last, const GeoRangeValues& values);
+
+  // Number of index rows so far (ranges plus gap rows), the header's rowCount.
+  uint32_t RowCount() const;
+
+  // The whole file's bytes.
+  GeoWriteStatus Serialize(std::string* bytes) const;
+  // Writes the file to `path` through a temporary file in the same folder, renamed
+  // into place; on failure nothing is left at `path` and `error` (if given) says why.
+  GeoWriteStatus Write(const std::string& path, std::string* error = nullptr) const;
+
+  // The column that holds `field` in files of `databaseType`, or 0 when there is none.
+  static int Column(int databaseType, GeoField field);
+  // The number of columns of a row (the range start counted as column 1).
+  static int ColumnCount(int databaseType);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace quovara
