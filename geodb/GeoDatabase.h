@@ -1,0 +1,104 @@
+// GeoDatabase: one open geolocation database file and the lookups on it.
+//
+// OpenDatabase maps the file read-only and reads its header; every lookup then searches
+// the file's index in place and builds a new GeoRecord, which the caller releases with
+// FreeRecord; CloseDatabase releases the file. The file is served from memory (or by
+// positional reads) without a shared file position and nothing is cached between
+// lookups, so lookups on one GeoDatabase may run on any number of threads at once;
+// OpenDatabase and CloseDatabase belong to the owner while no lookup runs.
+//
+// A database file comes from outside and is not trusted: a file of any content opens,
+// and no header value, pointer, length byte or truncation makes a lookup read outside
+// the file. Bytes that cannot be read are zero. Address texts may have any length and
+// any bytes (including zero bytes); they are checked, never trusted.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "geodb/GeoRecord.h"
+#include "geodb/UInt128.h"
+#include "platform/MappedFile.h"
+
+namespace quovara {
+
+// The message OpenDatabase writes to standard output when the file cannot be opened,
+// with the path in place of %s.
+inline constexpr const char OPEN_FAILURE_MESSAGE[] = "Quovara library error in opening database %s.\n";
+
+struct GeoDatabase {
+  MappedFile file;
+  uint8_t databaseType = 0;    // header offset 0: selects the column layout (1 to 24)
+  uint8_t databaseColumn = 0;  // header offset 1: columns per row, the range start included
+  uint8_t databaseDay = 0;     // header offset 4
+  uint8_t databaseMonth = 0;   // header offset 3
+  uint8_t databaseYear = 0;    // header offset 2
+  uint32_t rowCount = 0;       // header offset 5: number of ranges
+  uint32_t indexPosition = 0;  // header offset 9: 1-based position of row 0
+  uint32_t ipVersion = 0;      // header offset 13: 1 for IPv6 rows, anything else IPv4
+};
+
+// Opens the database file and reads its header; none (with the message above on
+// standard output) when the file cannot be opened.
+GeoDatabase* OpenDatabase(const char* path);
+
+// Closes the file and releases the object; does nothing with none.
+void CloseDatabase(GeoDatabase* db);
+
+// The lookup with `mask`, dispatched on the file: LookupIPv6 when ipVersion is 1,
+// else LookupIPv4. Returns a record for an invalid address text (invalid-address texts)
+// or for an address that a range holds; none for a valid address that no range holds.
+GeoRecord* Query(GeoDatabase* db, std::string_view address, uint32_t mask);
+
+// Query with QUERY_ALL: every field the file's type has.
+GeoRecord* GetAll(GeoDatabase* db, std::string_view address);
+
+// Query with one field's bit: a whole record in which only that field is read and every
+// other field holds UNAVAILABLE_TEXT or 0.
+GeoRecord* GetCountryShort(GeoDatabase* db, std::string_view address);
+GeoRecord* GetCountryLong(GeoDatabase* db, std::string_view address);
+GeoRecord* GetRegion(GeoDatabase* db, std::string_view address);
+GeoRecord* GetCity(GeoDatabase* db, std::string_view address);
+GeoRecord* GetIsp(GeoDatabase* db, std::string_view address);
+GeoRecord* GetLatitude(GeoDatabase* db, std::string_view address);
+GeoRecord* GetLongitude(GeoDatabase* db, std::string_view address);
+GeoRecord* GetDomain(GeoDatabase* db, std::string_view address);
+GeoRecord* GetZipCode(GeoDatabase* db, std::string_view address);
+GeoRecord* GetTimeZone(GeoDatabase* db, std::string_view address);
+GeoRecord* GetNetSpeed(GeoDatabase* db, std::string_view address);
+GeoRecord* GetIddCode(GeoDatabase* db, std::string_view address);
+GeoRecord* GetAreaCode(GeoDatabase* db, std::string_view address);
+GeoRecord* GetWeatherStationCode(GeoDatabase* db, std::string_view address);
+GeoRecord* GetWeatherStationName(GeoDatabase* db, std::string_view address);
+GeoRecord* GetMcc(GeoDatabase* db, std::string_view address);
+GeoRecord* GetMnc(GeoDatabase* db, std::string_view address);
+GeoRecord* GetMobileBrand(GeoDatabase* db, std::string_view address);
+GeoRecord* GetElevation(GeoDatabase* db, std::string_view address);
+GeoRecord* GetUsageType(GeoDatabase* db, std::string_view address);
+
+// The IPv4 lookup: the address converted with inet_addr, searched among rows 0 to
+// rowCount - 1 (the closing row only ends the last range).
+GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask);
+
+// The IPv6 lookup, with the same contract as LookupIPv4.
+GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask);
+
+// Fills `record` from row `row` with the fields of `mask` (the file's family decides
+// the column positions); absent or unrequested fields get UNAVAILABLE_TEXT or 0.
+void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord* record);
+
+// The 32-bit little-endian value at the 1-based `position`; unreadable bytes are zero.
+uint32_t ReadUInt32(const GeoDatabase* db, uint32_t position);
+
+// The little-endian single-precision number at the 1-based `position`.
+float ReadFloat(const GeoDatabase* db, uint32_t position);
+
+// The length-prefixed text at the 0-based `offset`: length byte L, then L bytes
+// (those past the end of the file are zero bytes); empty when L cannot be read.
+std::string ReadText(const GeoDatabase* db, uint32_t offset);
+
+// The 16 bytes at the 1-based `position` as one little-endian number.
+UInt128 ReadUInt128(const GeoDatabase* db, uint32_t position);
+
+}  // namespace quovara

@@ -1,0 +1,67 @@
+// MappedFile on POSIX: open, fstat, mmap of the whole file; pread where mapping fails.
+#include "platform/MappedFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quovara {
+
+MappedFile::~MappedFile() { Close(); }
+
+bool MappedFile::Open(const char* path) {
+  Close();
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  size_ = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+  if (size_ > 0) {
+    void* map = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
+    if (map != MAP_FAILED) {
+      data_ = static_cast<const unsigned char*>(map);
+      // Lookups jump around the index; read-ahead would only fetch pages never used.
+      ::madvise(map, size_, MADV_RANDOM);
+    }
+  }
+  return true;
+}
+
+void MappedFile::Close() {
+  if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  data_ = nullptr;
+  size_ = 0;
+}
+
+void MappedFile::ReadSlow(uint64_t offset, void* dest, size_t count) const {
+  auto* out = static_cast<unsigned char*>(dest);
+  std::memset(out, 0, count);
+  if (data_ != nullptr) {
+    if (offset >= size_) return;
+    uint64_t available = size_ - offset;
+    std::memcpy(out, data_ + offset, count < available ? count : available);
+    return;
+  }
+  if (fd_ < 0) return;
+  // Without a map: positional reads, which never move a shared file position.
+  size_t done = 0;
+  while (done < count) {
+    uint64_t at = offset + done;
+    if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) return;
+    ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return;
+    done += static_cast<size_t>(got);
+  }
+}
+
+}  // namespace quovara

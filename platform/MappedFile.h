@@ -1,0 +1,57 @@
+// MappedFile: one whole file opened read-only, served from memory.
+//
+// The file is mapped into memory once at Open; when mapping is not possible (an empty
+// file, a device, a file system without mmap) reads fall back to positional reads
+// (pread), which share no file position. Either way Read never moves any state, so any
+// number of threads may call Read at once; Open and Close are for the owner only, while
+// no other thread reads. The only place in the system that calls mmap or pread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace quovara {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile();
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Opens `path` for reading and maps it; false when it cannot be opened (or is a folder).
+  bool Open(const char* path);
+
+  // Unmaps and closes; the object may be opened again. Does nothing when not open.
+  void Close();
+
+  // True between a successful Open and Close.
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // True when reads are served from the memory map (no system call per read).
+  bool IsMapped() const { return data_ != nullptr; }
+
+  // The file's size in bytes when opened.
+  uint64_t Size() const { return size_; }
+
+  // Copies `count` bytes from `offset` into `dest`; bytes beyond the end of the file,
+  // or that cannot be read, are zero. Never reads outside the file.
+  void Read(uint64_t offset, void* dest, size_t count) const {
+    if (data_ != nullptr && offset <= size_ && count <= size_ - offset) {
+      std::memcpy(dest, data_ + offset, count);
+      return;
+    }
+    ReadSlow(offset, dest, count);
+  }
+
+ private:
+  // Read's path for a part of the range past the end, or for an unmapped file.
+  void ReadSlow(uint64_t offset, void* dest, size_t count) const;
+
+  int fd_ = -1;
+  const unsigned char* data_ = nullptr;
+  uint64_t size_ = 0;
+};
+
+}  // namespace quovara
