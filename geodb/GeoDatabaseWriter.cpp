@@ -1,0 +1,431 @@
+// GeoDatabaseWriter: index rows and interned texts in memory, written in one pass.
+//
+// File layout: a 64-byte header (index at position 65), the index of rowCount rows and
+// the closing row, then the text area. Rows keep text offsets relative to the text
+// area while ranges are added; the text area's place is known only when the last row
+// is in, so the pointer columns are rebased as the rows are written out.
+#include "geodb/GeoDatabaseWriter.h"
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "geodb/ColumnTable.h"
+
+namespace quovara {
+namespace {
+
+constexpr uint32_t kHeaderSize = 64;
+constexpr uint64_t kMaxFileSize = 0xFFFFFFFFull;  // positions are 32-bit
+constexpr size_t kMaxText = 255;
+constexpr size_t kCountryCodeSlot = 2;  // the name stands 3 bytes behind the pointer
+
+bool IsValidType(int type) { return type >= 1 && type <= 24; }
+
+// The column-table row of a record field (both country fields share one).
+ColumnField TableField(GeoField field) {
+  int f = static_cast<int>(field);
+  return static_cast<ColumnField>(f == 0 ? 0 : f - 1);
+}
+
+// The text of a field, or none for the two numbers.
+const std::string_view* TextOf(const GeoRangeValues& v, GeoField field) {
+  switch (field) {
+    case GeoField::kCountryShort: return &v.countryShort;
+    case GeoField::kCountryLong: return &v.countryLong;
+    case GeoField::kRegion: return &v.region;
+    case GeoField::kCity: return &v.city;
+    case GeoField::kIsp: return &v.isp;
+    case GeoField::kLatitude: return nullptr;
+    case GeoField::kLongitude: return nullptr;
+    case GeoField::kDomain: return &v.domain;
+    case GeoField::kZipCode: return &v.zipCode;
+    case GeoField::kTimeZone: return &v.timeZone;
+    case GeoField::kNetSpeed: return &v.netSpeed;
+    case GeoField::kIddCode: return &v.iddCode;
+    case GeoField::kAreaCode: return &v.areaCode;
+    case GeoField::kWeatherStationCode: return &v.weatherStationCode;
+    case GeoField::kWeatherStationName: return &v.weatherStationName;
+    case GeoField::kMcc: return &v.mcc;
+    case GeoField::kMnc: return &v.mnc;
+    case GeoField::kMobileBrand: return &v.mobileBrand;
+    case GeoField::kElevation: return &v.elevation;
+    case GeoField::kUsageType: return &v.usageType;
+  }
+  return nullptr;
+}
+
+void PutUInt32(char* out, uint32_t value) {
+  out[0] = static_cast<char>(value & 0xFF);
+  out[1] = static_cast<char>((value >> 8) & 0xFF);
+  out[2] = static_cast<char>((value >> 16) & 0xFF);
+  out[3] = static_cast<char>((value >> 24) & 0xFF);
+}
+
+UInt128 Successor(UInt128 n) {
+  UInt128 r = n;
+  if (++r.low == 0) ++r.high;
+  return r;
+}
+
+// The text area: each distinct stored byte sequence (a length-prefixed text, or a
+// country slot of code and name) appears once; a hash table maps bytes to offsets.
+class TextArea {
+ public:
+  // The offset of `blob` within the area, adding it when new. False when the area
+  // would pass `limit` bytes.
+  bool Intern(std::string_view blob, uint64_t limit, uint32_t* offset) {
+    if (used_ * 2 >= slots_.size()) Grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(blob) & mask;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.length == 0) {
+        if (bytes_.size() + blob.size() > limit) return false;
+        s.offset = static_cast<uint32_t>(bytes_.size());
+        s.length = static_cast<uint32_t>(blob.size());
+        bytes_.append(blob);
+        ++used_;
+        *offset = s.offset;
+        return true;
+      }
+      if (s.length == blob.size() && std::memcmp(bytes_.data() + s.offset, blob.data(), blob.size()) == 0) {
+        *offset = s.offset;
+        return true;
+      }
+    }
+  }
+
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  struct Slot {
+    uint32_t offset = 0;
+    uint32_t length = 0;  // 0: empty (every blob has at least its length byte)
+  };
+
+  static size_t Hash(std::string_view blob) { return std::hash<std::string_view>{}(blob); }
+
+  void Grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.length == 0) continue;
+      size_t i = Hash(std::string_view(bytes_.data() + s.offset, s.length)) & mask;
+      while (slots_[i].length != 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::string bytes_;
+  std::vector<Slot> slots_;
+  size_t used_ = 0;
+};
+
+}  // namespace
+
+struct GeoDatabaseWriter::State {
+  int type = 0;
+  bool ipv6 = false;
+  int columns = 0;        // databaseColumn
+  int startWords = 1;     // 32-bit words of a range start: 1 (IPv4) or 4 (IPv6)
+  int rowWords = 0;       // 32-bit words per row
+  uint8_t year = 0, month = 1, day = 1;
+  // For columns 2.. of a row: the field stored there (the country column holds the
+  // country code's field).
+  std::vector<GeoField> columnField;
+  std::vector<uint32_t> rows;  // rowWords per row; text pointers relative to the area
+  TextArea texts;
+  bool hasRange = false;
+  UInt128 lastStart, lastEnd;  // the previous range, inclusive
+  std::string scratch;
+
+  uint32_t RowCount() const { return static_cast<uint32_t>(rows.size() / rowWords); }
+  uint64_t IndexBytes(uint64_t rowCount) const { return (rowCount + 1) * rowWords * 4; }
+  uint64_t TextLimit() const { return kMaxFileSize - kHeaderSize - IndexBytes(RowCount() + 2); }
+  bool IsPointerColumn(int c) const {
+    GeoField f = columnField[c - 2];
+    return f != GeoField::kLatitude && f != GeoField::kLongitude;
+  }
+
+  GeoWriteStatus Check(const GeoRangeValues& v) const;
+  bool InternText(std::string_view text, uint32_t* offset);
+  bool InternCountry(std::string_view code, std::string_view name, uint32_t* offset);
+  GeoWriteStatus AppendRow(UInt128 start, const GeoRangeValues& v);
+  void AppendStart(UInt128 start);
+  template <class Sink>
+  void Emit(Sink& sink) const;
+};
+
+GeoWriteStatus GeoDatabaseWriter::State::Check(const GeoRangeValues& v) const {
+  if (v.countryShort.size() > kCountryCodeSlot) return GeoWriteStatus::kCountryCodeTooLong;
+  for (int f = 0; f < kGeoFieldCount; ++f) {
+    GeoField field = static_cast<GeoField>(f);
+    const std::string_view* text = TextOf(v, field);
+    if (text && Column(type, field) != 0 && text->size() > kMaxText) return GeoWriteStatus::kTextTooLong;
+  }
+  if (RowCount() + 3ull > 0xFFFFFFFFull || kHeaderSize + IndexBytes(RowCount() + 2) > kMaxFileSize)
+    return GeoWriteStatus::kFileTooLarge;
+  return GeoWriteStatus::kOk;
+}
+
+bool GeoDatabaseWriter::State::InternText(std::string_view text, uint32_t* offset) {
+  scratch.assign(1, static_cast<char>(text.size()));
+  scratch.append(text);
+  return texts.Intern(scratch, TextLimit(), offset);
+}
+
+bool GeoDatabaseWriter::State::InternCountry(std::string_view code, std::string_view name,
+                                              uint32_t* offset) {
+  scratch.assign(1, static_cast<char>(code.size()));
+  scratch.append(code);
+  scratch.resize(1 + kCountryCodeSlot, '\0');
+  scratch.push_back(static_cast<char>(name.size()));
+  scratch.append(name);
+  return texts.Intern(scratch, TextLimit(), offset);
+}
+
+void GeoDatabaseWriter::State::AppendStart(UInt128 start) {
+  if (!ipv6) {
+    rows.push_back(static_cast<uint32_t>(start.low));
+    return;
+  }
+  rows.push_back(static_cast<uint32_t>(start.low));
+  rows.push_back(static_cast<uint32_t>(start.low >> 32));
+  rows.push_back(static_cast<uint32_t>(start.high));
+  rows.push_back(static_cast<uint32_t>(start.high >> 32));
+}
+
+GeoWriteStatus GeoDatabaseWriter::State::AppendRow(UInt128 start, const GeoRangeValues& v) {
+  size_t mark = rows.size();
+  AppendStart(start);
+  for (int c = 2; c <= columns; ++c) {
+    GeoField field = columnField[c - 2];
+    uint32_t value = 0;
+    bool ok = true;
+    if (field == GeoField::kLatitude) {
+      value = std::bit_cast<uint32_t>(v.latitude);
+    } else if (field == GeoField::kLongitude) {
+      value = std::bit_cast<uint32_t>(v.longitude);
+    } else if (field == GeoField::kCountryShort) {
+      ok = InternCountry(v.countryShort, v.countryLong, &value);
+    } else {
+      ok = InternText(*TextOf(v, field), &value);
+    }
+    if (!ok) {
+      rows.resize(mark);
+      return GeoWriteStatus::kFileTooLarge;
+    }
+    rows.push_back(value);
+  }
+  return GeoWriteStatus::kOk;
+}
+
+template <class Sink>
+void GeoDatabaseWriter::State::Emit(Sink& sink) const {
+  uint32_t rowCount = RowCount();
+  uint64_t textBase = kHeaderSize + IndexBytes(rowCount);
+  char header[kHeaderSize] = {};
+  header[0] = static_cast<char>(type);
+  header[1] = static_cast<char>(columns);
+  header[2] = static_cast<char>(year);
+  header[3] = static_cast<char>(month);
+  header[4] = static_cast<char>(day);
+  PutUInt32(header + 5, rowCount);
+  PutUInt32(header + 9, kHeaderSize + 1);
+  PutUInt32(header + 13, ipv6 ? 1 : 0);
+  sink(header, sizeof header);
+
+  std::vector<bool> pointer(columns + 1, false);
+  for (int c = 2; c <= columns; ++c) pointer[c] = IsPointerColumn(c);
+  std::string chunk;
+  chunk.reserve(1 << 20);
+  char word[4];
+  for (size_t r = 0; r < rowCount; ++r) {
+    const uint32_t* row = rows.data() + r * rowWords;
+    for (int w = 0; w < rowWords; ++w) {
+      int c = w < startWords ? 1 : w - startWords + 2;
+      uint32_t value = row[w];
+      if (c >= 2 && pointer[c]) value += static_cast<uint32_t>(textBase);
+      PutUInt32(word, value);
+      chunk.append(word, 4);
+    }
+    if (chunk.size() >= (1 << 20) - 256) {
+      sink(chunk.data(), chunk.size());
+      chunk.clear();
+    }
+  }
+  // The closing row: the end of the last range; its other columns are never read.
+  UInt128 end;
+  if (hasRange) {
+    UInt128 top = ipv6 ? UInt128{~0ull, ~0ull} : UInt128{0, 0xFFFFFFFFull};
+    end = lastEnd == top ? top : Successor(lastEnd);
+  }
+  uint32_t startWordsOut[4] = {static_cast<uint32_t>(end.low), static_cast<uint32_t>(end.low >> 32),
+                               static_cast<uint32_t>(end.high), static_cast<uint32_t>(end.high >> 32)};
+  for (int w = 0; w < rowWords; ++w) {
+    PutUInt32(word, w < startWords ? startWordsOut[w] : 0);
+    chunk.append(word, 4);
+  }
+  sink(chunk.data(), chunk.size());
+  sink(texts.bytes().data(), texts.bytes().size());
+}
+
+const char* GeoWriteStatusText(GeoWriteStatus status) {
+  switch (status) {
+    case GeoWriteStatus::kOk: return "ok";
+    case GeoWriteStatus::kBadType: return "the database type must be 1 to 24";
+    case GeoWriteStatus::kNotIPv4: return "an IPv6 address in an IPv4 database";
+    case GeoWriteStatus::kFirstAfterLast: return "the first address is after the last";
+    case GeoWriteStatus::kOutOfOrder: return "ranges out of order (this range starts before the previous one)";
+    case GeoWriteStatus::kOverlap: return "ranges overlap (this range starts inside the previous one)";
+    case GeoWriteStatus::kTextTooLong: return "a text longer than 255 bytes";
+    case GeoWriteStatus::kCountryCodeTooLong: return "a country code longer than 2 bytes";
+    case GeoWriteStatus::kFileTooLarge: return "the database would exceed 4 GiB";
+    case GeoWriteStatus::kIoError: return "the file could not be written";
+  }
+  return "unknown error";
+}
+
+GeoDatabaseWriter::GeoDatabaseWriter(int databaseType, bool ipv6) : state_(std::make_unique<State>()) {
+  State& s = *state_;
+  s.type = IsValidType(databaseType) ? databaseType : 0;
+  s.ipv6 = ipv6;
+  s.columns = ColumnCount(s.type);
+  s.startWords = ipv6 ? 4 : 1;
+  s.rowWords = s.startWords + (s.columns > 0 ? s.columns - 1 : 0);
+  s.columnField.assign(s.columns > 1 ? s.columns - 1 : 0, GeoField::kCountryShort);
+  for (int f = 0; f < kGeoFieldCount; ++f) {
+    GeoField field = static_cast<GeoField>(f);
+    int c = field == GeoField::kCountryLong ? 0 : Column(s.type, field);
+    if (c >= 2) s.columnField[c - 2] = field;
+  }
+}
+
+GeoDatabaseWriter::~GeoDatabaseWriter() = default;
+
+bool GeoDatabaseWriter::IsValid() const { return state_->type != 0; }
+
+void GeoDatabaseWriter::SetDate(int year, int month, int day) {
+  state_->year = static_cast<uint8_t>(year - 2000);
+  state_->month = static_cast<uint8_t>(month);
+  state_->day = static_cast<uint8_t>(day);
+}
+
+GeoWriteStatus GeoDatabaseWriter::AddRange(UInt128 first, UInt128 last, const GeoRangeValues& values) {
+  State& s = *state_;
+  if (!IsValid()) return GeoWriteStatus::kBadType;
+  if (!s.ipv6 && (first.high != 0 || last.high != 0 || first.low > 0xFFFFFFFFull || last.low > 0xFFFFFFFFull))
+    return GeoWriteStatus::kNotIPv4;
+  if (first > last) return GeoWriteStatus::kFirstAfterLast;
+  if (s.hasRange && first < s.lastStart) return GeoWriteStatus::kOutOfOrder;
+  if (s.hasRange && first <= s.lastEnd) return GeoWriteStatus::kOverlap;
+  if (GeoWriteStatus st = s.Check(values); st != GeoWriteStatus::kOk) return st;
+
+  size_t mark = s.rows.size();
+  if (s.hasRange && first != Successor(s.lastEnd)) {
+    GeoRangeValues gap;
+    gap.countryShort = gap.countryLong = gap.region = gap.city = gap.isp = gap.domain = gap.zipCode = "-";
+    gap.timeZone = gap.netSpeed = gap.iddCode = gap.areaCode = gap.weatherStationCode = "-";
+    gap.weatherStationName = gap.mcc = gap.mnc = gap.mobileBrand = gap.usageType = "-";
+    gap.elevation = "0";
+    if (GeoWriteStatus st = s.AppendRow(Successor(s.lastEnd), gap); st != GeoWriteStatus::kOk) return st;
+  }
+  if (GeoWriteStatus st = s.AppendRow(first, values); st != GeoWriteStatus::kOk) {
+    s.rows.resize(mark);
+    return st;
+  }
+  s.hasRange = true;
+  s.lastStart = first;
+  s.lastEnd = last;
+  return GeoWriteStatus::kOk;
+}
+
+GeoWriteStatus GeoDatabaseWriter::AddRange(uint32_t first, uint32_t last, const GeoRangeValues& values) {
+  return AddRange(UInt128{0, first}, UInt128{0, last}, values);
+}
+
+uint32_t GeoDatabaseWriter::RowCount() const { return state_->RowCount(); }
+
+GeoWriteStatus GeoDatabaseWriter::Serialize(std::string* bytes) const {
+  if (!IsValid()) return GeoWriteStatus::kBadType;
+  bytes->clear();
+  auto sink = [bytes](const char* data, size_t size) { bytes->append(data, size); };
+  state_->Emit(sink);
+  return GeoWriteStatus::kOk;
+}
+
+namespace {
+
+std::string TemporaryName(const std::string& path) {
+  std::random_device device;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(device()));
+  return path + suffix;
+}
+
+void SetError(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+GeoWriteStatus GeoDatabaseWriter::Write(const std::string& path, std::string* error) const {
+  if (!IsValid()) {
+    SetError(error, GeoWriteStatusText(GeoWriteStatus::kBadType));
+    return GeoWriteStatus::kBadType;
+  }
+  std::string temporary;
+  std::FILE* file = nullptr;
+  for (int attempt = 0; attempt < 16 && !file; ++attempt) {
+    temporary = TemporaryName(path);
+    file = std::fopen(temporary.c_str(), "wbx");
+    if (!file && errno != EEXIST) break;
+  }
+  if (!file) {
+    SetError(error, "cannot write " + path + ": " + std::strerror(errno));
+    return GeoWriteStatus::kIoError;
+  }
+  bool ok = true;
+  int writeErrno = 0;
+  auto fail = [&ok, &writeErrno] {
+    if (ok) writeErrno = errno;
+    ok = false;
+  };
+  auto sink = [file, &ok, &fail](const char* data, size_t size) {
+    if (ok && size > 0 && std::fwrite(data, 1, size, file) != size) fail();
+  };
+  state_->Emit(sink);
+  if (std::fflush(file) != 0) fail();
+  if (std::fclose(file) != 0) fail();
+  std::error_code ec;
+  if (!ok) {
+    std::filesystem::remove(temporary, ec);
+    SetError(error, "cannot write " + path + ": " + std::strerror(writeErrno));
+    return GeoWriteStatus::kIoError;
+  }
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    SetError(error, "cannot write " + path + ": " + ec.message());
+    return GeoWriteStatus::kIoError;
+  }
+  return GeoWriteStatus::kOk;
+}
+
+int GeoDatabaseWriter::Column(int databaseType, GeoField field) {
+  if (!IsValidType(databaseType)) return 0;
+  return FieldColumn(TableField(field), static_cast<uint8_t>(databaseType));
+}
+
+int GeoDatabaseWriter::ColumnCount(int databaseType) {
+  return IsValidType(databaseType) ? HighestColumn(static_cast<uint8_t>(databaseType)) : 0;
+}
+
+}  // namespace quovara
