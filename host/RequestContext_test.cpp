@@ -1,0 +1,143 @@
+// The host's callbacks, driven directly as a filter would call them.
+#include "host/RequestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cerrno>
+#include <string>
+#include <cstring>
+
+namespace quovara {
+namespace {
+
+FilterRequest SampleRequest() {
+  FilterRequest request;
+  request.url = "/shop/item.asp?id=7";
+  request.headers = {{"Host", "www.example.com"}, {"User-Agent", "probe"}};
+  request.remoteAddr = "1.2.3.4";
+  request.serverName = "";
+  request.scriptName = "/shop/item.asp";
+  return request;
+}
+
+// Reads a value through one of the two copying callbacks.
+enum class Source { ServerVariable, Header };
+
+struct ReadCase {
+  Source source;
+  const char* name;
+  DWORD size;           // the caller's buffer size
+  bool ok;              // expected result
+  DWORD sizeAfter;      // expected size afterwards
+  const char* value;    // expected text when ok
+  int error;            // expected errno when not ok
+};
+
+class RequestContextRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(RequestContextRead, CopiesWithinTheCallersSize) {
+  const ReadCase& c = GetParam();
+  RequestContext request(SampleRequest());
+  char buffer[64];
+  std::memset(buffer, '#', sizeof buffer);
+  DWORD size = c.size;
+  errno = 0;
+  char* name = const_cast<char*>(c.name);
+  BOOL ok = c.source == Source::ServerVariable
+                ? request.Context()->GetServerVariable(request.Context(), name, buffer, &size)
+                : request.PreprocHeaders()->GetHeader(request.Context(), name, buffer, &size);
+  EXPECT_EQ(ok != FALSE, c.ok);
+  if (c.ok) {
+    EXPECT_STREQ(buffer, c.value);
+    EXPECT_EQ(size, c.sizeAfter);
+  } else {
+    EXPECT_EQ(errno, c.error);
+    if (c.error == ERANGE) {
+      EXPECT_EQ(size, c.sizeAfter);
+    }
+    // Nothing at all is written on failure.
+    for (char b : buffer) ASSERT_EQ(b, '#');
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buffers, RequestContextRead,
+    ::testing::Values(
+        ReadCase{Source::ServerVariable, "REMOTE_ADDR", 80, true, 8, "1.2.3.4", 0},
+        ReadCase{Source::ServerVariable, "REMOTE_ADDR", 8, true, 8, "1.2.3.4", 0},
+        ReadCase{Source::ServerVariable, "REMOTE_ADDR", 7, false, 8, "", ERANGE},
+        ReadCase{Source::ServerVariable, "REMOTE_ADDR", 0, false, 8, "", ERANGE},
+        ReadCase{Source::ServerVariable, "SERVER_NAME", 1, true, 1, "", 0},
+        ReadCase{Source::ServerVariable, "QUERY_STRING", 64, false, 64, "", ENOENT},
+        ReadCase{Source::ServerVariable, "HTTP_USER_AGENT", 64, true, 6, "probe", 0},
+        ReadCase{Source::ServerVariable, "URL", 64, true, 15, "/shop/item.asp", 0},
+        ReadCase{Source::Header, "url", 64, true, 20, "/shop/item.asp?id=7", 0},
+        ReadCase{Source::Header, "url", 19, false, 20, "", ERANGE},
+        ReadCase{Source::Header, "Host:", 64, true, 16, "www.example.com", 0},
+        ReadCase{Source::Header, "HOST:", 64, true, 16, "www.example.com", 0},
+        ReadCase{Source::Header, "Referer:", 64, false, 64, "", ENOENT}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) {
+      std::string label = info.param.source == Source::Header ? "Header_" : "Variable_";
+      for (const char* p = info.param.name; *p; ++p) {
+        if (std::isalnum(static_cast<unsigned char>(*p))) label += *p;
+      }
+      return label + "_size" + std::to_string(info.param.size);
+    });
+
+TEST(RequestContext, SetHeaderIsRecordedAndSeenByLaterReads) {
+  RequestContext request(SampleRequest());
+  auto* headers = request.PreprocHeaders();
+  headers->SetHeader(request.Context(), const_cast<char*>("X-Country-Short:"),
+                     const_cast<char*>("US"));
+  headers->SetHeader(request.Context(), const_cast<char*>("Host:"),
+                     const_cast<char*>("other.example"));
+  char buffer[64];
+  DWORD size = sizeof buffer;
+  ASSERT_TRUE(headers->GetHeader(request.Context(), const_cast<char*>("x-country-short:"),
+                                 buffer, &size));
+  EXPECT_STREQ(buffer, "US");
+  size = sizeof buffer;
+  ASSERT_TRUE(headers->GetHeader(request.Context(), const_cast<char*>("Host:"), buffer, &size));
+  EXPECT_STREQ(buffer, "other.example");
+  const HeaderList expected = {{"X-Country-Short:", "US"}, {"Host:", "other.example"}};
+  EXPECT_EQ(request.Outcome().headersSet, expected);
+}
+
+TEST(RequestContext, SendResponseHeaderRecordsStatusAndBlock) {
+  RequestContext request(SampleRequest());
+  const char* block = "Location: http://a/\r\n\r\n";
+  EXPECT_TRUE(request.Context()->ServerSupportFunction(
+      request.Context(), SF_REQ_SEND_RESPONSE_HEADER, const_cast<char*>("302 Redirect"),
+      reinterpret_cast<ULONG_PTR>(block), 0));
+  ASSERT_TRUE(request.Outcome().response.has_value());
+  EXPECT_EQ(request.Outcome().response->status, "302 Redirect");
+  EXPECT_EQ(request.Outcome().response->headers, block);
+  EXPECT_FALSE(request.Context()->ServerSupportFunction(request.Context(), SF_REQ_GET_CONNID,
+                                                        nullptr, 0, 0));
+}
+
+TEST(RequestContext, MissingArgumentsFailCleanly) {
+  RequestContext request(SampleRequest());
+  DWORD size = 10;
+  EXPECT_FALSE(request.Context()->GetServerVariable(nullptr, const_cast<char*>("REMOTE_ADDR"),
+                                                    nullptr, &size));
+  EXPECT_FALSE(request.Context()->GetServerVariable(request.Context(), nullptr, nullptr, &size));
+  EXPECT_FALSE(request.PreprocHeaders()->SetHeader(request.Context(), nullptr, nullptr));
+  // A null buffer with a large size reports the size needed instead of writing.
+  EXPECT_FALSE(request.Context()->GetServerVariable(
+      request.Context(), const_cast<char*>("REMOTE_ADDR"), nullptr, &size));
+  EXPECT_EQ(size, 8u);
+}
+
+TEST(RequestContext, StatusNames) {
+  EXPECT_EQ(FilterStatusName(SF_STATUS_REQ_NEXT_NOTIFICATION), "SF_STATUS_REQ_NEXT_NOTIFICATION");
+  EXPECT_EQ(FilterStatusName(SF_STATUS_REQ_HANDLED_NOTIFICATION),
+            "SF_STATUS_REQ_HANDLED_NOTIFICATION");
+  EXPECT_EQ(FilterStatusName(SF_STATUS_REQ_FINISHED_KEEP_CONN),
+            "SF_STATUS_REQ_FINISHED_KEEP_CONN");
+  EXPECT_EQ(FilterStatusName(7), "0x00000007");
+}
+
+}  // namespace
+}  // namespace quovara
