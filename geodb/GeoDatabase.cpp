@@ -1,12 +1,298 @@
-// Placeholder bodies; the reader follows.
+// GeoDatabase: opening a database file, the IPv4 and IPv6 searches, row decoding and the
+// low-level reads. All reads go through the file's MappedFile, which never reads outside
+// the file and gives zero bytes past its end; position arithmetic is 32-bit and wraps, as
+// the format's positions are 32-bit values.
 #include "geodb/GeoDatabase.h"
 
-namespace quovara {
+#include <arpa/inet.h>
 
-GeoDatabase* OpenDatabase(const char*) { return nullptr; }
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "geodb/AddressText.h"
+#include "geodb/ColumnTable.h"
+
+namespace quovara {
+namespace {
+
+// What a record field holds and how its column is read.
+enum class FieldKind : uint8_t { kText, kCountryName, kNumber, kElevation };
+
+struct FieldReader {
+  uint32_t bit;
+  ColumnField column;
+  FieldKind kind;
+  std::string GeoRecord::*text;
+  float GeoRecord::*number;
+};
+
+// The record's 20 fields in record order.
+constexpr FieldReader FIELD_READERS[] = {
+    {QUERY_COUNTRY_SHORT, COLUMN_COUNTRY, FieldKind::kText, &GeoRecord::countryShort, nullptr},
+    {QUERY_COUNTRY_LONG, COLUMN_COUNTRY, FieldKind::kCountryName, &GeoRecord::countryLong, nullptr},
+    {QUERY_REGION, COLUMN_REGION, FieldKind::kText, &GeoRecord::region, nullptr},
+    {QUERY_CITY, COLUMN_CITY, FieldKind::kText, &GeoRecord::city, nullptr},
+    {QUERY_ISP, COLUMN_ISP, FieldKind::kText, &GeoRecord::isp, nullptr},
+    {QUERY_LATITUDE, COLUMN_LATITUDE, FieldKind::kNumber, nullptr, &GeoRecord::latitude},
+    {QUERY_LONGITUDE, COLUMN_LONGITUDE, FieldKind::kNumber, nullptr, &GeoRecord::longitude},
+    {QUERY_DOMAIN, COLUMN_DOMAIN, FieldKind::kText, &GeoRecord::domain, nullptr},
+    {QUERY_ZIPCODE, COLUMN_ZIPCODE, FieldKind::kText, &GeoRecord::zipCode, nullptr},
+    {QUERY_TIMEZONE, COLUMN_TIMEZONE, FieldKind::kText, &GeoRecord::timeZone, nullptr},
+    {QUERY_NETSPEED, COLUMN_NETSPEED, FieldKind::kText, &GeoRecord::netSpeed, nullptr},
+    {QUERY_IDDCODE, COLUMN_IDDCODE, FieldKind::kText, &GeoRecord::iddCode, nullptr},
+    {QUERY_AREACODE, COLUMN_AREACODE, FieldKind::kText, &GeoRecord::areaCode, nullptr},
+    {QUERY_WEATHERSTATIONCODE, COLUMN_WEATHERSTATIONCODE, FieldKind::kText,
+     &GeoRecord::weatherStationCode, nullptr},
+    {QUERY_WEATHERSTATIONNAME, COLUMN_WEATHERSTATIONNAME, FieldKind::kText,
+     &GeoRecord::weatherStationName, nullptr},
+    {QUERY_MCC, COLUMN_MCC, FieldKind::kText, &GeoRecord::mcc, nullptr},
+    {QUERY_MNC, COLUMN_MNC, FieldKind::kText, &GeoRecord::mnc, nullptr},
+    {QUERY_MOBILEBRAND, COLUMN_MOBILEBRAND, FieldKind::kText, &GeoRecord::mobileBrand, nullptr},
+    {QUERY_ELEVATION, COLUMN_ELEVATION, FieldKind::kElevation, nullptr, &GeoRecord::elevation},
+    {QUERY_USAGETYPE, COLUMN_USAGETYPE, FieldKind::kText, &GeoRecord::usageType, nullptr},
+};
+
+// The byte offset of the 1-based `position`; position 0 wraps to the top of the 32-bit
+// range, past the end of any file that 32-bit positions can address.
+uint64_t OffsetOf(uint32_t position) { return static_cast<uint32_t>(position - 1u); }
+
+uint32_t LoadUInt32(const MappedFile& file, uint64_t offset) {
+  unsigned char bytes[4];
+  file.Read(offset, bytes, sizeof bytes);
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+uint8_t LoadByte(const MappedFile& file, uint64_t offset) {
+  unsigned char byte;
+  file.Read(offset, &byte, 1);
+  return byte;
+}
+
+bool IsIPv6File(const GeoDatabase* db) { return db->ipVersion == 1; }
+
+// Bytes per index row: 4 per column, plus 12 for the wider IPv6 range start.
+uint32_t RowSize(const GeoDatabase* db) {
+  uint32_t size = db->databaseColumn * 4u;
+  return IsIPv6File(db) ? size + 12u : size;
+}
+
+// The 1-based position of row `row` (32-bit, wrapping).
+uint32_t RowPosition(const GeoDatabase* db, uint32_t row) {
+  return db->indexPosition + row * RowSize(db);
+}
+
+// The 1-based position of column `column` (2 or more) of row `row`.
+uint32_t ColumnPosition(const GeoDatabase* db, uint32_t row, uint32_t column) {
+  uint32_t position = RowPosition(db, row) + 4u * (column - 1u);
+  return IsIPv6File(db) ? position + 12u : position;
+}
+
+// The leading decimal number of `text` as atof reads it: blanks, sign, digits, fraction,
+// exponent; 0 without digits. A value outside the single-precision range is 0 too.
+float DecimalValue(const std::string& text) {
+  const char* s = text.c_str();
+  size_t i = 0;
+  while (std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  size_t begin = i;
+  if (s[i] == '+' || s[i] == '-') ++i;
+  size_t digits = 0;
+  while (s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (s[i] == '.') {
+    ++i;
+    while (s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (s[i] == 'e' || s[i] == 'E') {
+    size_t e = i + 1;
+    if (s[e] == '+' || s[e] == '-') ++e;
+    if (s[e] >= '0' && s[e] <= '9') {
+      while (s[e] >= '0' && s[e] <= '9') ++e;
+      i = e;
+    }
+  }
+  // Only the recognised prefix is converted, so strtod's other forms (hexadecimal,
+  // "inf", "nan") never apply.
+  std::string number(s + begin, i - begin);
+  double value = std::strtod(number.c_str(), nullptr);
+  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return 0;
+  return static_cast<float>(value);
+}
+
+void ReadField(const GeoDatabase* db, uint32_t row, const FieldReader& field, uint32_t column,
+               GeoRecord* record) {
+  uint32_t position = ColumnPosition(db, row, column);
+  switch (field.kind) {
+    case FieldKind::kText:
+      record->*field.text = ReadText(db, ReadUInt32(db, position));
+      break;
+    case FieldKind::kCountryName:
+      // The name stands 3 bytes behind the pointer, whatever the code's length byte says.
+      record->*field.text = ReadText(db, ReadUInt32(db, position) + 3u);
+      break;
+    case FieldKind::kNumber:
+      record->*field.number = ReadFloat(db, position);
+      break;
+    case FieldKind::kElevation:
+      record->*field.number = DecimalValue(ReadText(db, ReadUInt32(db, position)));
+      break;
+  }
+}
+
+// A record for an address text that is not valid: `text` in every text field.
+GeoRecord* InvalidAddressRecord(std::string_view text) {
+  auto* record = new GeoRecord;
+  for (const FieldReader& field : FIELD_READERS) {
+    if (field.text != nullptr) record->*field.text = text;
+  }
+  return record;
+}
+
+GeoRecord* DecodedRecord(const GeoDatabase* db, uint32_t row, uint32_t mask) {
+  auto* record = new GeoRecord;
+  DecodeRecord(db, row, mask, record);
+  return record;
+}
+
+// The IPv4 number of a text that passed IsValidIPv4, as inet_addr converts it (a part
+// that inet_addr rejects, such as 08, gives 255.255.255.255).
+uint32_t IPv4Number(std::string_view address) {
+  std::string text(address);  // inet_addr needs the terminating zero byte
+  return ntohl(inet_addr(text.c_str()));
+}
+
+}  // namespace
+
+GeoDatabase* OpenDatabase(const char* path) {
+  auto* db = new GeoDatabase;
+  if (!db->file.Open(path)) {
+    std::printf(OPEN_FAILURE_MESSAGE, path);
+    std::fflush(stdout);
+    delete db;
+    return nullptr;
+  }
+  db->databaseType = LoadByte(db->file, 0);
+  db->databaseColumn = LoadByte(db->file, 1);
+  db->databaseYear = LoadByte(db->file, 2);
+  db->databaseMonth = LoadByte(db->file, 3);
+  db->databaseDay = LoadByte(db->file, 4);
+  db->rowCount = LoadUInt32(db->file, 5);
+  db->indexPosition = LoadUInt32(db->file, 9);
+  db->ipVersion = LoadUInt32(db->file, 13);
+  return db;
+}
+
 void CloseDatabase(GeoDatabase* db) { delete db; }
-GeoRecord* Query(GeoDatabase*, std::string_view, uint32_t) { return nullptr; }
+
+GeoRecord* Query(GeoDatabase* db, std::string_view address, uint32_t mask) {
+  if (db == nullptr) return nullptr;
+  return IsIPv6File(db) ? LookupIPv6(db, address, mask) : LookupIPv4(db, address, mask);
+}
+
 GeoRecord* GetAll(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_ALL); }
-void FreeRecord(GeoRecord* record) { delete record; }
+GeoRecord* GetCountryShort(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_COUNTRY_SHORT); }
+GeoRecord* GetCountryLong(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_COUNTRY_LONG); }
+GeoRecord* GetRegion(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_REGION); }
+GeoRecord* GetCity(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_CITY); }
+GeoRecord* GetIsp(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_ISP); }
+GeoRecord* GetLatitude(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_LATITUDE); }
+GeoRecord* GetLongitude(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_LONGITUDE); }
+GeoRecord* GetDomain(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_DOMAIN); }
+GeoRecord* GetZipCode(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_ZIPCODE); }
+GeoRecord* GetTimeZone(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_TIMEZONE); }
+GeoRecord* GetNetSpeed(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_NETSPEED); }
+GeoRecord* GetIddCode(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_IDDCODE); }
+GeoRecord* GetAreaCode(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_AREACODE); }
+GeoRecord* GetWeatherStationCode(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_WEATHERSTATIONCODE); }
+GeoRecord* GetWeatherStationName(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_WEATHERSTATIONNAME); }
+GeoRecord* GetMcc(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_MCC); }
+GeoRecord* GetMnc(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_MNC); }
+GeoRecord* GetMobileBrand(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_MOBILEBRAND); }
+GeoRecord* GetElevation(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_ELEVATION); }
+GeoRecord* GetUsageType(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_USAGETYPE); }
+
+GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) {
+  if (!IsValidIPv4(address)) return InvalidAddressRecord(INVALID_IPV4_TEXT);
+  uint32_t n = IPv4Number(address);
+  if (n == 0xFFFFFFFFu) n = 0xFFFFFFFEu;  // searched as 255.255.255.254
+  // Rows 0 to rowCount - 1 hold ranges; the closing row (rowCount) only ends the last.
+  int64_t low = 0;
+  int64_t high = static_cast<int64_t>(db->rowCount) - 1;
+  while (low <= high) {
+    auto mid = static_cast<uint32_t>((low + high) / 2);
+    uint32_t start = LoadUInt32(db->file, OffsetOf(RowPosition(db, mid)));
+    uint32_t next = LoadUInt32(db->file, OffsetOf(RowPosition(db, mid + 1)));
+    if (start <= n && n < next) return DecodedRecord(db, mid, mask);
+    if (n < start) {
+      high = static_cast<int64_t>(mid) - 1;
+    } else {
+      low = static_cast<int64_t>(mid) + 1;
+    }
+  }
+  return nullptr;
+}
+
+GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) {
+  if (!IsValidIPv6(address)) return InvalidAddressRecord(INVALID_IPV6_TEXT);
+  UInt128 n = IPv6ToNumber(address);
+  int64_t low = 0;
+  int64_t high = static_cast<int64_t>(db->rowCount) - 1;
+  while (low <= high) {
+    auto mid = static_cast<uint32_t>((low + high) / 2);
+    UInt128 start = ReadUInt128(db, RowPosition(db, mid));
+    UInt128 next = ReadUInt128(db, RowPosition(db, mid + 1));
+    if (start <= n && n < next) return DecodedRecord(db, mid, mask);
+    if (n < start) {
+      high = static_cast<int64_t>(mid) - 1;
+    } else {
+      low = static_cast<int64_t>(mid) + 1;
+    }
+  }
+  return nullptr;
+}
+
+void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord* record) {
+  for (const FieldReader& field : FIELD_READERS) {
+    uint32_t column = FieldColumn(field.column, db->databaseType);
+    if ((mask & field.bit) != 0 && column != 0) {
+      ReadField(db, row, field, column, record);
+    } else if (field.text != nullptr) {
+      record->*field.text = UNAVAILABLE_TEXT;
+    } else {
+      record->*field.number = 0;
+    }
+  }
+}
+
+uint32_t ReadUInt32(const GeoDatabase* db, uint32_t position) {
+  return LoadUInt32(db->file, OffsetOf(position));
+}
+
+float ReadFloat(const GeoDatabase* db, uint32_t position) {
+  unsigned char bytes[4];
+  db->file.Read(OffsetOf(position), bytes, sizeof bytes);
+  uint32_t bits = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                  static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  float value;
+  static_assert(sizeof value == sizeof bits);
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+std::string ReadText(const GeoDatabase* db, uint32_t offset) {
+  uint8_t length = LoadByte(db->file, offset);
+  std::string text(length, '\0');
+  if (length > 0) db->file.Read(static_cast<uint64_t>(offset) + 1, text.data(), length);
+  return text;
+}
+
+UInt128 ReadUInt128(const GeoDatabase* db, uint32_t position) {
+  unsigned char bytes[16];
+  db->file.Read(OffsetOf(position), bytes, sizeof bytes);
+  return UInt128::FromLittleEndian(bytes);
+}
 
 }  // namespace quovara
