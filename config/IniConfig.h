@@ -1,0 +1,137 @@
+// IniConfig: the whole Quovara configuration in memory, read from its INI file.
+//
+// Two copies are built from these sources:
+//  - quovara_config_filter (QUOVARA_CONFIG_READ_ONLY defined): the filter's copy. Load
+//    also reads ExtendInfo/LogInfo into `logInfo`; there is no write side at all.
+//  - quovara_config: the control panel's copy, with WriteValue, ListSections, EraseAll,
+//    Save (running `preSaveStep` first) and Export. It neither reads nor has `logInfo`.
+// Each copy lives in its own inline namespace, so a program that links both by mistake
+// fails to link instead of mixing two layouts of one class.
+//
+// Ownership: the filter object owns the filter's copy; the panel's application owns its
+// one object, which the pages edit in place (setting `modified`). No locking: the
+// filter's copy is written only at start-up and read by any number of threads after;
+// the panel's copy is used on the GUI thread only.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#ifndef QUOVARA_CONFIG_READ_ONLY
+#include "platform/AtomicFile.h"
+#endif
+
+namespace quovara {
+
+class ProfileDocument;
+
+#ifdef QUOVARA_CONFIG_READ_ONLY
+inline namespace filter_copy {
+#else
+inline namespace panel_copy {
+#endif
+
+class IniConfig {
+ public:
+  // Section and key names, written exactly as stored.
+  static constexpr const char* kBaseConfig = "BaseConfig";
+  static constexpr const char* kExtendInfo = "ExtendInfo";
+  static constexpr const char* kIPDB = "IPDB";
+  static constexpr const char* kIsServerVar = "isServerVar";
+  static constexpr const char* kPriority = "Priority";
+  static constexpr const char* kRedirection = "Redirection";
+  static constexpr const char* kLogging = "Logging";
+  static constexpr const char* kLogInfo = "LogInfo";
+  static constexpr const char* kCountry = "Country";
+  static constexpr const char* kMIMEType = "MIMEType";
+  static constexpr const char* kDomain = "Domain";
+  static constexpr const char* kCountryCode = "countryCode";
+  static constexpr const char* kSearchRobot = "SearchRobot";
+
+  // Buffer sizes, terminating zeros included: one value or list line, one whole list
+  // section, the section names of the file.
+  static constexpr size_t kValueBufferSize = 260;
+  static constexpr size_t kSectionBufferSize = 204800;
+  static constexpr size_t kSectionNamesBufferSize = 2048;
+
+  // Copies `path` into iniPath, runs Load and clears `modified`.
+  explicit IniConfig(std::string path);
+  virtual ~IniConfig();
+
+  // Reads the five BaseConfig values (the filter's copy also LogInfo), then the five
+  // lists, from iniPath. A missing or unreadable file leaves everything empty.
+  void Load();
+
+  // The value of section/key in iniPath, empty when absent, at most 259 characters.
+  std::string ReadValue(const std::string& section, const std::string& key) const;
+
+  // Empties both lists and fills them from the section's lines: the text before the
+  // first "=" is the key, the text after it the value; a line without "=" gives an
+  // empty key and the whole line. Lines longer than 259 characters are cut to 259.
+  // Returns the number of entries.
+  size_t ReadList(const std::string& section, std::vector<std::string>& keys,
+                  std::vector<std::string>& values) const;
+
+#ifndef QUOVARA_CONFIG_READ_ONLY
+  // The sentinel default with which WriteValue tests whether a key is present.
+  static constexpr const char* kNoneValue = "!*&*none-value*&!*";
+
+  // The pre-save step: given this object, run by Save before it writes anything.
+  using PreSaveStep = std::function<void(IniConfig&)>;
+
+  // Writes section/key=value into iniPath. With onlyIfPresent, a key that is absent is
+  // skipped. 0 on success, 1 when skipped, else a system error code (EINVAL for a key
+  // or value that cannot be written as one line; the file is then left unchanged).
+  int WriteValue(const std::string& section, const std::string& key,
+                 const std::string& value, bool onlyIfPresent,
+                 const AtomicFile& file = AtomicFile());
+
+  // The names of all sections of iniPath in file order, as many as fit 2048 bytes.
+  std::vector<std::string> ListSections() const;
+
+  // Deletes every section of iniPath in one replacement. 0 or a system error code.
+  int EraseAll(const AtomicFile& file = AtomicFile());
+
+  // Runs preSaveStep (when set), then replaces iniPath with the configuration held in
+  // memory: every section is removed and the BaseConfig values and the five lists are
+  // written as one new file. 0 on success, else a system error code; on any failure the
+  // old file is left whole.
+  int Save(const AtomicFile& file = AtomicFile());
+
+  // Writes the configuration held in memory into `target` the same way (without the
+  // pre-save step; iniPath is unchanged). An empty target does nothing and gives 0.
+  int Export(const std::string& target, const AtomicFile& file = AtomicFile());
+#endif
+
+  std::string logging;
+  std::string ipdb;
+  std::string isServerVar;
+  std::string priority;
+  std::string redirection;
+#ifdef QUOVARA_CONFIG_READ_ONLY
+  std::string logInfo;
+#endif
+  std::vector<std::string> countryKeys, countryValues;
+  std::vector<std::string> mimeTypeKeys, mimeTypeValues;
+  std::vector<std::string> domainKeys, domainValues;
+  std::vector<std::string> countryCodeKeys, countryCodeValues;
+  std::vector<std::string> searchRobotKeys, searchRobotValues;
+  std::string iniPath;
+  bool modified = false;
+#ifndef QUOVARA_CONFIG_READ_ONLY
+  PreSaveStep preSaveStep;
+#endif
+
+#ifndef QUOVARA_CONFIG_READ_ONLY
+ private:
+  // Produces in `document` what erasing every section and writing the configuration
+  // key by key would leave. 0 or EINVAL for an entry that cannot be written.
+  int WriteAllTo(ProfileDocument& document) const;
+  int WriteInto(const std::string& path, const AtomicFile& file) const;
+#endif
+};
+
+}  // inline namespace
+}  // namespace quovara

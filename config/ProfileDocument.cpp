@@ -1,0 +1,280 @@
+// ProfileDocument: parsing, reading and editing a profile text.
+#include "config/ProfileDocument.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quovara {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+constexpr std::string_view kBlanks = " \t\v\f";
+
+std::string_view Trim(std::string_view text) {
+  size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
+std::string_view TrimRight(std::string_view text) {
+  size_t last = text.find_last_not_of(kBlanks);
+  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
+}
+
+bool HasLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// The value as the single-value read returns it: without one pair of matching quotes.
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front()) {
+    return value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
+std::string Cut(std::string_view text, size_t bufferSize) {
+  if (bufferSize == 0) return {};
+  return std::string(text.substr(0, bufferSize - 1));
+}
+
+}  // namespace
+
+ProfileDocument::ProfileDocument(std::string_view text) {
+  if (text.substr(0, kBom.size()) == kBom) {
+    bom_ = kBom;
+    text.remove_prefix(kBom.size());
+  }
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t stop = text.find_first_of("\r\n", pos);
+    Line line;
+    if (stop == std::string_view::npos) {
+      line.text = text.substr(pos);
+      pos = text.size();
+    } else {
+      line.text = text.substr(pos, stop - pos);
+      size_t endSize = text.compare(stop, 2, "\r\n") == 0 ? 2 : 1;
+      line.end = text.substr(stop, endSize);
+      pos = stop + endSize;
+    }
+    lines_.push_back(std::move(line));
+  }
+}
+
+std::string ProfileDocument::Text() const {
+  std::string text = bom_;
+  for (const Line& line : lines_) {
+    text += line.text;
+    text += line.end;
+  }
+  return text;
+}
+
+ProfileDocument::Parsed ProfileDocument::ParseLine(size_t index) const {
+  std::string_view raw = lines_[index].text;
+  raw = raw.substr(0, raw.find('\0'));
+  std::string_view text = Trim(raw);
+  Parsed parsed;
+  if (text.empty()) return parsed;
+  if (text.front() == ';') {
+    parsed.kind = Kind::kComment;
+  } else if (text.front() == '[') {
+    parsed.kind = Kind::kHeader;
+    std::string_view inner = text.substr(1);
+    parsed.name = Trim(inner.substr(0, inner.find(']')));
+  } else {
+    parsed.kind = Kind::kEntry;
+    size_t equals = text.find('=');
+    parsed.hasEquals = equals != std::string_view::npos;
+    parsed.name = Trim(text.substr(0, equals));
+    if (parsed.hasEquals) parsed.value = Trim(text.substr(equals + 1));
+  }
+  return parsed;
+}
+
+std::vector<ProfileDocument::Range> ProfileDocument::RangesOf(std::string_view section) const {
+  section = Trim(section);
+  std::vector<Range> ranges;
+  bool inside = false;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    Parsed parsed = ParseLine(i);
+    if (parsed.kind != Kind::kHeader) continue;
+    if (inside) ranges.back().last = i;
+    inside = SameName(parsed.name, section);
+    if (inside) ranges.push_back({i, i + 1, lines_.size()});
+  }
+  return ranges;
+}
+
+size_t ProfileDocument::FindKey(std::string_view section, std::string_view key) const {
+  key = Trim(key);
+  for (const Range& range : RangesOf(section)) {
+    for (size_t i = range.first; i < range.last; ++i) {
+      Parsed parsed = ParseLine(i);
+      if (parsed.kind == Kind::kEntry && SameName(parsed.name, key)) return i;
+    }
+  }
+  return SIZE_MAX;
+}
+
+bool ProfileDocument::HasSection(std::string_view section) const {
+  return !RangesOf(section).empty();
+}
+
+bool ProfileDocument::HasKey(std::string_view section, std::string_view key) const {
+  return FindKey(section, key) != SIZE_MAX;
+}
+
+std::string ProfileDocument::GetString(std::string_view section, std::string_view key,
+                                       std::string_view defaultValue,
+                                       size_t bufferSize) const {
+  size_t line = FindKey(section, key);
+  if (line == SIZE_MAX) return Cut(TrimRight(defaultValue), bufferSize);
+  return Cut(Unquote(ParseLine(line).value), bufferSize);
+}
+
+std::vector<std::string> ProfileDocument::GetSection(std::string_view section,
+                                                     size_t bufferSize) const {
+  std::vector<std::string> entries;
+  size_t used = 1;  // the final zero
+  for (const Range& range : RangesOf(section)) {
+    for (size_t i = range.first; i < range.last; ++i) {
+      Parsed parsed = ParseLine(i);
+      if (parsed.kind != Kind::kEntry) continue;
+      std::string entry(parsed.name);
+      if (parsed.hasEquals) {
+        entry += '=';
+        entry += parsed.value;
+      }
+      if (used + entry.size() + 1 > bufferSize) return entries;
+      used += entry.size() + 1;
+      entries.push_back(std::move(entry));
+    }
+  }
+  return entries;
+}
+
+std::vector<std::string> ProfileDocument::GetSectionNames(size_t bufferSize) const {
+  std::vector<std::string> names;
+  size_t used = 1;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    Parsed parsed = ParseLine(i);
+    if (parsed.kind != Kind::kHeader) continue;
+    auto same = [&](const std::string& name) { return SameName(name, parsed.name); };
+    if (std::any_of(names.begin(), names.end(), same)) continue;
+    if (used + parsed.name.size() + 1 > bufferSize) break;
+    used += parsed.name.size() + 1;
+    names.emplace_back(parsed.name);
+  }
+  return names;
+}
+
+bool ProfileDocument::IsWritableSection(std::string_view section) {
+  return !HasLineBreakOrNul(section) && section.find(']') == std::string_view::npos;
+}
+
+bool ProfileDocument::IsWritableKey(std::string_view key) {
+  if (HasLineBreakOrNul(key) || key.find('=') != std::string_view::npos) return false;
+  std::string_view text = Trim(key);
+  return text.empty() || (text.front() != '[' && text.front() != ';');
+}
+
+bool ProfileDocument::IsWritableValue(std::string_view value) {
+  return !HasLineBreakOrNul(value);
+}
+
+std::string ProfileDocument::LineEnd() const {
+  for (const Line& line : lines_) {
+    if (!line.end.empty()) return line.end;
+  }
+  return "\r\n";
+}
+
+void ProfileDocument::EndLastLine() {
+  if (!lines_.empty() && lines_.back().end.empty()) lines_.back().end = LineEnd();
+}
+
+void ProfileDocument::AppendSection(std::string_view section, std::string line) {
+  const std::string end = LineEnd();
+  EndLastLine();
+  if (!lines_.empty() && ParseLine(lines_.size() - 1).kind != Kind::kBlank) {
+    lines_.push_back({"", end});
+  }
+  lines_.push_back({"[" + std::string(section) + "]", end});
+  lines_.push_back({std::move(line), end});
+}
+
+int ProfileDocument::WriteString(std::string_view section, std::string_view key,
+                                 std::string_view value) {
+  if (!IsWritableSection(section) || !IsWritableKey(key) || !IsWritableValue(value)) {
+    return kInvalidText;
+  }
+  size_t found = FindKey(section, key);
+  if (found != SIZE_MAX) {
+    lines_[found].text = std::string(ParseLine(found).name) + "=" + std::string(value);
+    return 0;
+  }
+  std::string line = std::string(key) + "=" + std::string(value);
+  std::vector<Range> ranges = RangesOf(section);
+  if (ranges.empty()) {
+    AppendSection(section, std::move(line));
+    return 0;
+  }
+  // After the last entry of the section's last occurrence, or right after its header.
+  const Range& range = ranges.back();
+  size_t at = range.first;
+  for (size_t i = range.first; i < range.last; ++i) {
+    if (ParseLine(i).kind == Kind::kEntry) at = i + 1;
+  }
+  const std::string end = LineEnd();
+  if (lines_[at - 1].end.empty()) lines_[at - 1].end = end;
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(line), end});
+  return 0;
+}
+
+int ProfileDocument::DeleteKey(std::string_view section, std::string_view key) {
+  if (!IsWritableSection(section)) return kInvalidText;
+  key = Trim(key);
+  std::vector<Range> ranges = RangesOf(section);
+  // From the back, so that earlier indexes stay valid.
+  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+    for (size_t i = range->last; i-- > range->first;) {
+      Parsed parsed = ParseLine(i);
+      if (parsed.kind == Kind::kEntry && SameName(parsed.name, key)) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+      }
+    }
+  }
+  return 0;
+}
+
+int ProfileDocument::DeleteSection(std::string_view section) {
+  std::vector<Range> ranges = RangesOf(section);
+  for (auto range = ranges.rbegin(); range != ranges.rend(); ++range) {
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(range->last));
+  }
+  return 0;
+}
+
+void ProfileDocument::DeleteAllSections() {
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (ParseLine(i).kind == Kind::kHeader) {
+      lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i), lines_.end());
+      return;
+    }
+  }
+}
+
+}  // namespace quovara

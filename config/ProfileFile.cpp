@@ -1,0 +1,79 @@
+// ProfileFile: loading a profile file and writing it back in one atomic replacement.
+#include "config/ProfileFile.h"
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <filesystem>
+#include <system_error>
+
+namespace quovara {
+
+int ProfileFile::Load(const std::string& path, ProfileDocument& document) {
+  document = ProfileDocument();
+  if (path.empty()) return 0;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return ec ? ec.value() : 0;
+  if (std::filesystem::is_directory(path, ec)) return EISDIR;
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return errno != 0 ? errno : EACCES;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return EIO;
+  document = ProfileDocument(text.str());
+  return 0;
+}
+
+std::string ProfileFile::GetString(const std::string& path, std::string_view section,
+                                   std::string_view key, std::string_view defaultValue,
+                                   size_t bufferSize) {
+  ProfileDocument document;
+  Load(path, document);
+  return document.GetString(section, key, defaultValue, bufferSize);
+}
+
+std::vector<std::string> ProfileFile::GetSection(const std::string& path,
+                                                 std::string_view section,
+                                                 size_t bufferSize) {
+  ProfileDocument document;
+  Load(path, document);
+  return document.GetSection(section, bufferSize);
+}
+
+std::vector<std::string> ProfileFile::GetSectionNames(const std::string& path,
+                                                      size_t bufferSize) {
+  ProfileDocument document;
+  Load(path, document);
+  return document.GetSectionNames(bufferSize);
+}
+
+int ProfileFile::WriteString(const std::string& path, std::string_view section,
+                             std::string_view key, std::string_view value,
+                             const AtomicFile& file) {
+  return Edit(
+      path, [&](ProfileDocument& document) { return document.WriteString(section, key, value); },
+      file);
+}
+
+int ProfileFile::DeleteSection(const std::string& path, std::string_view section,
+                               const AtomicFile& file) {
+  return Edit(
+      path, [&](ProfileDocument& document) { return document.DeleteSection(section); }, file);
+}
+
+int ProfileFile::Edit(const std::string& path,
+                      const std::function<int(ProfileDocument&)>& edit,
+                      const AtomicFile& file) {
+  if (path.empty()) return ENOENT;
+  ProfileDocument document;
+  if (int rc = Load(path, document)) return rc;
+  const std::string before = document.Text();
+  if (int rc = edit(document)) return rc;
+  std::string after = document.Text();
+  // An edit that changes nothing writes nothing (and creates no file).
+  if (after == before) return 0;
+  return file.Replace(path, after);
+}
+
+}  // namespace quovara

@@ -1,0 +1,51 @@
+// AtomicFile: replaces the whole contents of a file so that the file on disk is always
+// either the old contents or the complete new ones, never a mixture or a stump.
+//
+// Replace() writes the new contents to a temporary file in the target's folder, flushes
+// it to the disk, gives it the target's permission bits (and owner, where allowed) and
+// renames it over the target. A symbolic link is followed: the file it names is replaced.
+//
+// Tests reach every step through the fault seam: a hook asked before each step may let
+// it run, make it fail as the system would (the temporary file is removed and the error
+// returned), or stop everything there as a crash would (nothing is cleaned up).
+//
+// An AtomicFile holds only its hook; any thread may call Replace on its own object.
+// Writers of one target must not run concurrently.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quovara {
+
+class AtomicFile {
+ public:
+  // The steps of one replacement, in order. kWrite comes once per chunk of kChunkSize.
+  enum class Step { kCreateTemp, kWrite, kFlush, kKeepMode, kRename, kSyncFolder };
+
+  // What the fault hook answers: 0 runs the step, kCrash stops as a crash would, any
+  // other value fails the step with that system error code.
+  static constexpr int kCrash = -1;
+  using FaultHook = std::function<int(Step)>;
+
+  // Bytes handed to one write call.
+  static constexpr size_t kChunkSize = 4096;
+
+  AtomicFile() = default;
+  explicit AtomicFile(FaultHook hook) : hook_(std::move(hook)) {}
+
+  // Replaces `path` by `contents`, creating it (mode 0666 less the umask) when missing.
+  // 0 on success, else a system error code (ECANCELED after a simulated crash); the
+  // target is then unchanged.
+  int Replace(const std::string& path, std::string_view contents) const;
+
+ private:
+  int Ask(Step step) const { return hook_ ? hook_(step) : 0; }
+  int WriteAll(int fd, std::string_view contents) const;
+
+  FaultHook hook_;
+};
+
+}  // namespace quovara
