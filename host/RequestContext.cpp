@@ -6,21 +6,26 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace quovara {
 
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return text;
+char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+  }
+  return true;
 }
 
 // "Host:" and "host" name the same header; pseudo-headers ("url") have no colon.
-std::string HeaderKey(const std::string& name) {
-  std::string key = name;
-  if (!key.empty() && key.back() == ':') key.pop_back();
-  return Lower(key);
+std::string_view HeaderKey(std::string_view name) {
+  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
+  return name;
 }
 
 bool IsPseudoHeader(const char* name) {
@@ -51,6 +56,9 @@ RequestContext::RequestContext(FilterRequest request) : request_(std::move(reque
   preproc_.GetHeader = &RequestContext::GetHeader;
   preproc_.SetHeader = &RequestContext::SetHeader;
   preproc_.AddHeader = &RequestContext::AddHeader;
+  // A geolocation filter sets about twenty headers; spare it the regrowth.
+  outcome_.headersSet.reserve(24);
+  request_.headers.reserve(request_.headers.size() + 24);
 }
 
 RequestContext::~RequestContext() {
@@ -87,20 +95,28 @@ std::optional<std::string> RequestContext::ServerVariable(const std::string& nam
 }
 
 std::optional<std::string> RequestContext::Header(const std::string& name) const {
-  const std::string key = HeaderKey(name);
+  const std::string_view key = HeaderKey(name);
   for (const auto& [header, value] : request_.headers) {
-    if (Lower(header) == key) return value;
+    if (EqualNoCase(header, key)) return value;
   }
   return std::nullopt;
 }
 
 void RequestContext::ReplaceHeader(const std::string& name, const std::string& value) {
-  const std::string key = HeaderKey(name);
+  const std::string_view key = HeaderKey(name);
   auto& headers = request_.headers;
-  headers.erase(std::remove_if(headers.begin(), headers.end(),
-                               [&](const auto& h) { return Lower(h.first) == key; }),
-                headers.end());
-  if (!value.empty()) headers.emplace_back(name.substr(0, name.find(':')), value);
+  auto found = std::find_if(headers.begin(), headers.end(),
+                            [&](const auto& h) { return EqualNoCase(h.first, key); });
+  if (found == headers.end()) {
+    if (!value.empty()) headers.emplace_back(key, value);
+    return;
+  }
+  // IIS replaces the first occurrence in place; an empty value removes the header.
+  if (value.empty()) {
+    headers.erase(found);
+  } else {
+    found->second = value;
+  }
 }
 
 BOOL WINAPI RequestContext::GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR name,
@@ -176,10 +192,9 @@ BOOL WINAPI RequestContext::GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVO
   }
   std::optional<std::string> value;
   if (IsPseudoHeader(name)) {
-    const std::string key = Lower(name);
-    if (key == "url") value = self->request_.url;
-    if (key == "method") value = self->request_.method;
-    if (key == "version") value = std::string("HTTP/1.1");
+    if (EqualNoCase(name, "url")) value = self->request_.url;
+    if (EqualNoCase(name, "method")) value = self->request_.method;
+    if (EqualNoCase(name, "version")) value = std::string("HTTP/1.1");
   } else {
     value = self->Header(name);
   }
@@ -198,7 +213,7 @@ BOOL WINAPI RequestContext::SetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPST
   }
   self->outcome_.headersSet.emplace_back(name, value);
   if (IsPseudoHeader(name)) {
-    if (Lower(name) == "url") self->request_.url = value;
+    if (EqualNoCase(name, "url")) self->request_.url = value;
   } else {
     self->ReplaceHeader(name, value);
   }
@@ -212,9 +227,7 @@ BOOL WINAPI RequestContext::AddHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPST
     return FALSE;
   }
   self->outcome_.headersAdded.emplace_back(name, value);
-  std::string plain = name;
-  plain.pop_back();
-  self->request_.headers.emplace_back(plain.substr(0, plain.find(':')), value);
+  self->request_.headers.emplace_back(HeaderKey(name), value);
   return TRUE;
 }
 

@@ -1,0 +1,451 @@
+// DLL: start-up, shut-down, registration, the request pipeline, country redirection and
+// the log of the Quovara filter (see DLL.h).
+#include "filter/DLL.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "filter/FilterStrings.h"
+#include "filter/FilterText.h"
+#include "geodb/GeoDatabase.h"
+#include "platform/Registry.h"
+
+namespace quovara {
+
+namespace {
+
+// Where the configuration file's path is kept.
+constexpr const char* kRegistryKey = "software\\Quovara";
+constexpr const char* kConfigValue = "MyConfig";
+constexpr const char* kLogFileName = "/quovara.log";
+
+// Buffer sizes, terminators included, for the values read from the host.
+constexpr DWORD kUrlSize = 1024;
+constexpr DWORD kHostSize = 1024;
+constexpr DWORD kAddressSize = 80;
+constexpr DWORD kServerNameSize = 512;
+constexpr DWORD kPageSize = 512;
+constexpr DWORD kQuerySize = 8192;
+constexpr size_t kHeaderValueSize = 1024;
+constexpr size_t kMaxTargetUrl = 1024;
+
+// Notifications asked for at every priority: both ports, end of session, the headers.
+constexpr DWORD kNotifications = SF_NOTIFY_SECURE_PORT | SF_NOTIFY_NONSECURE_PORT |
+                                 SF_NOTIFY_END_OF_NET_SESSION | SF_NOTIFY_PREPROC_HEADERS;
+
+constexpr const char* kRequestEnd = "--------------------------------------Request End\r\n";
+
+// Reads one host value through a buffer of Size bytes, as the host callbacks require.
+// A value the host cannot give (absent, longer than the buffer) reads as empty and the
+// result is false; nothing is read past what the host wrote or past the buffer.
+template <DWORD Size, typename Reader>
+bool ReadThrough(Reader read, std::string* value) {
+  char buffer[Size];
+  buffer[0] = '\0';
+  DWORD size = Size;
+  value->clear();
+  if (!read(buffer, &size)) return false;
+  value->assign(buffer, strnlen(buffer, std::min<DWORD>(size, Size)));
+  return true;
+}
+
+template <DWORD Size>
+bool ReadServerVariable(HTTP_FILTER_CONTEXT* pfc, const char* name, std::string* value) {
+  if (pfc->GetServerVariable == nullptr) {
+    value->clear();
+    return false;
+  }
+  return ReadThrough<Size>(
+      [&](char* buffer, DWORD* size) {
+        return pfc->GetServerVariable(pfc, const_cast<char*>(name), buffer, size) != FALSE;
+      },
+      value);
+}
+
+template <DWORD Size>
+bool ReadHeader(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
+                const char* name, std::string* value) {
+  if (headers->GetHeader == nullptr) {
+    value->clear();
+    return false;
+  }
+  return ReadThrough<Size>(
+      [&](char* buffer, DWORD* size) {
+        return headers->GetHeader(pfc, const_cast<char*>(name), buffer, size) != FALSE;
+      },
+      value);
+}
+
+// The 20 request headers and the record field each carries.
+enum class Kind { CountryShort, Text, Number };
+struct HeaderField {
+  const char* name;
+  Kind kind;
+  std::string GeoRecord::*text;
+  float GeoRecord::*number;
+};
+
+constexpr HeaderField kHeaderFields[] = {
+    {"X-Country-Short:", Kind::CountryShort, nullptr, nullptr},
+    {"X-Country-Long:", Kind::Text, &GeoRecord::countryLong, nullptr},
+    {"X-Country-Region:", Kind::Text, &GeoRecord::region, nullptr},
+    {"X-Country-City:", Kind::Text, &GeoRecord::city, nullptr},
+    {"X-Country-Isp:", Kind::Text, &GeoRecord::isp, nullptr},
+    {"X-Country-Latitude:", Kind::Number, nullptr, &GeoRecord::latitude},
+    {"X-Country-Longitude:", Kind::Number, nullptr, &GeoRecord::longitude},
+    {"X-Country-Domain:", Kind::Text, &GeoRecord::domain, nullptr},
+    {"X-Country-Zipcode:", Kind::Text, &GeoRecord::zipCode, nullptr},
+    {"X-Country-Timezone:", Kind::Text, &GeoRecord::timeZone, nullptr},
+    {"X-Country-Netspeed:", Kind::Text, &GeoRecord::netSpeed, nullptr},
+    {"X-Country-IDD-Code:", Kind::Text, &GeoRecord::iddCode, nullptr},
+    {"X-Country-Area-Code:", Kind::Text, &GeoRecord::areaCode, nullptr},
+    {"X-Country-Weather-Code:", Kind::Text, &GeoRecord::weatherStationCode, nullptr},
+    {"X-Country-Weather-Name:", Kind::Text, &GeoRecord::weatherStationName, nullptr},
+    {"X-Country-MCC:", Kind::Text, &GeoRecord::mcc, nullptr},
+    {"X-Country-MNC:", Kind::Text, &GeoRecord::mnc, nullptr},
+    {"X-Country-Mobile-Brand:", Kind::Text, &GeoRecord::mobileBrand, nullptr},
+    {"X-Country-Elevation:", Kind::Number, nullptr, &GeoRecord::elevation},
+    {"X-Country-Usage-Type:", Kind::Text, &GeoRecord::usageType, nullptr},
+};
+
+// Writes `value` into the header buffer as "%.*s" does (up to the first zero byte, cut to
+// fit), in upper case. A value holding a line break is dropped to empty: a header value
+// must never carry one, whatever the database file holds.
+void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
+  size_t length = 0;
+  while (length < value.size() && length + 1 < kHeaderValueSize && value[length] != '\0') {
+    const char c = value[length];
+    buffer[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    ++length;
+  }
+  buffer[length] = '\0';
+  if (text::HasLineBreak(std::string_view(buffer, length))) buffer[0] = '\0';
+}
+
+struct RecordDeleter {
+  void operator()(GeoRecord* record) const { FreeRecord(record); }
+};
+
+}  // namespace
+
+// The values of one request, each a copy of its own.
+struct DLL::Request {
+  HTTP_FILTER_CONTEXT* pfc;
+  HTTP_FILTER_PREPROC_HEADERS* headers;
+  std::string url;
+  std::string host;
+  std::string address;  // the client address of the first read
+  std::string page;     // pThisPage
+  std::string urlText;  // the URL without leading and trailing "/"
+  std::string domainName;
+  std::string countryShort;
+};
+
+DLL::DLL() {
+  try {
+    config = std::make_unique<IniConfig>(Registry::ReadText(kRegistryKey, kConfigValue));
+  } catch (...) {
+    config.reset();
+  }
+  try {
+    if (config) {
+      OpenLog();
+      OpenGeoDatabase();
+    }
+    WriteLog("# Quovara ISAPI Filter (Version 6.0) started.");
+  } catch (...) {
+    // Out of memory at start-up: the filter stays loaded and passes every request on.
+    ready = false;
+  }
+  detailLog = false;
+}
+
+DLL::~DLL() {
+  if (logOpen) {
+    try {
+      WriteLog("# Quovara ISAPI Filter stopped.\n");
+    } catch (...) {
+    }
+    std::fclose(logFile);
+    logFile = nullptr;
+    logOpen = false;
+  }
+  if (database != nullptr) CloseDatabase(database);
+  database = nullptr;
+  config.reset();
+}
+
+void DLL::OpenLog() {
+  if (config->logging.empty()) return;
+  config->logging += kLogFileName;
+  logPath = config->logging;
+  logFile = std::fopen(logPath.c_str(), "a+");
+  logOpen = logFile != nullptr;
+}
+
+void DLL::OpenGeoDatabase() {
+  if (config->ipdb.empty()) {
+    WriteLog("# Not able to allocate Quovara database.");
+    return;
+  }
+  dbPath = config->ipdb;
+  database = OpenDatabase(dbPath.c_str());
+  if (database == nullptr) {
+    WriteLog("# Failed to open Quovara database.");
+    return;
+  }
+  WriteLog("# Quovara database loaded.");
+  ready = true;
+  LowerCaseLists();
+}
+
+void DLL::LowerCaseLists() {
+  for (std::string& rule : config->countryKeys) text::MakeLower(rule);
+  for (std::string& extension : config->mimeTypeValues) text::MakeLower(extension);
+  for (std::string& domain : config->domainValues) text::MakeLower(domain);
+}
+
+BOOL DLL::GetFilterVersion(HTTP_FILTER_VERSION* version) {
+  HttpFilter::GetFilterVersion(version);
+  version->dwFlags &= ~SF_NOTIFY_ORDER_MASK;
+  const std::string priority = config ? config->priority : std::string();
+  DWORD order = SF_NOTIFY_ORDER_LOW;
+  if (priority == "Medium") order = SF_NOTIFY_ORDER_MEDIUM;
+  if (priority == "High") order = SF_NOTIFY_ORDER_HIGH;
+  version->dwFlags |= order | kNotifications;
+
+  char description[SF_MAX_FILTER_DESC_LEN];
+  LoadFilterString(IDS_FILTER, description, sizeof description);
+  std::memcpy(version->lpszFilterDesc, description, sizeof description);
+
+  if (config && config->logInfo == "true") detailLog = true;
+  return TRUE;
+}
+
+// ---------------------------------------------------------------------------------------
+// The log.
+
+void DLL::WriteLog(std::string message) {
+  if (!logOpen) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  // One formatted write: the stream's lock keeps the line whole among threads.
+  std::fprintf(logFile, "[%s] %s\n", stamp, message.c_str());
+}
+
+void DLL::WriteDebugLog(std::string message) {
+  if (detailLog) WriteLog(std::move(message));
+}
+
+void DLL::Trace(std::initializer_list<std::string_view> parts) {
+  if (!detailLog || !logOpen) return;
+  std::string message;
+  bool fixed = true;
+  for (std::string_view part : parts) {
+    // The first part is the message's own text; the values after it come from the
+    // request or the database and must not break the line.
+    message += fixed ? std::string(part) : text::EscapeLineBreaks(part);
+    fixed = false;
+  }
+  WriteDebugLog(std::move(message));
+}
+
+DWORD DLL::EndRequest(DWORD status) {
+  Trace({kRequestEnd});
+  return status;
+}
+
+// ---------------------------------------------------------------------------------------
+// The request pipeline.
+
+DWORD DLL::OnPreprocHeaders(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers) {
+  Trace({"L 98 ----------------------------------> Recieved Request!"});
+  Trace({"L 99 OnPreprocHeaders Executed!"});
+  if (!ready) return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
+
+  Request request{pfc, headers, {}, {}, {}, {}, {}, {}, {}};
+  ReadHeader<kUrlSize>(pfc, headers, "url", &request.url);
+  ReadHeader<kHostSize>(pfc, headers, "Host:", &request.host);
+  Trace({"L 110 Host: ", request.host});
+
+  ReadServerVariable<kAddressSize>(pfc, "REMOTE_ADDR", &request.address);
+  Trace({"REMOTE_ADDR: ", request.address});
+  std::string serverName;
+  ReadServerVariable<kServerNameSize>(pfc, "SERVER_NAME", &serverName);
+  Trace({"SERVER_NAME: ", serverName});
+
+  std::string scriptName;
+  ReadServerVariable<kPageSize>(pfc, "SCRIPT_NAME", &scriptName);
+  request.page = scriptName;
+  if (request.page.empty()) {
+    std::string_view fromUrl = text::TrimLeft(request.url, '/');
+    fromUrl = fromUrl.substr(0, fromUrl.find('?'));
+    request.page = fromUrl.substr(0, kPageSize - 1);
+    Trace({"L 38 url Trim to UrlTemp : ", request.page});
+  }
+  Trace({"L 142 SCRIPT_NAME: ", scriptName});
+
+  request.urlText = text::Trim(request.url, '/');
+  request.domainName = text::ToLower(request.host);
+  Trace({"L 158 DomainName is :", request.domainName});
+  if (!IsAllowDomain(request.domainName)) return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
+  Trace({"L 162 IsAllowDomain OK"});
+
+  std::string address;
+  if (!ReadServerVariable<kAddressSize>(pfc, "REMOTE_ADDR", &address)) {
+    Trace({"httpText->GetServerVariable(\"REMOTE_ADDR\") Error\r\n"});
+    return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
+  }
+  GeoRecord* found = nullptr;
+  if (!ProcessIP(&found, address)) {
+    Trace({"if(ProcessIP(&record , szAddress))  Error!"});
+    return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
+  }
+  // Released on every path out, an exception's included.
+  const std::unique_ptr<GeoRecord, RecordDeleter> record(found);
+
+  request.countryShort = record->countryShort;
+  if (request.countryShort == "-" || request.countryShort == "??") request.countryShort = "--";
+  Trace({"L 182 countryShort is : ", request.countryShort});
+
+  const bool allowed = IsAllowMIMEType(request.page);
+  if (config->isServerVar == "1" && allowed) SetLocationHeaders(request, *record);
+  Trace({"L 317 pThisPage is ; ", request.page});
+  Trace({allowed ? "L 320 IsAllowMIMEType OK!" : "L 324 IsAllowMIMEType Not OK!"});
+
+  if (config->redirection == "1" && allowed && Redirect(request, *record)) {
+    return SF_STATUS_REQ_FINISHED_KEEP_CONN;
+  }
+  return SF_STATUS_REQ_HANDLED_NOTIFICATION;
+}
+
+void DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
+  if (request.countryShort.size() > kHeaderValueSize) {
+    Trace({"L 307 countryShort.GetLength False!"});
+    return;
+  }
+  if (request.headers->SetHeader == nullptr) return;
+  for (const HeaderField& field : kHeaderFields) {
+    char value[kHeaderValueSize];
+    if (field.kind == Kind::Number) {
+      char number[64];
+      std::snprintf(number, sizeof number, "%.2f", static_cast<double>(record.*field.number));
+      FormatHeaderValue(number, value);
+    } else {
+      FormatHeaderValue(field.kind == Kind::CountryShort ? request.countryShort
+                                                         : record.*field.text,
+                        value);
+    }
+    request.headers->SetHeader(request.pfc, const_cast<char*>(field.name), value);
+  }
+}
+
+bool DLL::IsAllowDomain(std::string_view host) const {
+  for (const std::string& domain : config->domainValues) {
+    if (text::ContainsNoCase(host, domain)) return true;
+  }
+  return false;
+}
+
+bool DLL::IsAllowMIMEType(std::string_view page) const {
+  const size_t dot = page.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? page : page.substr(dot);
+  for (const std::string& allowed : config->mimeTypeValues) {
+    if (text::EqualNoCase(extension, allowed)) return true;
+  }
+  return page == "/" || page.empty();
+}
+
+bool DLL::ProcessIP(GeoRecord** record, std::string_view address) {
+  *record = nullptr;
+  if (database == nullptr) return false;
+  {
+    std::lock_guard<std::mutex> hold(lookupLock);
+    *record = GetAll(database, address);
+  }
+  return *record != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Country redirection.
+
+bool DLL::Redirect(Request& request, const GeoRecord& record) {
+  const std::string page(text::TrimLeft(request.page, '/'));
+  const int index = FindRedirectRule(request.countryShort, request.domainName, page);
+  Trace({"domainName IS:\r\n", request.domainName});
+  if (index < 0 || static_cast<size_t>(index) >= config->countryValues.size()) {
+    Trace({"targetUrl IS : ", page});
+    Trace({"countryCodeIndex Index is not valid !"});
+    return false;
+  }
+  const std::string& targetUrl = config->countryValues[index];
+  Trace({"targetUrl is :", targetUrl});
+  // A target that could break the header block counts as no target at all.
+  if (targetUrl.empty() || text::HasLineBreak(targetUrl)) return false;
+  if (targetUrl.size() > kMaxTargetUrl) {
+    Trace({"Redirection failed. The length of URL is too long."});
+    return false;
+  }
+
+  const std::string block = LocationBlock(request, targetUrl);
+  if (request.pfc->ServerSupportFunction != nullptr) {
+    request.pfc->ServerSupportFunction(request.pfc, SF_REQ_SEND_RESPONSE_HEADER,
+                                       const_cast<char*>("302 Redirect"),
+                                       reinterpret_cast<ULONG_PTR>(block.c_str()), 0);
+  }
+  WriteLog("Starting redirection...");
+  WriteLog("Website    : " + text::EscapeLineBreaks(request.domainName));
+  WriteLog("IP Address : " + text::EscapeLineBreaks(request.address) + " (" +
+           text::EscapeLineBreaks(record.countryLong) + ")");
+  WriteLog("Redirect page \"" + text::EscapeLineBreaks(text::Trim(page, '/')) +
+           "\" to page \"" + targetUrl + "\".");
+  WriteLog("Redirection completed.");
+  return true;
+}
+
+std::string DLL::LocationBlock(const Request& request, const std::string& targetUrl) const {
+  std::string block = "Location: ";
+  block.append(targetUrl.c_str(), strnlen(targetUrl.c_str(), targetUrl.size()));
+  if (request.urlText.find('?') != std::string::npos) {
+    std::string query;
+    ReadServerVariable<kQuerySize>(request.pfc, "QUERY_STRING", &query);
+    // The query string comes from the client: one with a line break is dropped.
+    if (text::HasLineBreak(query)) query.clear();
+    block += '?';
+    block += query;
+  }
+  block += "\r\n\r\n";
+  return block;
+}
+
+int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
+                          std::string_view page) {
+  const size_t dot = page.find('.');
+  const std::string_view pageBase = dot == std::string_view::npos ? std::string_view()
+                                                                  : page.substr(0, dot);
+  page = text::TrimLeft(page, '/');
+  std::string key;
+  key.reserve(countryCode.size() + host.size() + page.size() + 2);
+  key.append(countryCode).append("@").append(host).append("/").append(page);
+  text::MakeLower(key);
+  Trace({"L 679 country:", countryCode, "  Domain:", host, "  Page :", page});
+  Trace({"L 681 Location is : ", key});
+
+  for (size_t i = 0; i < config->countryKeys.size(); ++i) {
+    const std::string& rule = config->countryKeys[i];
+    std::string first = text::ReplaceAll(text::ReplaceAll(rule, "*", page), "gb@", "uk@");
+    text::MakeLower(first);
+    if (first == key) return static_cast<int>(i);
+    std::string second = text::ReplaceAll(text::ReplaceAll(rule, "*", pageBase), "gb@", "uk@");
+    text::MakeLower(second);
+    if (second == key) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+}  // namespace quovara

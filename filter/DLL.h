@@ -1,0 +1,82 @@
+// DLL: the Quovara filter object, the single HttpFilter of the QuovaraFilter library.
+//
+// Created when the host loads the library and destroyed when it unloads it (Exports.cpp).
+// Construction reads the configuration path from the registry stand-in, loads the
+// configuration, opens the log and the geolocation database; destruction logs the stop and
+// closes both. In between the host registers the filter (GetFilterVersion) and hands it
+// every request (OnPreprocHeaders), which sets the "X-Country-" request headers for the
+// domains and pages served and redirects by country.
+//
+// Threads: construction, destruction and GetFilterVersion run before the first and after
+// the last request. OnPreprocHeaders runs on any number of host threads at once; it reads
+// the members only, makes its database lookups one at a time under lookupLock, and writes
+// each log line whole with one formatted write on the shared stream.
+#pragma once
+
+#include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "config/IniConfig.h"
+#include "filter/HttpFilter.h"
+
+namespace quovara {
+
+struct GeoDatabase;
+struct GeoRecord;
+
+class DLL : public HttpFilter {
+ public:
+  DLL();
+  ~DLL() override;
+
+  // Registers the filter: notifications, priority by `Priority`, description string 101;
+  // switches the detailed log on when `LogInfo` is "true". Always TRUE.
+  BOOL GetFilterVersion(HTTP_FILTER_VERSION* version) override;
+
+  // The request pipeline: domain filter, lookup, headers, redirection.
+  DWORD OnPreprocHeaders(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers) override;
+
+  // True when the host contains an entry of the `Domain` list, letters without case.
+  bool IsAllowDomain(std::string_view host) const;
+  // True when the page's extension is in the `MIMEType` list, or the page is "/" or empty.
+  bool IsAllowMIMEType(std::string_view page) const;
+  // Looks the address up under lookupLock; true with *record set when a record came back.
+  bool ProcessIP(GeoRecord** record, std::string_view address);
+  // Index of the first `Country` rule that matches, or -1.
+  int FindRedirectRule(std::string_view countryCode, std::string_view host,
+                       std::string_view page);
+
+  // Writes one ordinary log line "[timestamp] message" when the log is open.
+  void WriteLog(std::string message);
+  // Writes one detailed log line when the detailed log is switched on.
+  void WriteDebugLog(std::string message);
+
+ private:
+  struct Request;
+
+  void OpenLog();
+  void OpenGeoDatabase();
+  void LowerCaseLists();
+  // Builds and writes a detailed line only when it would be written.
+  void Trace(std::initializer_list<std::string_view> parts);
+  DWORD EndRequest(DWORD status);
+  void SetLocationHeaders(Request& request, const GeoRecord& record);
+  bool Redirect(Request& request, const GeoRecord& record);
+  std::string LocationBlock(const Request& request, const std::string& targetUrl) const;
+
+  std::unique_ptr<IniConfig> config;
+  bool ready = false;
+  bool logOpen = false;
+  std::FILE* logFile = nullptr;
+  std::string logPath;
+  std::string dbPath;
+  GeoDatabase* database = nullptr;
+  bool detailLog = false;
+  std::mutex lookupLock;
+};
+
+}  // namespace quovara

@@ -1,0 +1,45 @@
+// The two exports of the QuovaraFilter library and the life of its single filter object.
+//
+// The object is created when the host loads the library and destroyed when the host
+// unloads it. The exports forward to it and never let an exception out: any failure
+// underneath gives the neutral answer (FALSE, or "next notification").
+#include "filter/DLL.h"
+#include "filter/httpfilt.h"
+
+#define QUOVARA_EXPORT __attribute__((visibility("default")))
+
+namespace {
+
+__attribute__((constructor)) void LoadFilter() {
+  try {
+    new quovara::DLL();  // registers itself as the library's filter object
+  } catch (...) {
+    // Without a filter object the exports answer neutrally.
+  }
+}
+
+__attribute__((destructor)) void UnloadFilter() { delete quovara::HttpFilter::Instance(); }
+
+}  // namespace
+
+extern "C" QUOVARA_EXPORT BOOL WINAPI GetFilterVersion(HTTP_FILTER_VERSION* pVer) {
+  quovara::HttpFilter* filter = quovara::HttpFilter::Instance();
+  if (filter == nullptr) return FALSE;
+  try {
+    return filter->GetFilterVersion(pVer);
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+extern "C" QUOVARA_EXPORT DWORD WINAPI HttpFilterProc(HTTP_FILTER_CONTEXT* pfc,
+                                                      DWORD NotificationType,
+                                                      VOID* pvNotification) {
+  quovara::HttpFilter* filter = quovara::HttpFilter::Instance();
+  if (filter == nullptr) return SF_STATUS_REQ_NEXT_NOTIFICATION;
+  try {
+    return filter->HttpFilterProc(pfc, NotificationType, pvNotification);
+  } catch (...) {
+    return SF_STATUS_REQ_NEXT_NOTIFICATION;
+  }
+}

@@ -1,0 +1,34 @@
+// FilterText: the small text operations of the request pipeline and the redirection.
+//
+// Texts are single-byte strings; letter case is changed for the ASCII letters only, so
+// the result never depends on the host process's locale. Stateless; any thread may call.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quovara::text {
+
+// The text with every ASCII letter in upper case.
+std::string ToUpper(std::string_view text);
+// The text with every ASCII letter in lower case.
+std::string ToLower(std::string_view text);
+// Puts the text in lower case in place.
+void MakeLower(std::string& text);
+// True when `needle` occurs in `haystack`, letters compared without case.
+bool ContainsNoCase(std::string_view haystack, std::string_view needle);
+// True when the two texts are equal, letters compared without case.
+bool EqualNoCase(std::string_view a, std::string_view b);
+// The text without any leading `c` characters.
+std::string_view TrimLeft(std::string_view text, char c);
+// The text without any leading or trailing `c` characters.
+std::string_view Trim(std::string_view text, char c);
+// The text with every occurrence of `from` (not empty) replaced by `to`.
+std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+// True when the text holds a carriage return or a line feed.
+bool HasLineBreak(std::string_view text);
+// The text with each carriage return written as "\r" and each line feed as "\n", so an
+// outside value cannot start a line of its own in the log.
+std::string EscapeLineBreaks(std::string_view text);
+
+}  // namespace quovara::text
