@@ -12,7 +12,7 @@ namespace quovara {
 
 MappedFile::~MappedFile() { Close(); }
 
-bool MappedFile::Open(const char* path) {
+bool MappedFile::Open(const char* path, bool map) {
   Close();
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -23,13 +23,9 @@ bool MappedFile::Open(const char* path) {
   }
   fd_ = fd;
   size_ = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
-  if (size_ > 0) {
-    void* map = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
-    if (map != MAP_FAILED) {
-      data_ = static_cast<const unsigned char*>(map);
-      // Lookups jump around the index; read-ahead would only fetch pages never used.
-      ::madvise(map, size_, MADV_RANDOM);
-    }
+  if (map && size_ > 0) {
+    void* view = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
+    if (view != MAP_FAILED) data_ = static_cast<const unsigned char*>(view);
   }
   return true;
 }

@@ -20,8 +20,9 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Opens `path` for reading and maps it; false when it cannot be opened (or is a folder).
-  bool Open(const char* path);
+  // Opens `path` for reading and, unless `map` is false, maps it; false when it cannot
+  // be opened or is a folder. Without a map every Read is a positional read.
+  bool Open(const char* path, bool map = true);
 
   // Unmaps and closes; the object may be opened again. Does nothing when not open.
   void Close();
