@@ -1,0 +1,78 @@
+// IISEditor: registers the filter library with the web server, checks whether it is
+// registered, and removes it again, for two kinds of server:
+//   - IIS 6, whose filters live in the metabase (here the store of platform/Metabase):
+//     the container's FilterLoadOrder and one IIsFilter child per filter;
+//   - IIS 7 and later, whose filters live in applicationHost.config, edited as a byte
+//     text (ApplicationHostText): the global filter list and the ISAPI and CGI
+//     restriction list.
+// The routing calls (IsInstalled, Install, Uninstall) choose the library file for the
+// 32-bit or 64-bit build and the kind of server; the others are the per-kind steps.
+//
+// The Basic page creates one IISEditor on the stack per user action; the quovara tool
+// does the same. Messages go to the MessageSink given. A registration takes effect when
+// the web server restarts. One thread (the GUI thread) uses an object.
+#pragma once
+
+#include <string>
+
+#include "iis/MessageSink.h"
+
+namespace quovara {
+
+class IISEditor {
+ public:
+  // Library file names of the two builds.
+  static constexpr const char* kFilterFile = "QuovaraFilter.so";
+  static constexpr const char* kFilterFileX64 = "QuovaraFilter_X64.so";
+
+  // Sets configPath from the system folder. isWow64 is the panel's process-wide flag (1
+  // for a 32-bit panel on 64-bit Windows; always 0 here), which arms the redirection guard.
+  explicit IISEditor(MessageSink& messages, int isWow64 = 0);
+  virtual ~IISEditor();
+  IISEditor(const IISEditor&) = delete;
+  IISEditor& operator=(const IISEditor&) = delete;
+
+  // The IIS 6 metabase filters container can be bound.
+  bool IsIIS6Available();
+  // applicationHost.config can be opened for reading and writing and holds "<configuration>".
+  bool IsIIS7Available();
+
+  // The filter library (64-bit build when x64) is registered with IIS 7 (iis7) or IIS 6.
+  bool IsInstalled(bool iis7, bool x64);
+  // Removes any registration, then registers the library; the registration's result.
+  bool Install(bool iis7, bool x64);
+  // Removes the registration; true on success.
+  bool Uninstall(bool iis7, bool x64);
+
+  // Sets filterFile for the 64-bit (x64) or 32-bit build, as the routing calls do.
+  void ChooseFilterFile(bool x64);
+
+  // The per-kind steps, on the current filterFile.
+  bool IsInstalledIIS6();
+  bool InstallIIS6();
+  bool UninstallIIS6();
+  bool IsInstalledIIS7();
+  bool InstallIIS7();
+  bool UninstallIIS7();
+
+  // SYSTEM/inetsrv/config/ApplicationHost.config.
+  const std::string& configPath() const { return configPath_; }
+  // The library file of the current operation.
+  const std::string& filterFile() const { return filterFile_; }
+
+ private:
+  void ShowConnectionFailure();
+  // Reads configPath whole, opened for reading and writing (or reading only); false when
+  // it cannot be opened or read.
+  bool ReadConfig(std::string& text, bool forWriting) const;
+  // Replaces configPath by `text` unless it equals `old`; false when the write fails.
+  bool WriteConfig(const std::string& old, const std::string& text) const;
+
+  MessageSink& messages_;
+  int isWow64_;
+  std::string configPath_;
+  std::string metabasePath_;
+  std::string filterFile_ = kFilterFile;
+};
+
+}  // namespace quovara

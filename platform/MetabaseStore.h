@@ -1,0 +1,73 @@
+// MetabaseStore: the file that holds this platform's IIS 6 metabase, which is the web
+// service's filters container "IIS://localhost/w3svc/Filters" (its properties, among them
+// FilterLoadOrder) and its child objects (class IIsFilter, one per filter).
+//
+// The file is a text of lines; blank lines and lines starting with ";" are ignored.
+// Properties before the first section belong to the container; a section line
+// "[CLASS NAME]" opens a child object of that class and name. A property line is
+// "NAME=S:TEXT" for a text or "NAME=I:NUMBER" for a 32-bit unsigned number; in a text,
+// "\\", "\n" and "\r" stand for a backslash, a line feed and a carriage return.
+//
+//   FilterLoadOrder=S:sspifilt,QuovaraFilter.so
+//   [IIsFilter QuovaraFilter.so]
+//   FilterPath=S:/usr/lib/quovara/QuovaraFilter.so
+//   FilterFlags=I:131072
+//
+// The store exists only where it was created (`quovara iis create --flavour iis6`, or a
+// test), so a machine without it has no IIS 6. A plain value type, owned by its user; not
+// shared between threads. Metabase is the ADSI-like view over it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace quovara {
+
+// A property value: a text or a 32-bit number.
+using MetabaseValue = std::variant<std::string, uint32_t>;
+
+struct MetabaseProperty {
+  std::string name;
+  MetabaseValue value;
+};
+
+struct MetabaseNode {
+  std::string className;  // "IIsFilters" for the container
+  std::string name;       // empty for the container
+  std::vector<MetabaseProperty> properties;  // in file order
+
+  // The property called `name` (without case), or nullptr.
+  const MetabaseProperty* Find(const std::string& name) const;
+  // Sets the property, replacing one of the same name (without case) or appending it.
+  void Set(const std::string& name, const MetabaseValue& value);
+};
+
+class MetabaseStore {
+ public:
+  // The store of this machine: SYSTEM/inetsrv/MetaBase.txt (SYSTEM from MachinePaths).
+  static std::string DefaultPath();
+
+  // True when `name` may name a property, class or child (no line break, "]" or "=",
+  // not empty, no blank at either end).
+  static bool IsValidName(const std::string& name);
+
+  // Parses a store text; false (and the store unchanged) when a line is malformed.
+  bool Parse(const std::string& text);
+  // The store as text, in the format above.
+  std::string Serialize() const;
+
+  // Reads and parses the file; false when it is missing, unreadable or malformed.
+  bool Load(const std::string& path);
+  // Writes the store to `path` atomically (a new file gets mode 0666 less the umask).
+  bool Save(const std::string& path) const;
+
+  // The child of this name (without case), or nullptr.
+  MetabaseNode* FindChild(const std::string& name);
+
+  MetabaseNode container{"IIsFilters", "", {}};
+  std::vector<MetabaseNode> children;
+};
+
+}  // namespace quovara
