@@ -1,0 +1,148 @@
+// The address checks, the IPv6 conversion and the splitting they share.
+#include "geodb/AddressText.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quovara {
+namespace {
+
+TEST(IsValidIPv4Test, AcceptsOnlyFourDottedDecimalPartsUpTo255) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"0.0.0.0", true},
+      {"255.255.255.255", true},
+      {"1.2.3.4", true},
+      {"010.0.0.1", true},  // leading zeros allowed
+      {"1.2.3.08", true},
+      {"000255.0.0.0", true},
+      {std::string(10000, '0') + "1.2.3.4", true},
+      {"1.2.3.256", false},
+      {"1.2.3.0256", false},
+      {"1.2.3.1000", false},
+      {"1.2.3", false},
+      {"1.2.3.4.5", false},
+      {"1..2.3", false},
+      {".1.2.3", false},
+      {"1.2.3.4.", false},
+      {"...", false},
+      {".", false},
+      {"1.2.3. 4", false},
+      {" 1.2.3.4", false},
+      {"1.2.3.4\n", false},
+      {"", false},
+      {"::1", false},
+      {"0x1.2.3.4", false},
+      {"1.2.3.-4", false},
+      {"+1.2.3.4", false},
+      {std::string("1.2.3.4\0", 8), false},
+      {std::string("1\0.2.3.4", 8), false},
+      {"1.2.3.\xb9", false},
+      {std::string(10000, '9') + ".2.3.4", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidIPv4(c.text), c.valid) << '"' << c.text.substr(0, 40) << '"';
+}
+
+TEST(IsValidIPv6Test, ChecksColonsGroupsAndDoubleColons) {
+  struct Case {
+    std::string text;
+    bool valid;
+  } cases[] = {
+      {"::1", true},
+      {"::", true},
+      {":", true},  // two empty groups
+      {":::", true},  // three colons in a row count as one "::"
+      {"1::", true},
+      {"2001:db8::1", true},
+      {"1:2:3", true},
+      {"1:2:3:4:5:6:7:8", true},
+      {"1::2::3:4:5:6", true},  // two "::" but exactly 7 colons
+      {"::AbCd", true},
+      {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", true},
+      {"1:2:3:4:5:6:7:8:9", false},  // 8 colons
+      {"::3:4:5:6:7:8", true},
+      {"::2:3:4:5:6:7:8", false},  // 8 colons, although "::" would stand for one group
+      {"1::2::3", false},  // two "::" with 4 colons
+      {"::ffff:1.2.3.4", false},
+      {"fe80::1%3", false},
+      {"::12345", false},
+      {":: 1", false},
+      {" ::1", false},
+      {"1.2.3.4", false},
+      {"", false},
+      {"12345", false},
+      {"g::", false},
+      {std::string("::1\0", 4), false},
+      {"::\xe9", false},
+      {std::string(10000, ':'), false},
+      {"1:" + std::string(10000, 'a'), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidIPv6(c.text), c.valid) << '"' << c.text.substr(0, 40) << '"';
+}
+
+TEST(IPv6ToNumberTest, FillsDoubleColonsAndMissingGroups) {
+  struct Case {
+    const char* text;
+    UInt128 number;
+  } cases[] = {
+      {"::1", {0, 1}},
+      {"::", {0, 0}},
+      {":", {0, 0}},
+      {":::", {0, 0}},
+      {"1::", {1ull << 48, 0}},
+      {"2001:db8::1", {0x20010db800000000ull, 1}},
+      {"2001:0db8:0000:0000:0000:0000:0000:0001", {0x20010db800000000ull, 1}},
+      {"1:2:3", {0x0001000200030000ull, 0}},
+      {"1:2:3:4:5:6:7:8", {0x0001000200030004ull, 0x0005000600070008ull}},
+      {"1::2::3:4:5:6", {0x0001000000020000ull, 0x0003000400050006ull}},
+      {"::AbCd", {0, 0xabcd}},
+      {"::abcd", {0, 0xabcd}},
+      {"1::8", {1ull << 48, 8}},
+      {"1:2:3:4:5:6::8", {0x0001000200030004ull, 0x0005000600000008ull}},
+      {"::3:4:5:6:7:8", {0x0000000000030004ull, 0x0005000600070008ull}},  // 7 colons: as written
+      {"8000::", {0x8000000000000000ull, 0}},
+      {"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", {~0ull, ~0ull}},
+      {"0:0:0:ffff:ffff::", {0x000000000000ffffull, 0xffff000000000000ull}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_TRUE(IsValidIPv6(c.text));
+    UInt128 n = IPv6ToNumber(c.text);
+    EXPECT_EQ(n.high, c.number.high);
+    EXPECT_EQ(n.low, c.number.low);
+  }
+}
+
+TEST(SplitTextTest, KeepsEmptyPiecesAndCutsAtAnyDelimiter) {
+  using Pieces = std::vector<std::string>;
+  struct Case {
+    std::string text;
+    const char* delimiters;
+    Pieces pieces;
+  } cases[] = {
+      {"", ".", {}},
+      {"a", ".", {"a"}},
+      {"1.2.3.4", ".", {"1", "2", "3", "4"}},
+      {".a", ".", {"", "a"}},
+      {"a.", ".", {"a", ""}},
+      {"a..b", ".", {"a", "", "b"}},
+      {".", ".", {"", ""}},
+      {"::1", ":", {"", "", "1"}},
+      {"a.b:c", ".:", {"a", "b", "c"}},
+      {"abc", "", {"abc"}},
+      {std::string("a\0b", 3), std::string("\0", 1).c_str(), {std::string("a\0b", 3)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitText(c.text, c.delimiters), c.pieces) << '"' << c.text << '"';
+}
+
+TEST(SplitTextTest, CutsAtAZeroByteDelimiter) {
+  EXPECT_EQ(SplitText(std::string("a\0b", 3), std::string_view("\0", 1)),
+            (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace quovara

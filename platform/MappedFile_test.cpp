@@ -1,0 +1,91 @@
+// MappedFile: mapped and positional reads give the same bytes, zeros past the end.
+#include "platform/MappedFile.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace quovara {
+namespace {
+
+class MappedFileTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quovara-map-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    std::string path = (folder_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::filesystem::path folder_;
+};
+
+TEST_P(MappedFileTest, ReadsInsideAndZeroFillsPastTheEnd) {
+  MappedFile file;
+  ASSERT_TRUE(file.Open(Write("ten", "0123456789").c_str(), GetParam()));
+  EXPECT_EQ(file.IsMapped(), GetParam());
+  EXPECT_EQ(file.Size(), 10u);
+  struct Case {
+    uint64_t offset;
+    size_t count;
+    std::string expected;
+  } cases[] = {
+      {0, 10, "0123456789"},
+      {3, 4, "3456"},
+      {8, 4, std::string("89\0\0", 4)},
+      {10, 3, std::string(3, '\0')},
+      {1ull << 40, 2, std::string(2, '\0')},
+      {~0ull - 1, 4, std::string(4, '\0')},  // offset + count overflows 64 bits
+      {5, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::string got(c.count, 'x');
+    file.Read(c.offset, got.data(), c.count);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST_P(MappedFileTest, AnEmptyFileOpensAndReadsZeros) {
+  MappedFile file;
+  ASSERT_TRUE(file.Open(Write("empty", "").c_str(), GetParam()));
+  EXPECT_FALSE(file.IsMapped());
+  char bytes[4] = {1, 2, 3, 4};
+  file.Read(0, bytes, sizeof bytes);
+  EXPECT_EQ(std::string(bytes, 4), std::string(4, '\0'));
+}
+
+TEST_P(MappedFileTest, MissingFilesAndFoldersDoNotOpen) {
+  MappedFile file;
+  EXPECT_FALSE(file.Open((folder_ / "missing").c_str(), GetParam()));
+  EXPECT_FALSE(file.Open(folder_.c_str(), GetParam()));
+  EXPECT_FALSE(file.IsOpen());
+}
+
+TEST_P(MappedFileTest, ReopeningReplacesTheFileAndCloseEndsIt) {
+  MappedFile file;
+  ASSERT_TRUE(file.Open(Write("a", "aaaa").c_str(), GetParam()));
+  ASSERT_TRUE(file.Open(Write("b", "bb").c_str(), GetParam()));
+  char bytes[2];
+  file.Read(0, bytes, 2);
+  EXPECT_EQ(std::string(bytes, 2), "bb");
+  file.Close();
+  EXPECT_FALSE(file.IsOpen());
+  file.Read(0, bytes, 2);
+  EXPECT_EQ(std::string(bytes, 2), std::string(2, '\0'));
+}
+
+INSTANTIATE_TEST_SUITE_P(MappedAndPositional, MappedFileTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Mapped" : "Positional"; });
+
+}  // namespace
+}  // namespace quovara
