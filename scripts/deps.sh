@@ -3,7 +3,7 @@
 QUOVARA_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev
+  nlohmann-json3-dev libcli11-dev libcsv-dev
   tor-geoipdb iso-codes
   libacl1-dev acl
   nginx nginx-dev curl wrk python3

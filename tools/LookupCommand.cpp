@@ -1,0 +1,175 @@
+// quovara lookup: looks addresses up in a database file, one JSON object per line.
+//
+// Each line holds `address` and the record's fields in record order, or `"found":false`
+// when the address is valid but no range holds it. With --fields naming one field the
+// lookup is that field's single-field operation; with several it is GetAll, and only the
+// named fields are printed. Addresses come from the command line or, when none are
+// given, from standard input, one per line. Output is buffered and written in large
+// blocks, so millions of addresses pass in seconds.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "geodb/GeoDatabase.h"
+#include "tools/Commands.h"
+#include "tools/RecordFields.h"
+
+namespace quovara::tools {
+namespace {
+
+struct Options {
+  std::string fields;  // comma-separated names
+  std::string database;
+  std::vector<std::string> addresses;
+};
+
+// A float as JSON shows it: the shortest decimal that reads back as the same float
+// (-33.86, not -33.86000061035156).
+double ReadableNumber(float value) {
+  char text[32];
+  auto result = std::to_chars(text, text + sizeof text, value);
+  *result.ptr = '\0';
+  return std::strtod(text, nullptr);
+}
+
+class Lookup {
+ public:
+  Lookup(GeoDatabase* db, std::vector<const RecordField*> fields) : db_(db), fields_(std::move(fields)) {
+    out_.reserve(kBlock + 4096);
+  }
+  ~Lookup() { Flush(); }
+
+  // Looks one address up and queues its line.
+  void Print(std::string_view address);
+  // Writes the queued lines; false when standard output failed.
+  bool Flush();
+
+ private:
+  static constexpr size_t kBlock = 1 << 16;
+
+  GeoRecord* Query(std::string_view address) const {
+    return fields_.size() == 1 ? fields_[0]->lookup(db_, address) : GetAll(db_, address);
+  }
+
+  GeoDatabase* db_;
+  std::vector<const RecordField*> fields_;
+  std::string out_;
+  bool failed_ = false;
+};
+
+void Lookup::Print(std::string_view address) {
+  nlohmann::ordered_json line;
+  line["address"] = std::string(address);
+  GeoRecord* record = Query(address);
+  if (!record) {
+    line["found"] = false;
+  } else {
+    for (const RecordField* f : fields_) {
+      if (f->text)
+        line[f->name] = record->*(f->text);
+      else
+        line[f->name] = ReadableNumber(record->*(f->number));
+    }
+    FreeRecord(record);
+  }
+  // Texts are bytes as stored; bytes that are not UTF-8 are shown as U+FFFD.
+  out_ += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  out_ += '\n';
+  if (out_.size() >= kBlock) Flush();
+}
+
+bool Lookup::Flush() {
+  if (!out_.empty() && !failed_ && std::fwrite(out_.data(), 1, out_.size(), stdout) != out_.size()) failed_ = true;
+  out_.clear();
+  if (std::fflush(stdout) != 0) failed_ = true;
+  return !failed_;
+}
+
+// Blanks and a carriage return around a line of standard input are not part of it.
+std::string_view Trimmed(std::string_view text) {
+  size_t begin = text.find_first_not_of(" \t\r");
+  if (begin == std::string_view::npos) return {};
+  size_t end = text.find_last_not_of(" \t\r");
+  return text.substr(begin, end - begin + 1);
+}
+
+// The names of a comma-separated list; empty names are skipped.
+std::vector<std::string> SplitNames(const std::string& list) {
+  std::vector<std::string> names;
+  size_t begin = 0;
+  while (begin <= list.size()) {
+    size_t end = list.find(',', begin);
+    if (end == std::string::npos) end = list.size();
+    std::string_view name = Trimmed(std::string_view(list).substr(begin, end - begin));
+    if (!name.empty()) names.emplace_back(name);
+    begin = end + 1;
+  }
+  return names;
+}
+
+int Run(const Options& options) {
+  std::vector<const RecordField*> fields;
+  for (const std::string& name : SplitNames(options.fields)) {
+    const RecordField* f = FindRecordField(name);
+    if (!f) {
+      std::string all;
+      for (const RecordField& r : RECORD_FIELDS) all += std::string(all.empty() ? "" : ",") + r.name;
+      std::fprintf(stderr, "quovara lookup: unknown field \"%s\"; the fields are %s\n", name.c_str(), all.c_str());
+      return 1;
+    }
+    if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
+  }
+  if (fields.empty())
+    for (const RecordField& r : RECORD_FIELDS) fields.push_back(&r);
+
+  GeoDatabase* db = OpenDatabase(options.database.c_str());
+  if (!db) {
+    std::fprintf(stderr, "quovara lookup: cannot open %s\n", options.database.c_str());
+    return 1;
+  }
+  bool ok = true;
+  {
+    Lookup lookup(db, std::move(fields));
+    if (!options.addresses.empty()) {
+      for (const std::string& address : options.addresses) lookup.Print(address);
+    } else {
+      std::ios::sync_with_stdio(false);
+      std::string text;
+      while (std::getline(std::cin, text)) {
+        std::string_view address = Trimmed(text);
+        if (!address.empty()) lookup.Print(address);
+      }
+    }
+    ok = lookup.Flush();
+  }
+  CloseDatabase(db);
+  if (!ok) {
+    std::fprintf(stderr, "quovara lookup: cannot write the results\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void AddLookupCommand(CLI::App& root, int& status) {
+  auto options = std::make_shared<Options>();
+  CLI::App* cmd = root.add_subcommand("lookup", "Look addresses up in a database file, one JSON object per line");
+  cmd->add_option("--fields", options->fields, "Fields to print, comma-separated (default: all 20)");
+  cmd->add_option("DATABASE", options->database, "Database file")->required();
+  cmd->add_option("ADDRESS", options->addresses, "Addresses (default: one per line from standard input)");
+  cmd->footer(
+      "Each line holds \"address\" and the record's fields (countryShort, countryLong, region,\n"
+      "city, isp, latitude, longitude, domain, zipCode, timeZone, netSpeed, iddCode, areaCode,\n"
+      "weatherStationCode, weatherStationName, mcc, mnc, mobileBrand, elevation, usageType), or\n"
+      "\"found\":false when no range holds the address.");
+  cmd->callback([options, &status] { status = Run(*options); });
+}
+
+}  // namespace quovara::tools
