@@ -55,6 +55,19 @@ class DLL : public HttpFilter {
   // Writes one detailed log line when the detailed log is switched on.
   void WriteDebugLog(std::string message);
 
+ protected:
+  // The members in declaration order; protected so that tests can reach the
+  // configuration of a filter object they construct themselves.
+  std::unique_ptr<IniConfig> config;
+  bool ready = false;
+  bool logOpen = false;
+  std::FILE* logFile = nullptr;
+  std::string logPath;
+  std::string dbPath;
+  GeoDatabase* database = nullptr;
+  bool detailLog = false;
+  std::mutex lookupLock;
+
  private:
   struct Request;
 
@@ -67,16 +80,6 @@ class DLL : public HttpFilter {
   void SetLocationHeaders(Request& request, const GeoRecord& record);
   bool Redirect(Request& request, const GeoRecord& record);
   std::string LocationBlock(const Request& request, const std::string& targetUrl) const;
-
-  std::unique_ptr<IniConfig> config;
-  bool ready = false;
-  bool logOpen = false;
-  std::FILE* logFile = nullptr;
-  std::string logPath;
-  std::string dbPath;
-  GeoDatabase* database = nullptr;
-  bool detailLog = false;
-  std::mutex lookupLock;
 };
 
 }  // namespace quovara

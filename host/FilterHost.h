@@ -39,6 +39,9 @@ class FilterHost {
   bool Unload();
   // True between a successful Load and Unload.
   bool Loaded() const { return handle_ != nullptr; }
+  // The two exports as found, for calls the host itself never makes (tests).
+  PFN_GETFILTERVERSION GetFilterVersionExport() const { return getFilterVersion_; }
+  PFN_HTTPFILTERPROC HttpFilterProcExport() const { return httpFilterProc_; }
 
  private:
   void* handle_ = nullptr;

@@ -1,0 +1,749 @@
+// QuovaraFilter.so loaded by the in-process host: start-up, registration, the request
+// pipeline, country redirection, the log and unloading, each through the real library.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "filter/testing/FilterSandbox.h"
+#include "host/FilterHost.h"
+
+namespace quovara {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using testing::FilterConfig;
+using testing::FilterSandbox;
+
+constexpr const char* kUnavailable =
+    "THIS PARAMETER IS UNAVAILABLE FOR SELECTED DATA FILE. PLEASE UPGRADE THE DATA FILE.";
+
+const std::vector<std::string> kHeaderNames = {
+    "X-Country-Short:",        "X-Country-Long:",        "X-Country-Region:",
+    "X-Country-City:",         "X-Country-Isp:",         "X-Country-Latitude:",
+    "X-Country-Longitude:",    "X-Country-Domain:",      "X-Country-Zipcode:",
+    "X-Country-Timezone:",     "X-Country-Netspeed:",    "X-Country-IDD-Code:",
+    "X-Country-Area-Code:",    "X-Country-Weather-Code:", "X-Country-Weather-Name:",
+    "X-Country-MCC:",          "X-Country-MNC:",         "X-Country-Mobile-Brand:",
+    "X-Country-Elevation:",    "X-Country-Usage-Type:"};
+
+// A visitor's request for `script` on `host` from `address`.
+FilterRequest Visit(const std::string& address, const std::string& host = "example.com",
+                    const std::string& script = "/index.asp") {
+  FilterRequest request;
+  request.url = script;
+  request.headers = {{"Host", host}};
+  request.remoteAddr = address;
+  request.serverName = "example.com";
+  request.scriptName = script;
+  request.queryString = "";
+  return request;
+}
+
+std::string HeaderValue(const FilterOutcome& outcome, const std::string& name) {
+  for (const auto& [header, value] : outcome.headersSet) {
+    if (header == name) return value;
+  }
+  return "<not set>";
+}
+
+std::vector<std::string> Values(const FilterOutcome& outcome) {
+  std::vector<std::string> values;
+  for (const auto& header : outcome.headersSet) values.push_back(header.second);
+  return values;
+}
+
+class FilterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    database = sandbox.WriteSampleDatabase();
+    ASSERT_FALSE(database.empty());
+  }
+
+  // The configuration most tests start from: the sample database, headers on, .asp
+  // pages of example.com, logging into the sandbox.
+  FilterConfig Config() const {
+    FilterConfig config;
+    config.ipdb = database;
+    config.logging = sandbox.LogFolder();
+    return config;
+  }
+
+  // Configures the machine, loads the library and registers it, as a web server does.
+  void Start(const FilterConfig& config) {
+    ASSERT_TRUE(sandbox.Configure(config));
+    std::string error;
+    ASSERT_TRUE(host.Load(FilterSandbox::FilterLibrary(), &error)) << error;
+    version = host.GetFilterVersion();
+  }
+
+  // Unloads the library and returns the messages of its log.
+  std::vector<std::string> Stop() {
+    EXPECT_TRUE(host.Unload()) << "the library stayed in the process";
+    return sandbox.LogMessages();
+  }
+
+  FilterSandbox sandbox;
+  FilterHost host;
+  FilterVersion version;
+  std::string database;
+};
+
+// ---------------------------------------------------------------------------------------
+// Registration.
+
+struct PriorityCase {
+  std::optional<std::string> priority;
+  DWORD flags;
+};
+
+void PrintTo(const PriorityCase& c, std::ostream* os) { *os << c.priority.value_or("<none>"); }
+
+class FilterPriority : public FilterTest, public ::testing::WithParamInterface<PriorityCase> {};
+
+TEST_P(FilterPriority, SetsOrderAndNotifications) {
+  FilterConfig config = Config();
+  config.priority = GetParam().priority;
+  Start(config);
+  EXPECT_TRUE(version.ok);
+  EXPECT_EQ(version.flags, GetParam().flags);
+  EXPECT_EQ(version.filterVersion, 0x60000u);
+  EXPECT_EQ(version.description, "Quovara ISAPI Filter");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilterPriority,
+                         ::testing::Values(PriorityCase{"Low", 0x24103},
+                                           PriorityCase{"Medium", 0x44103},
+                                           PriorityCase{"High", 0x84103},
+                                           PriorityCase{"medium", 0x24103},
+                                           PriorityCase{"HIGH", 0x24103},
+                                           PriorityCase{"", 0x24103},
+                                           PriorityCase{std::nullopt, 0x24103}));
+
+TEST_F(FilterTest, RegistersAtLowOrderWithoutAnyConfiguration) {
+  // No MyConfig value at all: no configuration, no log, no database, still loaded.
+  std::string error;
+  ASSERT_TRUE(host.Load(FilterSandbox::FilterLibrary(), &error)) << error;
+  version = host.GetFilterVersion();
+  EXPECT_TRUE(version.ok);
+  EXPECT_EQ(version.flags, 0x24103u);
+  EXPECT_EQ(host.Run(Visit("1.0.0.1")).status, SF_STATUS_REQ_NEXT_NOTIFICATION);
+  EXPECT_TRUE(host.Unload());
+}
+
+TEST_F(FilterTest, ExportsAnswerNeutrallyWhenCalledWrongly) {
+  Start(Config());
+  EXPECT_EQ(host.GetFilterVersionExport()(nullptr), FALSE);
+  EXPECT_EQ(host.HttpFilterProcExport()(nullptr, SF_NOTIFY_PREPROC_HEADERS, nullptr),
+            static_cast<DWORD>(SF_STATUS_REQ_NEXT_NOTIFICATION));
+  // A context without its record, and notifications the filter leaves to the base.
+  RequestContext context(Visit("1.0.0.1"));
+  EXPECT_EQ(host.HttpFilterProcExport()(context.Context(), SF_NOTIFY_PREPROC_HEADERS, nullptr),
+            static_cast<DWORD>(SF_STATUS_REQ_NEXT_NOTIFICATION));
+  HTTP_FILTER_LOG log{};
+  for (DWORD type : {SF_NOTIFY_LOG, SF_NOTIFY_END_OF_NET_SESSION, SF_NOTIFY_END_OF_REQUEST,
+                     0x10000000u}) {
+    EXPECT_EQ(host.HttpFilterProcExport()(context.Context(), type, &log),
+              static_cast<DWORD>(SF_STATUS_REQ_NEXT_NOTIFICATION));
+  }
+  EXPECT_THAT(context.Outcome().headersSet, IsEmpty());
+}
+
+// ---------------------------------------------------------------------------------------
+// The request pipeline.
+
+struct RequestCase {
+  const char* label;
+  std::function<void(FilterConfig&)> configure;
+  std::function<void(FilterRequest&)> request;
+  DWORD status;
+  const char* countryShort;  // X-Country-Short, or nullptr when no header is set
+};
+
+void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.label; }
+
+class FilterRequests : public FilterTest, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(FilterRequests, StatusAndHeaders) {
+  const RequestCase& c = GetParam();
+  FilterConfig config = Config();
+  if (c.configure) c.configure(config);
+  Start(config);
+  FilterRequest request = Visit("1.0.0.1");
+  if (c.request) c.request(request);
+  const FilterOutcome outcome = host.Run(request);
+  EXPECT_EQ(FilterStatusName(outcome.status), FilterStatusName(c.status));
+  if (c.countryShort == nullptr) {
+    EXPECT_THAT(outcome.headersSet, IsEmpty());
+  } else {
+    ASSERT_EQ(outcome.headersSet.size(), 20u);
+    EXPECT_EQ(HeaderValue(outcome, "X-Country-Short:"), c.countryShort);
+  }
+  EXPECT_FALSE(outcome.response.has_value());
+}
+
+auto WithAddress(std::optional<std::string> address) {
+  return [address](FilterRequest& r) { r.remoteAddr = address; };
+}
+auto WithHost(std::string host) {
+  return [host](FilterRequest& r) { r.headers = {{"Host", host}}; };
+}
+auto WithPage(std::string page) {
+  return [page](FilterRequest& r) { r.scriptName = page; r.url = page; };
+}
+
+const RequestCase kRequestCases[] = {
+    {"Processed", nullptr, nullptr, SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"NotReadyWithoutIPDB", [](FilterConfig& c) { c.ipdb.reset(); }, nullptr,
+     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+    {"NotReadyWhenTheDatabaseIsMissing", [](FilterConfig& c) { c.ipdb = "/nonexistent/x.bin"; },
+     nullptr, SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+    {"DomainListEmpty", [](FilterConfig& c) { c.domain.clear(); }, nullptr,
+     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+    {"DomainRefused", nullptr, WithHost("example.org"), SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+    {"DomainWithSubdomainPortAndCapitals", nullptr, WithHost("WWW.Example.COM:8080"),
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"DomainEntryInCapitals", [](FilterConfig& c) { c.domain = {{"x", "EXAMPLE.com"}}; }, nullptr,
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"DomainSubstringOfLongerHost", nullptr, WithHost("notexample.community"),
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"EmptyDomainEntryAdmitsEveryHost", [](FilterConfig& c) { c.domain = {{"", ""}}; },
+     WithHost("anything.net"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"HostAbsent", nullptr, [](FilterRequest& r) { r.headers.clear(); },
+     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+    {"HostLongerThanItsBuffer", nullptr, WithHost(std::string(1100, 'a') + "example.com"),
+     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+    {"HostFillingItsBuffer", nullptr, WithHost(std::string(1012, 'a') + "example.com"),
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"AddressInvalid", nullptr, WithAddress("1.2.3"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
+     "INVALID IPV4 ADDRESS"},
+    {"AddressIPv6AgainstIPv4File", nullptr, WithAddress("::1"),
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
+    {"AddressInNoRange", nullptr, WithAddress("8.8.8.8"), SF_STATUS_REQ_NEXT_NOTIFICATION,
+     nullptr},
+    {"AddressAbsent", nullptr, WithAddress(std::nullopt), SF_STATUS_REQ_NEXT_NOTIFICATION,
+     nullptr},
+    {"AddressOf80Bytes", nullptr, WithAddress(std::string(80, '1')),
+     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+    {"AddressOf79Bytes", nullptr, WithAddress(std::string(79, '1')),
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
+    {"CountryDash", nullptr, WithAddress("2.0.0.9"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "--"},
+    {"CountryQuestionMarks", nullptr, WithAddress("3.0.0.9"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
+     "--"},
+    {"CountryInLowerCase", nullptr, WithAddress("7.1.2.3"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
+     "DE"},
+    {"ExtensionInCapitals", nullptr, WithPage("/shop/index.ASP"),
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"ExtensionEntryInCapitals", [](FilterConfig& c) { c.mimeType = {{"x", ".ASP"}}; }, nullptr,
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"ExtensionRefused", nullptr, WithPage("/index.php"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
+     nullptr},
+    {"ExtensionEntryWithoutDot", [](FilterConfig& c) { c.mimeType = {{"x", "asp"}}; }, nullptr,
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
+    {"RootPassesAnEmptyList", [](FilterConfig& c) { c.mimeType.clear(); }, WithPage("/"),
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"DirectoryRefused", nullptr, WithPage("/dir/"), SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
+    {"DottedDirectoryGivesTheRestAsExtension",
+     [](FilterConfig& c) { c.mimeType = {{"x", ".old/page"}}; }, WithPage("/dir.old/page"),
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"PageFromTheUrlWithoutScriptName", nullptr,
+     [](FilterRequest& r) {
+       r.scriptName = "";
+       r.url = "//shop/item.asp?id=7";
+     },
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"PageFromTheUrlWhenScriptNameIsAbsent", nullptr,
+     [](FilterRequest& r) {
+       r.scriptName.reset();
+       r.url = "/shop/item.php?x=.asp";
+     },
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
+    {"EmptyUrlAndScriptNameIsTheRoot", [](FilterConfig& c) { c.mimeType.clear(); },
+     [](FilterRequest& r) {
+       r.scriptName = "";
+       r.url = "";
+     },
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"HeadersOnlyForExactlyOne", [](FilterConfig& c) { c.isServerVar = "true"; }, nullptr,
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
+    {"HeadersOff", [](FilterConfig& c) { c.isServerVar = "0"; }, nullptr,
+     SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FilterRequests, ::testing::ValuesIn(kRequestCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FilterTest, SetsTheTwentyHeadersInOrderInUpperCase) {
+  Start(Config());
+  const FilterOutcome outcome = host.Run(Visit("1.0.0.1"));
+  std::vector<std::string> names;
+  for (const auto& header : outcome.headersSet) names.push_back(header.first);
+  EXPECT_THAT(names, ElementsAreArray(kHeaderNames));
+  EXPECT_THAT(Values(outcome),
+              ElementsAre("US", "UNITED STATES", "CALIFORNIA", "MOUNTAIN VIEW", "GOOGLE LLC",
+                          "37.39", "-122.08", "GOOGLE.COM", "94043", "-07:00", "T1", "1", "650",
+                          "USCA0746", "MOUNTAIN VIEW", "310", "410", "AT&T", "32.00", "DCH"));
+  // The application sees the headers on the request itself.
+  RequestContext context(Visit("1.0.0.1"));
+  host.HttpFilterProcExport()(context.Context(), SF_NOTIFY_PREPROC_HEADERS,
+                              context.PreprocHeaders());
+  EXPECT_EQ(context.Request().headers.size(), 21u);
+}
+
+TEST_F(FilterTest, NumberFormatsAndCaseOfAnotherRecord) {
+  Start(Config());
+  const FilterOutcome outcome = host.Run(Visit("7.200.0.1"));
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Long:"), "GERMANY");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-City:"), "M\xfcNCHEN");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Latitude:"), "-33.87");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Longitude:"), "151.21");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Elevation:"), "-5.50");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Isp:"), "");
+}
+
+TEST_F(FilterTest, InvalidAddressGivesTheReadersTexts) {
+  Start(Config());
+  const FilterOutcome outcome = host.Run(Visit("1.2.3.256"));
+  for (const auto& [name, value] : outcome.headersSet) {
+    const bool number = name == "X-Country-Latitude:" || name == "X-Country-Longitude:" ||
+                        name == "X-Country-Elevation:";
+    EXPECT_EQ(value, number ? "0.00" : "INVALID IPV4 ADDRESS") << name;
+  }
+  EXPECT_EQ(outcome.headersSet.size(), 20u);
+}
+
+TEST_F(FilterTest, FieldsAFileTypeLacksArriveAsTheUnavailableText) {
+  FilterConfig config = Config();
+  config.ipdb = sandbox.WriteDatabase("type1.bin", 1, false, testing::SampleRanges());
+  Start(config);
+  const FilterOutcome outcome = host.Run(Visit("1.0.0.1"));
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Long:"), "UNITED STATES");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-City:"), kUnavailable);
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Latitude:"), "0.00");
+}
+
+TEST_F(FilterTest, IPv6FileTakesIPv6AddressesAndRefusesIPv4Texts) {
+  FilterConfig config = Config();
+  config.ipdb = sandbox.WriteDatabase("v6.bin", 24, true, testing::SampleRanges());
+  Start(config);
+  EXPECT_EQ(HeaderValue(host.Run(Visit("::100:1")), "X-Country-Short:"), "US");
+  EXPECT_EQ(HeaderValue(host.Run(Visit("1.0.0.1")), "X-Country-Short:"), "INVALID IPV6 ADDRESS");
+}
+
+TEST_F(FilterTest, DatabaseTextsWithLineBreaksAreSentEmpty) {
+  Start(Config());
+  const FilterOutcome outcome = host.Run(Visit("6.0.0.1"));
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Short:"), "BR");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Long:"), "");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-City:"), "");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Region:"), "");
+}
+
+TEST_F(FilterTest, OutsideValuesOfAnyLengthAndBytesNeverBreakARequest) {
+  FilterConfig config = Config();
+  config.domain = {{"", ""}};
+  config.mimeType.clear();
+  config.redirection = "1";
+  config.country = {{"us@*", "http://target.example/"}};
+  Start(config);
+  std::mt19937 random(20240501);
+  auto noise = [&](size_t maxLength) {
+    std::string text(random() % (maxLength + 1), '\0');
+    for (char& c : text) c = static_cast<char>(random() % 256);
+    return text;
+  };
+  const size_t lengths[] = {0, 1, 79, 80, 511, 512, 1023, 1024, 8191, 8192, 20000};
+  for (int i = 0; i < 400; ++i) {
+    FilterRequest request = Visit(i % 3 == 0 ? "1.0.0.1" : noise(100));
+    const size_t length = lengths[i % std::size(lengths)];
+    request.url = i % 2 ? noise(length) : "/" + noise(length) + "?" + noise(length);
+    request.headers = {{"Host", noise(length)}};
+    request.scriptName = i % 4 ? noise(length) : "";
+    request.serverName = noise(length);
+    request.queryString = noise(length);
+    const FilterOutcome outcome = host.Run(request);
+    for (const auto& [name, value] : outcome.headersSet) {
+      ASSERT_EQ(value.find_first_of("\r\n"), std::string::npos) << name;
+      ASSERT_LT(value.size(), 1024u);
+    }
+    if (outcome.response) {
+      const std::string& block = outcome.response->headers;
+      ASSERT_EQ(block.find_first_of("\r\n"), block.size() - 4) << "a line break from outside";
+      ASSERT_LE(block.size(), 10u + 1024 + 1 + 8191 + 4);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Country redirection.
+
+struct RedirectCase {
+  const char* label;
+  testing::KeyValues rules;
+  std::function<void(FilterRequest&)> request;
+  const char* location;  // the header block's Location value, or nullptr when not sent
+};
+
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.label; }
+
+class FilterRedirects : public FilterTest, public ::testing::WithParamInterface<RedirectCase> {};
+
+TEST_P(FilterRedirects, LocationByRule) {
+  const RedirectCase& c = GetParam();
+  FilterConfig config = Config();
+  config.redirection = "1";
+  config.country = c.rules;
+  Start(config);
+  FilterRequest request = Visit("1.0.0.1");
+  if (c.request) c.request(request);
+  const FilterOutcome outcome = host.Run(request);
+  if (c.location == nullptr) {
+    EXPECT_FALSE(outcome.response.has_value());
+    EXPECT_EQ(FilterStatusName(outcome.status), "SF_STATUS_REQ_HANDLED_NOTIFICATION");
+    return;
+  }
+  ASSERT_TRUE(outcome.response.has_value());
+  EXPECT_EQ(outcome.response->status, "302 Redirect");
+  EXPECT_EQ(outcome.response->headers, std::string("Location: ") + c.location + "\r\n\r\n");
+  EXPECT_EQ(FilterStatusName(outcome.status), "SF_STATUS_REQ_FINISHED_KEEP_CONN");
+}
+
+auto From(std::string address, std::string page) {
+  return [address, page](FilterRequest& r) {
+    r.remoteAddr = address;
+    r.scriptName = page;
+    r.url = page;
+  };
+}
+auto WithQuery(std::string url, std::optional<std::string> query) {
+  return [url, query](FilterRequest& r) {
+    r.url = url;
+    r.queryString = query;
+  };
+}
+
+// A list line holds at most 259 characters: key, "=" and value.
+const std::string kLongTarget = "http://t.example/" + std::string(259 - 25 - 17, 'x');
+const std::string kQuery8191(8191, 'q');
+const std::string kLocationWith8191 = "T?" + kQuery8191;
+
+const RedirectCase kRedirectCases[] = {
+    {"ExactPage", {{"us@example.com/index.asp", "http://us.example/"}}, nullptr,
+     "http://us.example/"},
+    {"TargetKeepsItsCase", {{"us@example.com/index.asp", "/Welcome/US.asp"}}, nullptr,
+     "/Welcome/US.asp"},
+    {"OtherCountry", {{"de@example.com/index.asp", "http://de.example/"}}, nullptr, nullptr},
+    {"OtherDomain", {{"us@example.org/index.asp", "http://us.example/"}}, nullptr, nullptr},
+    {"GbRuleMatchesUkVisitorInAnyCase",
+     {{"GB@Example.com/Index.asp", "http://uk.example/"}},
+     [](FilterRequest& r) {
+       r.remoteAddr = "5.0.0.1";
+       r.scriptName = r.url = "/Index.ASP";
+       r.headers = {{"Host", "EXAMPLE.COM"}};
+     },
+     "http://uk.example/"},
+    {"GbVisitorMatchesNoGbRule", {{"gb@example.com/index.asp", "http://uk.example/"}},
+     From("4.0.0.1", "/index.asp"), nullptr},
+    {"StarMatchesEveryPage", {{"us@example.com/*", "http://all.example/"}},
+     From("1.0.0.1", "/shop/deep/page.asp"), "http://all.example/"},
+    {"StarMatchesTheRoot", {{"us@example.com/*", "http://all.example/"}}, From("1.0.0.1", "/"),
+     "http://all.example/"},
+    {"StarBeforeExtension", {{"us@example.com/*.asp", "http://news.example/"}},
+     From("1.0.0.1", "/news.asp"), "http://news.example/"},
+    {"StarBeforeExtensionSkipsTwoDots", {{"us@example.com/*.asp", "http://news.example/"}},
+     From("1.0.0.1", "/a.b.asp"), nullptr},
+    {"DirectoryAndStarMatchesNothing", {{"us@example.com/dir/*", "http://dir.example/"}},
+     From("1.0.0.1", "/dir/page.asp"), nullptr},
+    {"FirstMatchWins",
+     {{"us@example.com/*", "http://first.example/"},
+      {"us@example.com/index.asp", "http://second.example/"}},
+     nullptr, "http://first.example/"},
+    {"LaterRuleWhenTheFirstFails",
+     {{"de@example.com/*", "http://de.example/"}, {"us@example.com/*", "http://us.example/"}},
+     nullptr, "http://us.example/"},
+    {"QueryAppended", {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?a=1&b=2", "a=1&b=2"), "http://us.example/?a=1&b=2"},
+    {"QueryAppendedAfterTargetQuery", {{"us@example.com/index.asp", "http://us.example/?x=1"}},
+     WithQuery("/index.asp?a=1", "a=1"), "http://us.example/?x=1?a=1"},
+    {"BareQuestionMark", {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?", ""), "http://us.example/?"},
+    {"QueryUnreadable", {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?a=1", std::nullopt), "http://us.example/?"},
+    {"QueryLongerThanItsBuffer", {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?a", std::string(8192, 'q')), "http://us.example/?"},
+    {"QueryFillingItsBuffer", {{"us@example.com/index.asp", "T"}},
+     WithQuery("/index.asp?a", kQuery8191), kLocationWith8191.c_str()},
+    {"QueryWithLineBreakDropped", {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?a", "a=1\r\nSet-Cookie: s=1"), "http://us.example/?"},
+    {"NoQueryWithoutQuestionMarkInUrl", {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp", "a=1"), "http://us.example/"},
+    {"LongestTargetAFileHolds", {{"us@example.com/index.asp", kLongTarget}}, nullptr,
+     kLongTarget.c_str()},
+    {"EmptyTarget", {{"us@example.com/index.asp", ""}}, nullptr, nullptr},
+    {"PageRefusedByExtension", {{"us@example.com/*", "http://all.example/"}},
+     From("1.0.0.1", "/index.php"), nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FilterRedirects,
+                         ::testing::ValuesIn(kRedirectCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FilterTest, RedirectsWithoutHeadersWhenHeadersAreOff) {
+  FilterConfig config = Config();
+  config.redirection = "1";
+  config.isServerVar = "0";
+  config.country = {{"us@example.com/index.asp", "http://us.example/"}};
+  Start(config);
+  const FilterOutcome outcome = host.Run(Visit("1.0.0.1"));
+  EXPECT_TRUE(outcome.response.has_value());
+  EXPECT_THAT(outcome.headersSet, IsEmpty());
+}
+
+TEST_F(FilterTest, RedirectionOffSendsNothing) {
+  FilterConfig config = Config();
+  config.redirection = "true";
+  config.country = {{"us@example.com/*", "http://us.example/"}};
+  Start(config);
+  EXPECT_FALSE(host.Run(Visit("1.0.0.1")).response.has_value());
+}
+
+// ---------------------------------------------------------------------------------------
+// The log.
+
+const std::regex kStampedLine(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] .*)");
+
+struct StartCase {
+  const char* label;
+  std::function<void(FilterConfig&, const FilterSandbox&)> configure;
+  std::vector<std::string> startLines;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.label; }
+
+class FilterStartLog : public FilterTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(FilterStartLog, StartAndStopLines) {
+  FilterConfig config = Config();
+  GetParam().configure(config, sandbox);
+  Start(config);
+  host.Run(Visit("1.0.0.1"));
+  std::vector<std::string> expected = GetParam().startLines;
+  expected.push_back("# Quovara ISAPI Filter (Version 6.0) started.");
+  expected.push_back("# Quovara ISAPI Filter stopped.");
+  expected.push_back("");
+  EXPECT_THAT(Stop(), ElementsAreArray(expected));
+  for (const std::string& line : sandbox.LogLines()) {
+    if (!line.empty()) {
+      EXPECT_TRUE(std::regex_match(line, kStampedLine)) << line;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FilterStartLog,
+    ::testing::Values(
+        StartCase{"DatabaseLoaded", [](FilterConfig&, const FilterSandbox&) {},
+                  {"# Quovara database loaded."}},
+        StartCase{"NoIPDB", [](FilterConfig& c, const FilterSandbox&) { c.ipdb = ""; },
+                  {"# Not able to allocate Quovara database."}},
+        StartCase{"DatabaseMissing",
+                  [](FilterConfig& c, const FilterSandbox& s) { c.ipdb = s.Path("none.bin"); },
+                  {"# Failed to open Quovara database."}},
+        StartCase{"DetailSwitchOnlyForRequests",
+                  [](FilterConfig& c, const FilterSandbox&) {
+                    c.logInfo = "True";
+                  },
+                  {"# Quovara database loaded."}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FilterTest, NoLogFileWithoutLogging) {
+  FilterConfig config = Config();
+  config.logging.reset();
+  config.logInfo = "true";
+  Start(config);
+  host.Run(Visit("1.0.0.1"));
+  Stop();
+  EXPECT_FALSE(std::filesystem::exists(sandbox.LogFile()));
+}
+
+TEST_F(FilterTest, LogFolderThatDoesNotExistLeavesTheFilterWorking) {
+  FilterConfig config = Config();
+  config.logging = sandbox.Path("missing/folder");
+  Start(config);
+  EXPECT_EQ(HeaderValue(host.Run(Visit("1.0.0.1")), "X-Country-Short:"), "US");
+  EXPECT_TRUE(host.Unload());
+}
+
+TEST_F(FilterTest, LogIsAppendedAcrossLoads) {
+  Start(Config());
+  Stop();
+  Start(Config());
+  const std::vector<std::string> once = {"# Quovara database loaded.",
+                                         "# Quovara ISAPI Filter (Version 6.0) started.",
+                                         "# Quovara ISAPI Filter stopped.", ""};
+  std::vector<std::string> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_THAT(Stop(), ElementsAreArray(twice));
+}
+
+struct DetailCase {
+  std::optional<std::string> logInfo;
+  bool detailed;
+};
+
+void PrintTo(const DetailCase& c, std::ostream* os) { *os << c.logInfo.value_or("<none>"); }
+
+class FilterLogInfo : public FilterTest, public ::testing::WithParamInterface<DetailCase> {};
+
+TEST_P(FilterLogInfo, OnlyTrueSwitchesDetailedLinesOn) {
+  FilterConfig config = Config();
+  config.logInfo = GetParam().logInfo;
+  Start(config);
+  host.Run(Visit("1.0.0.1"));
+  const size_t startAndStop = 4;
+  EXPECT_EQ(Stop().size() > startAndStop, GetParam().detailed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilterLogInfo,
+                         ::testing::Values(DetailCase{"true", true}, DetailCase{"True", false},
+                                           DetailCase{"TRUE", false}, DetailCase{"1", false},
+                                           DetailCase{"", false}, DetailCase{std::nullopt, false}));
+
+// The detailed trace of one request, from the start-up lines to the stop line.
+std::vector<std::string> Trace(std::vector<std::string> lines) {
+  std::vector<std::string> all = {"# Quovara database loaded.",
+                                  "# Quovara ISAPI Filter (Version 6.0) started."};
+  all.insert(all.end(), lines.begin(), lines.end());
+  all.push_back("# Quovara ISAPI Filter stopped.");
+  all.push_back("");
+  return all;
+}
+
+TEST_F(FilterTest, DetailedTraceOfARedirectedRequest) {
+  FilterConfig config = Config();
+  config.logInfo = "true";
+  config.redirection = "1";
+  config.country = {{"US@example.com/*", "http://us.example/"}};
+  Start(config);
+  FilterRequest request = Visit("1.0.0.1", "Example.com");
+  request.url = "/Index.asp?a=1";
+  request.scriptName = "";
+  request.queryString = "a=1";
+  host.Run(request);
+  EXPECT_THAT(Stop(),
+              ElementsAreArray(Trace({
+                  "L 98 ----------------------------------> Recieved Request!",
+                  "L 99 OnPreprocHeaders Executed!",
+                  "L 110 Host: Example.com",
+                  "REMOTE_ADDR: 1.0.0.1",
+                  "SERVER_NAME: example.com",
+                  "L 38 url Trim to UrlTemp : Index.asp",
+                  "L 142 SCRIPT_NAME: ",
+                  "L 158 DomainName is :example.com",
+                  "L 162 IsAllowDomain OK",
+                  "L 182 countryShort is : US",
+                  "L 317 pThisPage is ; Index.asp",
+                  "L 320 IsAllowMIMEType OK!",
+                  "L 679 country:US  Domain:example.com  Page :Index.asp",
+                  "L 681 Location is : us@example.com/index.asp",
+                  "domainName IS:\r",
+                  "example.com",
+                  "targetUrl is :http://us.example/",
+                  "Starting redirection...",
+                  "Website    : example.com",
+                  "IP Address : 1.0.0.1 (United States)",
+                  "Redirect page \"Index.asp\" to page \"http://us.example/\".",
+                  "Redirection completed.",
+              })));
+}
+
+TEST_F(FilterTest, DetailedTraceOfRequestsThatStopEarly) {
+  FilterConfig config = Config();
+  config.logInfo = "true";
+  config.redirection = "1";
+  Start(config);
+  host.Run(Visit("1.0.0.1", "example.org"));
+  host.Run(Visit("8.8.8.8"));
+  FilterRequest noAddress = Visit("1.0.0.1");
+  noAddress.remoteAddr.reset();
+  host.Run(noAddress);
+  host.Run(Visit("1.0.0.1", "example.com", "/index.php"));
+  host.Run(Visit("1.0.0.1"));
+  const std::vector<std::string> head = {
+      "L 98 ----------------------------------> Recieved Request!",
+      "L 99 OnPreprocHeaders Executed!"};
+  auto request = [&](std::string host, std::string address, std::string page) {
+    std::vector<std::string> lines = head;
+    lines.insert(lines.end(), {"L 110 Host: " + host, "REMOTE_ADDR: " + address,
+                               "SERVER_NAME: example.com", "L 142 SCRIPT_NAME: " + page,
+                               "L 158 DomainName is :" + host});
+    return lines;
+  };
+  std::vector<std::string> expected;
+  auto add = [&](std::vector<std::string> lines) {
+    expected.insert(expected.end(), lines.begin(), lines.end());
+  };
+  const std::vector<std::string> end = {"--------------------------------------Request End\r",
+                                        ""};
+  add(request("example.org", "1.0.0.1", "/index.asp"));
+  add(end);
+  add(request("example.com", "8.8.8.8", "/index.asp"));
+  add({"L 162 IsAllowDomain OK", "if(ProcessIP(&record , szAddress))  Error!"});
+  add(end);
+  add(request("example.com", "", "/index.asp"));
+  add({"L 162 IsAllowDomain OK", "httpText->GetServerVariable(\"REMOTE_ADDR\") Error\r", ""});
+  add(end);
+  add(request("example.com", "1.0.0.1", "/index.php"));
+  add({"L 162 IsAllowDomain OK", "L 182 countryShort is : US", "L 317 pThisPage is ; /index.php",
+       "L 324 IsAllowMIMEType Not OK!"});
+  add(request("example.com", "1.0.0.1", "/index.asp"));
+  add({"L 162 IsAllowDomain OK", "L 182 countryShort is : US", "L 317 pThisPage is ; /index.asp",
+       "L 320 IsAllowMIMEType OK!", "L 679 country:US  Domain:example.com  Page :index.asp",
+       "L 681 Location is : us@example.com/index.asp", "domainName IS:\r", "example.com",
+       "targetUrl IS : index.asp", "countryCodeIndex Index is not valid !"});
+  EXPECT_THAT(Stop(), ElementsAreArray(Trace(expected)));
+}
+
+TEST_F(FilterTest, DetailedTraceWhenNotReady) {
+  FilterConfig config = Config();
+  config.logInfo = "true";
+  config.ipdb = "";
+  Start(config);
+  host.Run(Visit("1.0.0.1"));
+  EXPECT_THAT(Stop(), ElementsAre("# Not able to allocate Quovara database.",
+                                  "# Quovara ISAPI Filter (Version 6.0) started.",
+                                  "L 98 ----------------------------------> Recieved Request!",
+                                  "L 99 OnPreprocHeaders Executed!",
+                                  "--------------------------------------Request End\r", "",
+                                  "# Quovara ISAPI Filter stopped.", ""));
+}
+
+TEST_F(FilterTest, OutsideLineBreaksCannotForgeLogLines) {
+  FilterConfig config = Config();
+  config.logInfo = "true";
+  config.redirection = "1";
+  config.domain = {{"", ""}};
+  config.country = {{"br@example.com/index.asp", "http://br.example/"}};
+  Start(config);
+  host.Run(Visit("1.0.0.1", "x\r\n[2000-01-01 00:00:00] forged"));
+  // A database name with a line break, logged by the redirection.
+  host.Run(Visit("6.0.0.1"));
+  for (const std::string& line : sandbox.LogLines()) {
+    EXPECT_NE(line.rfind("[2000", 0), 0u) << "a line forged by the Host header";
+    EXPECT_NE(line.rfind("Break", 0), 0u) << "a line broken by a database text";
+  }
+  const std::vector<std::string> messages = Stop();
+  EXPECT_THAT(messages, ::testing::Contains("L 110 Host: x\\r\\n[2000-01-01 00:00:00] forged"));
+  EXPECT_THAT(messages, ::testing::Contains("IP Address : 6.0.0.1 (Line\\r\\nBreak)"));
+}
+
+}  // namespace
+}  // namespace quovara

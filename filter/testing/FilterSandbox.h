@@ -1,0 +1,94 @@
+// FilterSandbox: a machine of its own for running QuovaraFilter.so in tests and benchmarks.
+//
+// Creates a temporary root folder and points QUOVARA_ROOT at it, so the registry stand-in
+// and everything else machine-wide live inside it; writes database files, the INI
+// configuration and the registry value MyConfig that the filter reads at load; reads the
+// filter's log back. Removing the sandbox removes the folder and restores QUOVARA_ROOT.
+//
+// One sandbox at a time per process (it changes the environment); use it from the test's
+// main thread, before and after any requests run.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "geodb/GeoDatabaseWriter.h"
+
+namespace quovara::testing {
+
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+// The configuration file the filter reads; an unset value leaves its key out.
+struct FilterConfig {
+  std::optional<std::string> ipdb;
+  std::optional<std::string> isServerVar = "1";
+  std::optional<std::string> priority = "Low";
+  std::optional<std::string> redirection = "0";
+  std::optional<std::string> logging;
+  std::optional<std::string> logInfo;
+  KeyValues country;
+  KeyValues mimeType = {{"ASP page", ".asp"}};
+  KeyValues domain = {{"example.com", "example.com"}};
+
+  // The file's text.
+  std::string ToIni() const;
+};
+
+// One range of a database fixture: first..last inclusive, with its values.
+struct SampleRange {
+  uint32_t first;
+  uint32_t last;
+  GeoRangeValues values;
+};
+
+// The sample ranges every filter test knows: a full US record at 1.0.0.0/24, the codes
+// "-" at 2.0.0.0/24 and "??" at 3.0.0.0/24, GB at 4.0.0.0/24, UK at 5.0.0.0/24, a record
+// whose texts hold line breaks at 6.0.0.0/24, a lower-case German record at 7.0.0.0/24.
+// Addresses from 8.0.0.0 up are in no range.
+const std::vector<SampleRange>& SampleRanges();
+
+// The dotted text of an address number.
+std::string AddressText(uint32_t address);
+
+class FilterSandbox {
+ public:
+  FilterSandbox();
+  ~FilterSandbox();
+  FilterSandbox(const FilterSandbox&) = delete;
+  FilterSandbox& operator=(const FilterSandbox&) = delete;
+
+  // The sandbox's root folder, and a path below it.
+  const std::string& Root() const { return root_; }
+  std::string Path(const std::string& relative) const;
+
+  // Writes a database of `type` with the ranges (IPv6 files take them as ::a.b.c.d);
+  // returns its path, or empty on failure.
+  std::string WriteDatabase(const std::string& name, int type, bool ipv6,
+                            const std::vector<SampleRange>& ranges) const;
+  // WriteDatabase of the sample ranges as type 24 IPv4.
+  std::string WriteSampleDatabase() const;
+
+  // The folder that tests name as `Logging`, created; the filter's log file inside it.
+  std::string LogFolder() const;
+  std::string LogFile() const;
+
+  // Writes the configuration file and points the registry value MyConfig at it.
+  bool Configure(const FilterConfig& config) const;
+
+  // The log file's lines, split at line feeds (a last, unterminated piece included).
+  std::vector<std::string> LogLines() const;
+  // The messages of the log lines: each line with its "[timestamp] " removed.
+  std::vector<std::string> LogMessages() const;
+
+  // Path of the built filter library.
+  static std::string FilterLibrary();
+
+ private:
+  std::string root_;
+  std::optional<std::string> savedRoot_;
+};
+
+}  // namespace quovara::testing
