@@ -58,17 +58,18 @@ ProfileDocument::ProfileDocument(std::string_view text) {
   size_t pos = 0;
   while (pos < text.size()) {
     size_t stop = text.find_first_of("\r\n", pos);
-    Line line;
+    std::string body, end;
     if (stop == std::string_view::npos) {
-      line.text = text.substr(pos);
+      body = text.substr(pos);
       pos = text.size();
     } else {
-      line.text = text.substr(pos, stop - pos);
+      body = text.substr(pos, stop - pos);
       size_t endSize = text.compare(stop, 2, "\r\n") == 0 ? 2 : 1;
-      line.end = text.substr(stop, endSize);
+      end = text.substr(stop, endSize);
       pos = stop + endSize;
     }
-    lines_.push_back(std::move(line));
+    if (lines_.empty() && !end.empty()) lineEnd_ = end;
+    lines_.push_back(MakeLine(std::move(body), std::move(end)));
   }
 }
 
@@ -81,26 +82,37 @@ std::string ProfileDocument::Text() const {
   return text;
 }
 
-ProfileDocument::Parsed ProfileDocument::ParseLine(size_t index) const {
-  std::string_view raw = lines_[index].text;
+ProfileDocument::Line ProfileDocument::MakeLine(std::string text, std::string end) {
+  Line line{std::move(text), std::move(end)};
+  std::string_view raw = line.text;
   raw = raw.substr(0, raw.find('\0'));
-  std::string_view text = Trim(raw);
-  Parsed parsed;
-  if (text.empty()) return parsed;
-  if (text.front() == ';') {
-    parsed.kind = Kind::kComment;
-  } else if (text.front() == '[') {
-    parsed.kind = Kind::kHeader;
-    std::string_view inner = text.substr(1);
-    parsed.name = Trim(inner.substr(0, inner.find(']')));
+  std::string_view trimmed = Trim(raw);
+  auto place = [&](std::string_view part, size_t& pos, size_t& size) {
+    pos = part.empty() ? 0 : static_cast<size_t>(part.data() - line.text.data());
+    size = part.size();
+  };
+  if (trimmed.empty()) return line;
+  if (trimmed.front() == ';') {
+    line.kind = Kind::kComment;
+  } else if (trimmed.front() == '[') {
+    line.kind = Kind::kHeader;
+    std::string_view inner = trimmed.substr(1);
+    place(Trim(inner.substr(0, inner.find(']'))), line.namePos, line.nameSize);
   } else {
-    parsed.kind = Kind::kEntry;
-    size_t equals = text.find('=');
-    parsed.hasEquals = equals != std::string_view::npos;
-    parsed.name = Trim(text.substr(0, equals));
-    if (parsed.hasEquals) parsed.value = Trim(text.substr(equals + 1));
+    line.kind = Kind::kEntry;
+    size_t equals = trimmed.find('=');
+    line.hasEquals = equals != std::string_view::npos;
+    place(Trim(trimmed.substr(0, equals)), line.namePos, line.nameSize);
+    if (line.hasEquals) place(Trim(trimmed.substr(equals + 1)), line.valuePos, line.valueSize);
   }
-  return parsed;
+  return line;
+}
+
+ProfileDocument::Parsed ProfileDocument::ParseLine(size_t index) const {
+  const Line& line = lines_[index];
+  std::string_view text = line.text;
+  return {line.kind, text.substr(line.namePos, line.nameSize),
+          text.substr(line.valuePos, line.valueSize), line.hasEquals};
 }
 
 std::vector<ProfileDocument::Range> ProfileDocument::RangesOf(std::string_view section) const {
@@ -194,12 +206,7 @@ bool ProfileDocument::IsWritableValue(std::string_view value) {
   return !HasLineBreakOrNul(value);
 }
 
-std::string ProfileDocument::LineEnd() const {
-  for (const Line& line : lines_) {
-    if (!line.end.empty()) return line.end;
-  }
-  return "\r\n";
-}
+std::string ProfileDocument::LineEnd() const { return lineEnd_; }
 
 void ProfileDocument::EndLastLine() {
   if (!lines_.empty() && lines_.back().end.empty()) lines_.back().end = LineEnd();
@@ -209,10 +216,10 @@ void ProfileDocument::AppendSection(std::string_view section, std::string line) 
   const std::string end = LineEnd();
   EndLastLine();
   if (!lines_.empty() && ParseLine(lines_.size() - 1).kind != Kind::kBlank) {
-    lines_.push_back({"", end});
+    lines_.push_back(MakeLine("", end));
   }
-  lines_.push_back({"[" + std::string(section) + "]", end});
-  lines_.push_back({std::move(line), end});
+  lines_.push_back(MakeLine("[" + std::string(section) + "]", end));
+  lines_.push_back(MakeLine(std::move(line), end));
 }
 
 int ProfileDocument::WriteString(std::string_view section, std::string_view key,
@@ -222,7 +229,8 @@ int ProfileDocument::WriteString(std::string_view section, std::string_view key,
   }
   size_t found = FindKey(section, key);
   if (found != SIZE_MAX) {
-    lines_[found].text = std::string(ParseLine(found).name) + "=" + std::string(value);
+    std::string text = std::string(ParseLine(found).name) + "=" + std::string(value);
+    lines_[found] = MakeLine(std::move(text), lines_[found].end);
     return 0;
   }
   std::string line = std::string(key) + "=" + std::string(value);
@@ -239,7 +247,7 @@ int ProfileDocument::WriteString(std::string_view section, std::string_view key,
   }
   const std::string end = LineEnd();
   if (lines_[at - 1].end.empty()) lines_[at - 1].end = end;
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(line), end});
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), MakeLine(std::move(line), end));
   return 0;
 }
 

@@ -21,7 +21,8 @@
 // How a text is written: every other byte of the text is kept. Writing a key replaces
 // the first line with that key (keeping the key as spelt there) or appends "key=value"
 // after the last entry of the section; a missing section is created at the end of the
-// text, after a blank line. New lines end like the text's first line (CR LF when none).
+// text, after a blank line. New lines end like the first line of the text as parsed
+// (CR LF when it had no line end).
 // Names and values that would not read back as written are refused with EINVAL.
 //
 // A plain value type: no locking; one thread at a time per object.
@@ -91,15 +92,19 @@ class ProfileDocument {
   static bool IsWritableValue(std::string_view value);
 
  private:
-  struct Line {
-    std::string text;  // without its line end
-    std::string end;   // "\r\n", "\n", "\r", or empty for a last line without one
-  };
   enum class Kind { kBlank, kComment, kHeader, kEntry };
   struct Parsed {
     Kind kind = Kind::kBlank;
     std::string_view name;   // section name of a header, key of an entry
     std::string_view value;  // value of an entry
+    bool hasEquals = false;
+  };
+  // One line with its parse, kept up to date with its text (see MakeLine).
+  struct Line {
+    std::string text;  // without its line end
+    std::string end;   // "\r\n", "\n", "\r", or empty for a last line without one
+    Kind kind = Kind::kBlank;
+    size_t namePos = 0, nameSize = 0, valuePos = 0, valueSize = 0;
     bool hasEquals = false;
   };
   // A run of lines [first, last) that belong to one occurrence of a section.
@@ -109,6 +114,7 @@ class ProfileDocument {
     size_t last;
   };
 
+  static Line MakeLine(std::string text, std::string end);
   Parsed ParseLine(size_t index) const;
   // The index of the first line with `key` in the section, or SIZE_MAX.
   size_t FindKey(std::string_view section, std::string_view key) const;
@@ -118,6 +124,7 @@ class ProfileDocument {
   void AppendSection(std::string_view section, std::string line);
 
   std::string bom_;  // a UTF-8 byte-order mark found before the first line
+  std::string lineEnd_ = "\r\n";  // the end for new lines
   std::vector<Line> lines_;
 };
 

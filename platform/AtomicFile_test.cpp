@@ -1,0 +1,116 @@
+// AtomicFile: the target is always the old or the whole new contents, whatever step fails.
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quovara {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quovara-atomic-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+    path_ = folder_ + "/quovara.ini";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  static std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  static void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  }
+  static mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  size_t FilesInFolder() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+  }
+
+  std::string folder_;
+  std::string path_;
+};
+
+TEST_F(AtomicFileTest, CreatesAMissingFileWithTheUmaskApplied) {
+  mode_t old = umask(027);
+  EXPECT_EQ(AtomicFile().Replace(path_, "new"), 0);
+  umask(old);
+  EXPECT_EQ(Read(path_), "new");
+  EXPECT_EQ(ModeOf(path_), 0640u);
+  EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(AtomicFileTest, KeepsThePermissionsOfTheFileItReplaces) {
+  Write(path_, "old");
+  ASSERT_EQ(chmod(path_.c_str(), 0604), 0);
+  EXPECT_EQ(AtomicFile().Replace(path_, ""), 0);
+  EXPECT_EQ(Read(path_), "");
+  EXPECT_EQ(ModeOf(path_), 0604u);
+}
+
+TEST_F(AtomicFileTest, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+  const std::string real = folder_ + "/real.ini";
+  Write(real, "old");
+  fs::create_symlink(real, path_);
+  EXPECT_EQ(AtomicFile().Replace(path_, "new"), 0);
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(Read(real), "new");
+}
+
+TEST_F(AtomicFileTest, RefusesFoldersAndMissingFolders) {
+  EXPECT_EQ(AtomicFile().Replace(folder_, "x"), EISDIR);
+  EXPECT_EQ(AtomicFile().Replace(folder_ + "/none/quovara.ini", "x"), ENOENT);
+  EXPECT_EQ(AtomicFile().Replace("", "x"), ENOENT);
+}
+
+// Every step of a replacement, failed or crashed there, leaves the old or the new file.
+TEST_F(AtomicFileTest, AnInterruptedReplacementLeavesOneWholeFile) {
+  const std::string oldText = "old configuration\n";
+  const std::string newText(3 * AtomicFile::kChunkSize + 17, 'n');
+  std::vector<AtomicFile::Step> steps;
+  Write(path_, oldText);
+  ASSERT_EQ(AtomicFile([&](AtomicFile::Step s) { steps.push_back(s); return 0; }).Replace(path_, newText), 0);
+  ASSERT_EQ(steps.size(), 9u);  // create, 4 writes, flush, mode, rename, folder sync
+  const size_t renameAt = 7;
+  ASSERT_EQ(steps[renameAt], AtomicFile::Step::kRename);
+
+  for (int fault : {ENOSPC, AtomicFile::kCrash}) {
+    for (size_t at = 0; at < steps.size(); ++at) {
+      Write(path_, oldText);
+      size_t call = 0;
+      AtomicFile file([&](AtomicFile::Step) { return call++ == at ? fault : 0; });
+      int rc = file.Replace(path_, newText);
+      bool replaced = at > renameAt;
+      EXPECT_EQ(Read(path_), replaced ? newText : oldText) << "fault " << fault << " at " << at;
+      if (fault == AtomicFile::kCrash) {
+        EXPECT_EQ(rc, ECANCELED);
+      } else {
+        // A failed folder sync comes after the new file is in place: still a success.
+        EXPECT_EQ(rc, replaced ? 0 : ENOSPC) << "at " << at;
+        EXPECT_EQ(FilesInFolder(), 1u) << "a temporary file was left at " << at;
+      }
+      for (const auto& entry : fs::directory_iterator(folder_)) {
+        if (entry.path() != path_) fs::remove(entry.path());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quovara
