@@ -17,6 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
+// The panel's copy has the write side and neither reads nor holds LogInfo.
+template <typename T> constexpr bool kHasLogInfo = requires(T& c) { c.logInfo; };
+template <typename T> constexpr bool kCanSave = requires(T& c) { c.Save(); };
+static_assert(!kHasLogInfo<IniConfig> && kCanSave<IniConfig>);
+
 constexpr const char* kInstalled =
     "; Quovara configuration\r\n"
     "[BaseConfig]\r\n"

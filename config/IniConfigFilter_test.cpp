@@ -1,0 +1,93 @@
+// IniConfig, the filter's copy: reads LogInfo, has no write side, never touches the file.
+#include "config/IniConfig.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace quovara {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the copy offers, checked at compile time.
+template <typename T> constexpr bool kCanSave = requires(T& c) { c.Save(); };
+template <typename T> constexpr bool kCanExport = requires(T& c) { c.Export(""); };
+template <typename T> constexpr bool kCanWrite = requires(T& c) { c.WriteValue("", "", "", false); };
+template <typename T> constexpr bool kCanErase = requires(T& c) { c.EraseAll(); };
+template <typename T> constexpr bool kHasPreSaveStep = requires(T& c) { c.preSaveStep; };
+template <typename T> constexpr bool kHasLogInfo = requires(T& c) { c.logInfo; };
+static_assert(!kCanSave<IniConfig> && !kCanExport<IniConfig> && !kCanWrite<IniConfig> &&
+                  !kCanErase<IniConfig> && !kHasPreSaveStep<IniConfig>,
+              "the filter's copy has no write side");
+static_assert(kHasLogInfo<IniConfig>, "the filter's copy reads LogInfo");
+
+class IniConfigFilterTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quovara-filter-config-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+    path_ = folder_ + "/quovara.ini";
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+  void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+  std::string Read() {
+    std::ifstream in(path_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string folder_;
+  std::string path_;
+};
+
+TEST_F(IniConfigFilterTest, ReadsLogInfoOfExtendInfoAsText) {
+  struct Case {
+    const char* file;
+    const char* logInfo;
+  };
+  const Case cases[] = {
+      {"[ExtendInfo]\nLogInfo=true\n", "true"},
+      {"[extendinfo]\nloginfo = TRUE \n", "TRUE"},
+      {"[BaseConfig]\nLogInfo=true\n", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    Write(c.file);
+    EXPECT_EQ(IniConfig(path_).logInfo, c.logInfo) << c.file;
+  }
+}
+
+TEST_F(IniConfigFilterTest, LoadsTheSameValuesAndListsAsThePanel) {
+  const std::string text =
+      "[BaseConfig]\r\nIPDB=/db.bin\r\nisServerVar=1\r\nPriority=medium\r\nRedirection=1\r\n"
+      "Logging=\"  \"\r\n[ExtendInfo]\r\nLogInfo=true\r\n[Country]\r\nUS@Example.com/Shop=us.example.com\r\n"
+      "[MIMEType]\r\nHTML=.HTM\r\n[Domain]\r\nExample.COM=Example.COM\r\n";
+  Write(text);
+  IniConfig config(path_);
+  EXPECT_EQ(config.ipdb, "/db.bin");
+  EXPECT_EQ(config.priority, "medium");  // compared later, exactly, by the filter
+  EXPECT_EQ(config.logging, "  ");       // blanks only: not empty for the filter
+  EXPECT_EQ(config.countryKeys, std::vector<std::string>{"US@Example.com/Shop"});
+  EXPECT_EQ(config.mimeTypeValues, std::vector<std::string>{".HTM"});
+  EXPECT_EQ(config.domainValues, std::vector<std::string>{"Example.COM"});
+  // Loading again (a restart of the filter) leaves the file, ExtendInfo included, as it was.
+  config.Load();
+  EXPECT_EQ(config.logInfo, "true");
+  EXPECT_EQ(Read(), text);
+}
+
+TEST_F(IniConfigFilterTest, MissingFileReadsAsEmpty) {
+  IniConfig config(folder_ + "/absent.ini");
+  EXPECT_EQ(config.ipdb + config.logging + config.priority + config.logInfo, "");
+  EXPECT_TRUE(config.countryKeys.empty());
+  EXPECT_FALSE(config.modified);
+}
+
+}  // namespace
+}  // namespace quovara
