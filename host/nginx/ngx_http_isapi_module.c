@@ -1,0 +1,2326 @@
+/*
+ * ngx_http_isapi_module: runs ISAPI filters inside nginx, as IIS runs its global filters.
+ *
+ * Each worker process loads the filters registered for the web server: the global
+ * isapiFilters list of IIS 7's applicationHost.config, each filter whose library is
+ * allowed by the isapiCgiRestriction list, in file order, then the filters of the IIS 6
+ * store. A filter that cannot be loaded, or whose GetFilterVersion returns FALSE, is
+ * logged and skipped. The worker unloads its filters when it exits.
+ *
+ * Per request, after the realip step of the post-read phase, every filter that asked for
+ * SF_NOTIFY_PREPROC_HEADERS gets it, high priority first, until one returns
+ * SF_STATUS_REQ_HANDLED_NOTIFICATION or ends the request. SetHeader changes the request
+ * headers that the proxied or FastCGI application receives; SF_REQ_SEND_RESPONSE_HEADER
+ * answers the request with the filter's status line and headers and no body.
+ *
+ * The module's state lives in its configuration: the per-worker filter list in the main
+ * configuration, filled in by init_process. nginx calls everything here on the worker's
+ * single event-loop thread; the filters are called on that thread too.
+ */
+
+#include <ngx_config.h>
+#include <ngx_core.h>
+#include <ngx_http.h>
+
+#include <dlfcn.h>
+#include <expat.h>
+
+#include "filter/httpfilt.h"
+
+
+#define NGX_HTTP_ISAPI_ROOT_ENV       "QUOVARA_ROOT"
+#define NGX_HTTP_ISAPI_IIS7_FILE                                              \
+    "etc/quovara/system/inetsrv/config/ApplicationHost.config"
+#define NGX_HTTP_ISAPI_MAX_FILE       (64 * 1024 * 1024)
+#define NGX_HTTP_ISAPI_MAX_DEPTH      64
+
+/* HSE_TERM_MUST_UNLOAD: the host unloads the filter whatever TerminateFilter says. */
+#define NGX_HTTP_ISAPI_TERM_MUST_UNLOAD  1
+
+typedef BOOL (WINAPI *ngx_http_isapi_terminate_pt)(DWORD flags);
+
+
+/* A filter loaded into this worker. */
+typedef struct {
+    ngx_str_t                     name;
+    ngx_str_t                     path;      /* NUL-terminated */
+    void                         *handle;
+    PFN_HTTPFILTERPROC            proc;
+    DWORD                         flags;
+} ngx_http_isapi_filter_t;
+
+
+/* A filter as the web server's registration lists it. */
+typedef struct {
+    ngx_str_t                     name;
+    ngx_str_t                     path;
+} ngx_http_isapi_entry_t;
+
+
+typedef struct {
+    ngx_str_t                     path;
+    ngx_flag_t                    allowed;
+} ngx_http_isapi_restriction_t;
+
+
+typedef struct {
+    ngx_str_t                     iis7_file;   /* applicationHost.config */
+    ngx_flag_t                    used;        /* a server has isapi_filters on */
+    ngx_array_t                   filters;     /* this worker's, high priority first */
+} ngx_http_isapi_main_conf_t;
+
+
+typedef struct {
+    ngx_flag_t                    enable;
+} ngx_http_isapi_srv_conf_t;
+
+
+/* One request while the filters run: the context and record they are handed. */
+typedef struct {
+    HTTP_FILTER_CONTEXT           fc;
+    HTTP_FILTER_PREPROC_HEADERS   preproc;
+    ngx_http_request_t           *request;
+    void                        **filter_contexts;
+    unsigned                      respond:1;
+} ngx_http_isapi_ctx_t;
+
+
+/* Where the applicationHost.config reader stands. */
+typedef enum {
+    NGX_HTTP_ISAPI_XML_OTHER = 0,
+    NGX_HTTP_ISAPI_XML_CONFIGURATION,
+    NGX_HTTP_ISAPI_XML_WEBSERVER,
+    NGX_HTTP_ISAPI_XML_FILTERS,
+    NGX_HTTP_ISAPI_XML_SECURITY,
+    NGX_HTTP_ISAPI_XML_RESTRICTION
+} ngx_http_isapi_xml_kind_e;
+
+
+typedef struct {
+    ngx_pool_t                   *pool;
+    XML_Parser                    parser;
+    ngx_uint_t                    depth;
+    u_char                        kinds[NGX_HTTP_ISAPI_MAX_DEPTH];
+    ngx_array_t                  *filters;        /* of ngx_http_isapi_entry_t */
+    ngx_array_t                  *restrictions;   /* of ngx_http_isapi_restriction_t */
+    ngx_flag_t                    not_listed_allowed;
+    ngx_flag_t                    nomem;
+} ngx_http_isapi_xml_t;
+
+
+static ngx_int_t ngx_http_isapi_handler(ngx_http_request_t *r);
+static ngx_int_t ngx_http_isapi_finish(ngx_http_request_t *r,
+    ngx_http_isapi_ctx_t *ctx, DWORD status, ngx_http_isapi_filter_t *filter);
+
+static BOOL WINAPI ngx_http_isapi_get_server_variable(HTTP_FILTER_CONTEXT *pfc,
+    LPSTR name, LPVOID buffer, LPDWORD size);
+static BOOL WINAPI ngx_http_isapi_add_response_headers(HTTP_FILTER_CONTEXT *pfc,
+    LPSTR headers, DWORD reserved);
+static BOOL WINAPI ngx_http_isapi_write_client(HTTP_FILTER_CONTEXT *pfc,
+    LPVOID buffer, LPDWORD bytes, DWORD reserved);
+static VOID * WINAPI ngx_http_isapi_alloc_mem(HTTP_FILTER_CONTEXT *pfc,
+    DWORD size, DWORD reserved);
+static BOOL WINAPI ngx_http_isapi_server_support_function(HTTP_FILTER_CONTEXT *pfc,
+    enum SF_REQ_TYPE request, PVOID data, ULONG_PTR ul1, ULONG_PTR ul2);
+static BOOL WINAPI ngx_http_isapi_get_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name,
+    LPVOID buffer, LPDWORD size);
+static BOOL WINAPI ngx_http_isapi_set_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name,
+    LPSTR value);
+static BOOL WINAPI ngx_http_isapi_add_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name,
+    LPSTR value);
+
+static ngx_int_t ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_pool_t *pool,
+    ngx_log_t *log, ngx_array_t *entries);
+static ngx_int_t ngx_http_isapi_load_filters(ngx_cycle_t *cycle,
+    ngx_http_isapi_main_conf_t *mcf);
+
+static ngx_int_t ngx_http_isapi_postconfiguration(ngx_conf_t *cf);
+static void *ngx_http_isapi_create_main_conf(ngx_conf_t *cf);
+static char *ngx_http_isapi_init_main_conf(ngx_conf_t *cf, void *conf);
+static void *ngx_http_isapi_create_srv_conf(ngx_conf_t *cf);
+static char *ngx_http_isapi_merge_srv_conf(ngx_conf_t *cf, void *parent,
+    void *child);
+static char *ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd,
+    void *conf);
+static ngx_int_t ngx_http_isapi_init_process(ngx_cycle_t *cycle);
+static void ngx_http_isapi_exit_process(ngx_cycle_t *cycle);
+
+
+static ngx_command_t  ngx_http_isapi_commands[] = {
+
+    /* isapi_filters on|off: run the registered filters for this server's requests. */
+    { ngx_string("isapi_filters"),
+      NGX_HTTP_MAIN_CONF|NGX_HTTP_SRV_CONF|NGX_CONF_FLAG,
+      ngx_conf_set_flag_slot,
+      NGX_HTTP_SRV_CONF_OFFSET,
+      offsetof(ngx_http_isapi_srv_conf_t, enable),
+      NULL },
+
+    /* isapi_filters_config FILE: read the filter list from FILE instead of the
+     * machine's applicationHost.config. */
+    { ngx_string("isapi_filters_config"),
+      NGX_HTTP_MAIN_CONF|NGX_CONF_TAKE1,
+      ngx_http_isapi_config_file,
+      NGX_HTTP_MAIN_CONF_OFFSET,
+      offsetof(ngx_http_isapi_main_conf_t, iis7_file),
+      NULL },
+
+      ngx_null_command
+};
+
+
+static ngx_http_module_t  ngx_http_isapi_module_ctx = {
+    NULL,                                  /* preconfiguration */
+    ngx_http_isapi_postconfiguration,      /* postconfiguration */
+
+    ngx_http_isapi_create_main_conf,       /* create main configuration */
+    ngx_http_isapi_init_main_conf,         /* init main configuration */
+
+    ngx_http_isapi_create_srv_conf,        /* create server configuration */
+    ngx_http_isapi_merge_srv_conf,         /* merge server configuration */
+
+    NULL,                                  /* create location configuration */
+    NULL                                   /* merge location configuration */
+};
+
+
+ngx_module_t  ngx_http_isapi_module = {
+    NGX_MODULE_V1,
+    &ngx_http_isapi_module_ctx,            /* module context */
+    ngx_http_isapi_commands,               /* module directives */
+    NGX_HTTP_MODULE,                       /* module type */
+    NULL,                                  /* init master */
+    NULL,                                  /* init module */
+    ngx_http_isapi_init_process,           /* init process */
+    NULL,                                  /* init thread */
+    NULL,                                  /* exit thread */
+    ngx_http_isapi_exit_process,           /* exit process */
+    NULL,                                  /* exit master */
+    NGX_MODULE_V1_PADDING
+};
+
+
+/* ------------------------------------------------------------------------ */
+/* Per request                                                               */
+/* ------------------------------------------------------------------------ */
+
+
+static ngx_flag_t
+ngx_http_isapi_wants(ngx_http_isapi_filter_t *filter, ngx_flag_t secure)
+{
+    DWORD  ports;
+
+    if (!(filter->flags & SF_NOTIFY_PREPROC_HEADERS)) {
+        return 0;
+    }
+
+    /* A filter that names neither kind of port is called on both. */
+    ports = filter->flags & (SF_NOTIFY_SECURE_PORT|SF_NOTIFY_NONSECURE_PORT);
+
+    if (ports == 0) {
+        return 1;
+    }
+
+    return (ports & (secure ? SF_NOTIFY_SECURE_PORT : SF_NOTIFY_NONSECURE_PORT))
+           != 0;
+}
+
+
+static ngx_flag_t
+ngx_http_isapi_secure(ngx_http_request_t *r)
+{
+#if (NGX_SSL)
+    return r->connection->ssl != NULL;
+#else
+    return 0;
+#endif
+}
+
+
+static ngx_http_isapi_ctx_t *
+ngx_http_isapi_create_ctx(ngx_http_request_t *r, ngx_uint_t nfilters)
+{
+    ngx_http_isapi_ctx_t  *ctx;
+
+    ctx = ngx_pcalloc(r->pool, sizeof(ngx_http_isapi_ctx_t));
+    if (ctx == NULL) {
+        return NULL;
+    }
+
+    ctx->filter_contexts = ngx_pcalloc(r->pool, nfilters * sizeof(void *));
+    if (ctx->filter_contexts == NULL) {
+        return NULL;
+    }
+
+    ctx->request = r;
+
+    ctx->fc.cb = sizeof(HTTP_FILTER_CONTEXT);
+    ctx->fc.Revision = HTTP_FILTER_REVISION;
+    ctx->fc.ServerContext = ctx;
+    ctx->fc.fIsSecurePort = (BOOL) ngx_http_isapi_secure(r);
+    ctx->fc.GetServerVariable = ngx_http_isapi_get_server_variable;
+    ctx->fc.AddResponseHeaders = ngx_http_isapi_add_response_headers;
+    ctx->fc.WriteClient = ngx_http_isapi_write_client;
+    ctx->fc.AllocMem = ngx_http_isapi_alloc_mem;
+    ctx->fc.ServerSupportFunction = ngx_http_isapi_server_support_function;
+
+    ctx->preproc.GetHeader = ngx_http_isapi_get_header;
+    ctx->preproc.SetHeader = ngx_http_isapi_set_header;
+    ctx->preproc.AddHeader = ngx_http_isapi_add_header;
+
+    return ctx;
+}
+
+
+/* The post-read phase handler: the preprocessed-headers notification. */
+static ngx_int_t
+ngx_http_isapi_handler(ngx_http_request_t *r)
+{
+    DWORD                        status;
+    ngx_uint_t                   i;
+    ngx_http_isapi_ctx_t        *ctx;
+    ngx_http_isapi_filter_t     *filters;
+    ngx_http_isapi_srv_conf_t   *iscf;
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    if (r != r->main || r->internal) {
+        return NGX_DECLINED;
+    }
+
+    iscf = ngx_http_get_module_srv_conf(r, ngx_http_isapi_module);
+    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
+
+    if (!iscf->enable || imcf->filters.nelts == 0) {
+        return NGX_DECLINED;
+    }
+
+    ctx = ngx_http_isapi_create_ctx(r, imcf->filters.nelts);
+    if (ctx == NULL) {
+        return NGX_HTTP_INTERNAL_SERVER_ERROR;
+    }
+
+    filters = imcf->filters.elts;
+
+    for (i = 0; i < imcf->filters.nelts; i++) {
+
+        if (!ngx_http_isapi_wants(&filters[i], ctx->fc.fIsSecurePort)) {
+            continue;
+        }
+
+        ctx->fc.pFilterContext = ctx->filter_contexts[i];
+
+        status = filters[i].proc(&ctx->fc, SF_NOTIFY_PREPROC_HEADERS,
+                                 &ctx->preproc);
+
+        ctx->filter_contexts[i] = ctx->fc.pFilterContext;
+
+        switch (status) {
+
+        case SF_STATUS_REQ_NEXT_NOTIFICATION:
+        case SF_STATUS_REQ_READ_NEXT:
+            if (ctx->respond) {
+                return ngx_http_isapi_finish(r, ctx, status, &filters[i]);
+            }
+            continue;
+
+        case SF_STATUS_REQ_HANDLED_NOTIFICATION:
+        case SF_STATUS_REQ_FINISHED:
+        case SF_STATUS_REQ_FINISHED_KEEP_CONN:
+        case SF_STATUS_REQ_ERROR:
+            return ngx_http_isapi_finish(r, ctx, status, &filters[i]);
+
+        default:
+            ngx_log_error(NGX_LOG_ERR, r->connection->log, 0,
+                          "isapi filter \"%V\" returned unknown status 0x%08xD,"
+                          " taken as SF_STATUS_REQ_NEXT_NOTIFICATION",
+                          &filters[i].name, status);
+            if (ctx->respond) {
+                return ngx_http_isapi_finish(r, ctx, status, &filters[i]);
+            }
+            continue;
+        }
+    }
+
+    return NGX_DECLINED;
+}
+
+
+/* Sends the response a filter gave: its status line and headers, no body. */
+static ngx_int_t
+ngx_http_isapi_send_response(ngx_http_request_t *r)
+{
+    ngx_int_t  rc;
+
+    rc = ngx_http_discard_request_body(r);
+
+    if (rc != NGX_OK) {
+        ngx_http_finalize_request(r, rc);
+        return NGX_DONE;
+    }
+
+    r->header_only = 1;
+
+    rc = ngx_http_send_header(r);
+
+    ngx_http_finalize_request(r, rc);
+    return NGX_DONE;
+}
+
+
+/* What the request does once a filter has ended the notification's run. */
+static ngx_int_t
+ngx_http_isapi_finish(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
+    DWORD status, ngx_http_isapi_filter_t *filter)
+{
+    if (ctx->respond || status == SF_STATUS_REQ_FINISHED
+        || status == SF_STATUS_REQ_FINISHED_KEEP_CONN)
+    {
+        /* The keep-alive settings in force before a location is chosen: those
+         * of the server. */
+        ngx_http_update_location_config(r);
+
+        if (status == SF_STATUS_REQ_FINISHED) {
+            r->keepalive = 0;
+        }
+    }
+
+    if (ctx->respond) {
+        return ngx_http_isapi_send_response(r);
+    }
+
+    switch (status) {
+
+    case SF_STATUS_REQ_FINISHED:
+    case SF_STATUS_REQ_FINISHED_KEEP_CONN:
+        ngx_log_error(NGX_LOG_INFO, r->connection->log, 0,
+                      "isapi filter \"%V\" ended the request without a response",
+                      &filter->name);
+        return NGX_HTTP_CLOSE;
+
+    case SF_STATUS_REQ_ERROR:
+        ngx_log_error(NGX_LOG_ERR, r->connection->log, 0,
+                      "isapi filter \"%V\" returned SF_STATUS_REQ_ERROR",
+                      &filter->name);
+        return NGX_HTTP_INTERNAL_SERVER_ERROR;
+
+    default:
+        return NGX_DECLINED;
+    }
+}
+
+
+/* ------------------------------------------------------------------------ */
+/* The callbacks a filter calls                                              */
+/* ------------------------------------------------------------------------ */
+
+
+static ngx_http_request_t *
+ngx_http_isapi_request(HTTP_FILTER_CONTEXT *pfc)
+{
+    ngx_http_isapi_ctx_t  *ctx;
+
+    if (pfc == NULL || pfc->ServerContext == NULL) {
+        return NULL;
+    }
+
+    ctx = pfc->ServerContext;
+
+    return ctx->request;
+}
+
+
+/* Copies a value out by IIS's rule: it fits with its terminator, or the call fails
+ * with the size needed and the buffer untouched. */
+static BOOL
+ngx_http_isapi_copy_out(ngx_str_t *value, LPVOID buffer, LPDWORD size)
+{
+    size_t  needed;
+
+    needed = value->len + 1;
+
+    if (buffer == NULL || *size < needed) {
+        *size = (DWORD) needed;
+        ngx_set_errno(ERANGE);
+        return FALSE;
+    }
+
+    ngx_memcpy(buffer, value->data, value->len);
+    ((u_char *) buffer)[value->len] = '\0';
+    *size = (DWORD) needed;
+
+    return TRUE;
+}
+
+
+/* The first request header of that name, or NULL. */
+static ngx_table_elt_t *
+ngx_http_isapi_find_header(ngx_list_t *list, u_char *name, size_t len)
+{
+    ngx_uint_t        i;
+    ngx_list_part_t  *part;
+    ngx_table_elt_t  *h;
+
+    part = &list->part;
+    h = part->elts;
+
+    for (i = 0; /* void */; i++) {
+
+        if (i >= part->nelts) {
+            if (part->next == NULL) {
+                return NULL;
+            }
+
+            part = part->next;
+            h = part->elts;
+            i = 0;
+        }
+
+        if (h[i].hash != 0
+            && h[i].key.len == len
+            && ngx_strncasecmp(h[i].key.data, name, len) == 0)
+        {
+            return &h[i];
+        }
+    }
+}
+
+
+/* All request headers of that name joined by ", ", as a single value. */
+static ngx_int_t
+ngx_http_isapi_header_value(ngx_http_request_t *r, u_char *name, size_t len,
+    ngx_str_t *value)
+{
+    u_char           *p;
+    size_t            total;
+    ngx_uint_t        i, n;
+    ngx_list_part_t  *part;
+    ngx_table_elt_t  *h, *first;
+
+    first = NULL;
+    total = 0;
+    n = 0;
+
+    for (part = &r->headers_in.headers.part; part; part = part->next) {
+        h = part->elts;
+
+        for (i = 0; i < part->nelts; i++) {
+            if (h[i].hash == 0
+                || h[i].key.len != len
+                || ngx_strncasecmp(h[i].key.data, name, len) != 0)
+            {
+                continue;
+            }
+
+            if (first == NULL) {
+                first = &h[i];
+            }
+
+            total += h[i].value.len + (n ? 2 : 0);
+            n++;
+        }
+    }
+
+    if (first == NULL) {
+        return NGX_DECLINED;
+    }
+
+    if (n == 1) {
+        *value = first->value;
+        return NGX_OK;
+    }
+
+    p = ngx_pnalloc(r->pool, total);
+    if (p == NULL) {
+        return NGX_ERROR;
+    }
+
+    value->data = p;
+    value->len = total;
+    n = 0;
+
+    for (part = &r->headers_in.headers.part; part; part = part->next) {
+        h = part->elts;
+
+        for (i = 0; i < part->nelts; i++) {
+            if (h[i].hash == 0
+                || h[i].key.len != len
+                || ngx_strncasecmp(h[i].key.data, name, len) != 0)
+            {
+                continue;
+            }
+
+            if (n++) {
+                *p++ = ','; *p++ = ' ';
+            }
+
+            p = ngx_cpymem(p, h[i].value.data, h[i].value.len);
+        }
+    }
+
+    return NGX_OK;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_local_port(ngx_http_request_t *r, ngx_str_t *value)
+{
+    u_char  *p;
+
+    if (ngx_connection_local_sockaddr(r->connection, NULL, 0) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    p = ngx_pnalloc(r->pool, NGX_INT_T_LEN);
+    if (p == NULL) {
+        return NGX_ERROR;
+    }
+
+    value->data = p;
+    value->len = ngx_sprintf(p, "%ui",
+                     (ngx_uint_t) ngx_inet_get_port(r->connection->local_sockaddr))
+                 - p;
+    return NGX_OK;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_local_addr(ngx_http_request_t *r, ngx_str_t *value)
+{
+    u_char  *p;
+
+    p = ngx_pnalloc(r->pool, NGX_SOCKADDR_STRLEN);
+    if (p == NULL) {
+        return NGX_ERROR;
+    }
+
+    value->data = p;
+    value->len = NGX_SOCKADDR_STRLEN;
+
+    if (ngx_connection_local_sockaddr(r->connection, value, 0) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    return NGX_OK;
+}
+
+
+/* The server variable of that name, as IIS reports it. NGX_DECLINED: no such
+ * variable for this request. */
+static ngx_int_t
+ngx_http_isapi_variable(ngx_http_request_t *r, const char *name, ngx_str_t *value)
+{
+    u_char                    *p, *q;
+    size_t                     i, len;
+    ngx_http_core_srv_conf_t  *cscf;
+
+    if (ngx_strcmp(name, "REMOTE_ADDR") == 0
+        || ngx_strcmp(name, "REMOTE_HOST") == 0)
+    {
+        /* the client's address, as realip has set it */
+        *value = r->connection->addr_text;
+        return NGX_OK;
+    }
+
+    if (ngx_strcmp(name, "REMOTE_PORT") == 0) {
+        p = ngx_pnalloc(r->pool, NGX_INT_T_LEN);
+        if (p == NULL) {
+            return NGX_ERROR;
+        }
+
+        value->data = p;
+        value->len = ngx_sprintf(p, "%ui",
+                          (ngx_uint_t) ngx_inet_get_port(r->connection->sockaddr))
+                     - p;
+        return NGX_OK;
+    }
+
+    if (ngx_strcmp(name, "SERVER_NAME") == 0) {
+        if (r->headers_in.server.len) {
+            *value = r->headers_in.server;
+
+        } else {
+            cscf = ngx_http_get_module_srv_conf(r, ngx_http_core_module);
+            *value = cscf->server_name;
+        }
+
+        return NGX_OK;
+    }
+
+    if (ngx_strcmp(name, "SERVER_PORT") == 0) {
+        return ngx_http_isapi_local_port(r, value);
+    }
+
+    if (ngx_strcmp(name, "LOCAL_ADDR") == 0) {
+        return ngx_http_isapi_local_addr(r, value);
+    }
+
+    if (ngx_strcmp(name, "SERVER_PROTOCOL") == 0) {
+        *value = r->http_protocol;
+        return NGX_OK;
+    }
+
+    if (ngx_strcmp(name, "REQUEST_METHOD") == 0) {
+        *value = r->method_name;
+        return NGX_OK;
+    }
+
+    if (ngx_strcmp(name, "SCRIPT_NAME") == 0 || ngx_strcmp(name, "URL") == 0) {
+        /* the path of the request URI, without the query */
+        *value = r->uri;
+        return NGX_OK;
+    }
+
+    if (ngx_strcmp(name, "QUERY_STRING") == 0) {
+        *value = r->args;
+        return NGX_OK;
+    }
+
+    if (ngx_strcmp(name, "HTTPS") == 0) {
+        if (ngx_http_isapi_secure(r)) {
+            ngx_str_set(value, "on");
+        } else {
+            ngx_str_set(value, "off");
+        }
+        return NGX_OK;
+    }
+
+    if (ngx_strcmp(name, "SERVER_PORT_SECURE") == 0) {
+        if (ngx_http_isapi_secure(r)) {
+            ngx_str_set(value, "1");
+        } else {
+            ngx_str_set(value, "0");
+        }
+        return NGX_OK;
+    }
+
+    if (ngx_strcmp(name, "CONTENT_LENGTH") == 0) {
+        return ngx_http_isapi_header_value(r, (u_char *) "Content-Length",
+                                           sizeof("Content-Length") - 1, value);
+    }
+
+    if (ngx_strcmp(name, "CONTENT_TYPE") == 0) {
+        return ngx_http_isapi_header_value(r, (u_char *) "Content-Type",
+                                           sizeof("Content-Type") - 1, value);
+    }
+
+    if (ngx_strncmp(name, "HTTP_", 5) == 0 && name[5] != '\0') {
+        /* HTTP_USER_AGENT is the User-Agent header */
+        len = ngx_strlen(name + 5);
+
+        q = ngx_pnalloc(r->pool, len);
+        if (q == NULL) {
+            return NGX_ERROR;
+        }
+
+        for (i = 0; i < len; i++) {
+            q[i] = (name[5 + i] == '_') ? '-' : (u_char) name[5 + i];
+        }
+
+        return ngx_http_isapi_header_value(r, q, len, value);
+    }
+
+    return NGX_DECLINED;
+}
+
+
+static BOOL WINAPI
+ngx_http_isapi_get_server_variable(HTTP_FILTER_CONTEXT *pfc, LPSTR name,
+    LPVOID buffer, LPDWORD size)
+{
+    ngx_int_t            rc;
+    ngx_str_t            value;
+    ngx_http_request_t  *r;
+
+    r = ngx_http_isapi_request(pfc);
+
+    if (r == NULL || name == NULL || size == NULL) {
+        ngx_set_errno(EINVAL);
+        return FALSE;
+    }
+
+    rc = ngx_http_isapi_variable(r, name, &value);
+
+    if (rc == NGX_DECLINED) {
+        ngx_set_errno(ENOENT);
+        return FALSE;
+    }
+
+    if (rc != NGX_OK) {
+        ngx_set_errno(ENOMEM);
+        return FALSE;
+    }
+
+    return ngx_http_isapi_copy_out(&value, buffer, size);
+}
+
+
+static BOOL WINAPI
+ngx_http_isapi_get_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPVOID buffer,
+    LPDWORD size)
+{
+    size_t               len;
+    ngx_int_t            rc;
+    ngx_str_t            value;
+    ngx_http_request_t  *r;
+
+    r = ngx_http_isapi_request(pfc);
+
+    if (r == NULL || name == NULL || size == NULL) {
+        ngx_set_errno(EINVAL);
+        return FALSE;
+    }
+
+    len = ngx_strlen(name);
+
+    if (ngx_strcasecmp((u_char *) name, (u_char *) "url") == 0) {
+        /* the request URI with its query, as the client sent it */
+        value = r->unparsed_uri;
+
+    } else if (ngx_strcasecmp((u_char *) name, (u_char *) "method") == 0) {
+        value = r->method_name;
+
+    } else if (ngx_strcasecmp((u_char *) name, (u_char *) "version") == 0) {
+        value = r->http_protocol;
+
+    } else {
+        /* "Host:" is the Host header; the name without its colon is accepted too */
+        if (len && name[len - 1] == ':') {
+            len--;
+        }
+
+        if (len == 0) {
+            ngx_set_errno(ENOENT);
+            return FALSE;
+        }
+
+        rc = ngx_http_isapi_header_value(r, (u_char *) name, len, &value);
+
+        if (rc == NGX_DECLINED) {
+            ngx_set_errno(ENOENT);
+            return FALSE;
+        }
+
+        if (rc != NGX_OK) {
+            ngx_set_errno(ENOMEM);
+            return FALSE;
+        }
+    }
+
+    return ngx_http_isapi_copy_out(&value, buffer, size);
+}
+
+
+/* A header name the filter gives, "Name:": a token before the colon. */
+static ngx_int_t
+ngx_http_isapi_header_name(LPSTR name, ngx_str_t *key)
+{
+    u_char  *p;
+    size_t   len;
+
+    len = ngx_strlen(name);
+
+    if (len < 2 || name[len - 1] != ':') {
+        return NGX_ERROR;
+    }
+
+    len--;
+
+    for (p = (u_char *) name; p < (u_char *) name + len; p++) {
+        if (*p <= ' ' || *p >= 0x7f || *p == ':' || *p == '(' || *p == ')'
+            || *p == '<' || *p == '>' || *p == '@' || *p == ',' || *p == ';'
+            || *p == '\\' || *p == '"' || *p == '/' || *p == '[' || *p == ']'
+            || *p == '?' || *p == '=' || *p == '{' || *p == '}')
+        {
+            return NGX_ERROR;
+        }
+    }
+
+    key->data = (u_char *) name;
+    key->len = len;
+
+    return NGX_OK;
+}
+
+
+/* A header value may not carry a line break into the upstream request. */
+static ngx_int_t
+ngx_http_isapi_header_text(LPSTR value, ngx_str_t *text)
+{
+    u_char  *p;
+
+    for (p = (u_char *) value; *p; p++) {
+        if (*p == CR || *p == LF) {
+            return NGX_ERROR;
+        }
+    }
+
+    text->data = (u_char *) value;
+    text->len = p - (u_char *) value;
+
+    return NGX_OK;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_copy_str(ngx_pool_t *pool, ngx_str_t *dst, ngx_str_t *src)
+{
+    dst->data = ngx_pnalloc(pool, src->len + 1);
+    if (dst->data == NULL) {
+        return NGX_ERROR;
+    }
+
+    ngx_memcpy(dst->data, src->data, src->len);
+    dst->data[src->len] = '\0';
+    dst->len = src->len;
+
+    return NGX_OK;
+}
+
+
+/* The names nginx keeps several pointers for in an array, rather than one pointer. */
+static ngx_flag_t
+ngx_http_isapi_multi_header(ngx_str_t *name)
+{
+    return (name->len == sizeof("X-Forwarded-For") - 1
+            && ngx_strncasecmp(name->data, (u_char *) "X-Forwarded-For",
+                               name->len) == 0)
+           || (name->len == sizeof("Cookie") - 1
+               && ngx_strncasecmp(name->data, (u_char *) "Cookie",
+                                  name->len) == 0);
+}
+
+
+static ngx_array_t *
+ngx_http_isapi_multi_array(ngx_http_request_t *r, ngx_str_t *name)
+{
+#if (NGX_HTTP_X_FORWARDED_FOR)
+    if (name->len == sizeof("X-Forwarded-For") - 1) {
+        return &r->headers_in.x_forwarded_for;
+    }
+#endif
+
+    if (name->len == sizeof("Cookie") - 1) {
+        return &r->headers_in.cookies;
+    }
+
+    return NULL;
+}
+
+
+/*
+ * Keeps nginx's own pointers to well-known request headers (r->headers_in.host and
+ * the like) in step with a header that was added (old == NULL) or removed
+ * (h == NULL).
+ */
+static ngx_int_t
+ngx_http_isapi_track_header(ngx_http_request_t *r, ngx_str_t *name,
+    ngx_table_elt_t *old, ngx_table_elt_t *h)
+{
+    ngx_uint_t          i;
+    ngx_array_t        *a;
+    ngx_table_elt_t   **ph, **elts;
+    ngx_http_header_t  *hh;
+
+    if (ngx_http_isapi_multi_header(name)) {
+        a = ngx_http_isapi_multi_array(r, name);
+        if (a == NULL) {
+            return NGX_OK;
+        }
+
+        if (h) {
+            if (a->elts == NULL
+                && ngx_array_init(a, r->pool, 1, sizeof(ngx_table_elt_t *))
+                   != NGX_OK)
+            {
+                return NGX_ERROR;
+            }
+
+            ph = ngx_array_push(a);
+            if (ph == NULL) {
+                return NGX_ERROR;
+            }
+
+            *ph = h;
+            return NGX_OK;
+        }
+
+        elts = a->elts;
+
+        for (i = 0; i < a->nelts; i++) {
+            if (elts[i] == old) {
+                ngx_memmove(&elts[i], &elts[i + 1],
+                            (a->nelts - i - 1) * sizeof(ngx_table_elt_t *));
+                a->nelts--;
+                break;
+            }
+        }
+
+        return NGX_OK;
+    }
+
+    for (hh = ngx_http_headers_in; hh->name.len; hh++) {
+
+        if (hh->name.len != name->len
+            || ngx_strncasecmp(hh->name.data, name->data, name->len) != 0)
+        {
+            continue;
+        }
+
+        ph = (ngx_table_elt_t **) ((char *) &r->headers_in + hh->offset);
+
+        if (h && *ph == NULL) {
+            *ph = h;
+
+        } else if (h == NULL && *ph == old) {
+            *ph = NULL;
+        }
+    }
+
+    return NGX_OK;
+}
+
+
+/*
+ * Takes element i out of a list part without moving any other element, so that the
+ * pointers nginx keeps to request headers stay valid: the part's start or end moves,
+ * or the part is split in two. Every part but a lone first one stays non-empty, and
+ * the last part never claims more room than its memory holds.
+ */
+static ngx_int_t
+ngx_http_isapi_list_remove(ngx_list_t *l, ngx_list_part_t *part, ngx_uint_t i,
+    ngx_pool_t *pool)
+{
+    ngx_list_part_t  *prev, *next, *split;
+
+    if (i == part->nelts - 1) {
+        part->nelts--;
+
+    } else if (i == 0) {
+        part->elts = (char *) part->elts + l->size;
+        part->nelts--;
+
+        if (part == l->last) {
+            l->nalloc--;
+        }
+
+        return NGX_OK;
+
+    } else {
+        split = ngx_palloc(pool, sizeof(ngx_list_part_t));
+        if (split == NULL) {
+            return NGX_ERROR;
+        }
+
+        split->elts = (char *) part->elts + (i + 1) * l->size;
+        split->nelts = part->nelts - i - 1;
+        split->next = part->next;
+
+        part->nelts = i;
+        part->next = split;
+
+        if (part == l->last) {
+            l->last = split;
+            l->nalloc -= i + 1;
+        }
+
+        return NGX_OK;
+    }
+
+    if (part->nelts) {
+        return NGX_OK;
+    }
+
+    /* The part became empty. */
+
+    if (part == &l->part) {
+        next = part->next;
+
+        if (next) {
+            *part = *next;
+
+            if (l->last == next) {
+                l->last = part;
+            }
+        }
+
+        return NGX_OK;
+    }
+
+    for (prev = &l->part; prev->next != part; prev = prev->next) { /* void */ }
+
+    prev->next = part->next;
+
+    if (l->last == part) {
+        l->last = prev;
+        l->nalloc = prev->nelts;   /* taken as full: the next push opens a part */
+    }
+
+    return NGX_OK;
+}
+
+
+/* Removes every request header of that name from the first one on. */
+static ngx_int_t
+ngx_http_isapi_remove_headers(ngx_http_request_t *r, ngx_str_t *name)
+{
+    ngx_uint_t        i;
+    ngx_list_t       *l;
+    ngx_list_part_t  *part;
+    ngx_table_elt_t  *h;
+
+    l = &r->headers_in.headers;
+
+again:
+
+    for (part = &l->part; part; part = part->next) {
+        h = part->elts;
+
+        for (i = 0; i < part->nelts; i++) {
+            if (h[i].hash == 0
+                || h[i].key.len != name->len
+                || ngx_strncasecmp(h[i].key.data, name->data, name->len) != 0)
+            {
+                continue;
+            }
+
+            if (ngx_http_isapi_track_header(r, name, &h[i], NULL) != NGX_OK
+                || ngx_http_isapi_list_remove(l, part, i, r->pool) != NGX_OK)
+            {
+                return NGX_ERROR;
+            }
+
+            /* the parts changed shape: start over */
+            goto again;
+        }
+    }
+
+    return NGX_OK;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_str_t *name,
+    ngx_str_t *value)
+{
+    ngx_table_elt_t  *h;
+
+    h = ngx_list_push(&r->headers_in.headers);
+    if (h == NULL) {
+        return NGX_ERROR;
+    }
+
+    if (ngx_http_isapi_copy_str(r->pool, &h->key, name) != NGX_OK
+        || ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK)
+    {
+        h->hash = 0;
+        return NGX_ERROR;
+    }
+
+    h->lowcase_key = ngx_pnalloc(r->pool, name->len);
+    if (h->lowcase_key == NULL) {
+        h->hash = 0;
+        return NGX_ERROR;
+    }
+
+    h->hash = ngx_hash_strlow(h->lowcase_key, h->key.data, h->key.len);
+
+    return ngx_http_isapi_track_header(r, &h->key, NULL, h);
+}
+
+
+/* Replaces the first header of that name, removes its repeats; an empty value
+ * removes them all; a header not there is added. */
+static ngx_int_t
+ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_str_t *name,
+    ngx_str_t *value)
+{
+    ngx_str_t         copy, key;
+    ngx_uint_t        hash;
+    ngx_table_elt_t  *h;
+
+    h = ngx_http_isapi_find_header(&r->headers_in.headers, name->data, name->len);
+
+    if (value->len == 0) {
+        return h ? ngx_http_isapi_remove_headers(r, name) : NGX_OK;
+    }
+
+    if (h == NULL) {
+        return ngx_http_isapi_push_header(r, name, value);
+    }
+
+    if (ngx_http_isapi_copy_str(r->pool, &copy, value) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    /* Take the first one out of the search for repeats, then put it back. */
+    key = h->key;
+    hash = h->hash;
+    h->hash = 0;
+
+    if (ngx_http_isapi_remove_headers(r, &key) != NGX_OK) {
+        h->hash = hash;
+        return NGX_ERROR;
+    }
+
+    h->hash = hash;
+    h->value = copy;
+
+    return NGX_OK;
+}
+
+
+static BOOL
+ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
+    ngx_flag_t add)
+{
+    ngx_int_t            rc;
+    ngx_str_t            key, text;
+    ngx_http_request_t  *r;
+
+    r = ngx_http_isapi_request(pfc);
+
+    if (r == NULL || name == NULL || value == NULL) {
+        ngx_set_errno(EINVAL);
+        return FALSE;
+    }
+
+    if (ngx_http_isapi_header_name(name, &key) != NGX_OK
+        || ngx_http_isapi_header_text(value, &text) != NGX_OK)
+    {
+        ngx_log_error(NGX_LOG_INFO, r->connection->log, 0,
+                      "isapi filter set a header with an invalid name or value"
+                      " refused: \"%s\"", name);
+        ngx_set_errno(EINVAL);
+        return FALSE;
+    }
+
+    if (add) {
+        rc = ngx_http_isapi_push_header(r, &key, &text);
+
+    } else {
+        rc = ngx_http_isapi_replace_header(r, &key, &text);
+    }
+
+    if (rc != NGX_OK) {
+        ngx_set_errno(ENOMEM);
+        return FALSE;
+    }
+
+    return TRUE;
+}
+
+
+static BOOL WINAPI
+ngx_http_isapi_set_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value)
+{
+    return ngx_http_isapi_change_header(pfc, name, value, 0);
+}
+
+
+static BOOL WINAPI
+ngx_http_isapi_add_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value)
+{
+    return ngx_http_isapi_change_header(pfc, name, value, 1);
+}
+
+
+/* "302 Redirect": three digits, then a blank and a reason, or nothing. */
+static ngx_int_t
+ngx_http_isapi_parse_status(u_char *text, ngx_str_t *line, ngx_uint_t *status)
+{
+    u_char  *p;
+
+    for (p = text; *p; p++) {
+        if (*p == CR || *p == LF) {
+            return NGX_ERROR;
+        }
+    }
+
+    if (p - text < 3
+        || text[0] < '1' || text[0] > '5'
+        || text[1] < '0' || text[1] > '9'
+        || text[2] < '0' || text[2] > '9'
+        || (text[3] != '\0' && text[3] != ' '))
+    {
+        return NGX_ERROR;
+    }
+
+    *status = (text[0] - '0') * 100 + (text[1] - '0') * 10 + (text[2] - '0');
+
+    if (*status < 200) {
+        return NGX_ERROR;
+    }
+
+    line->data = text;
+    line->len = p - text;
+
+    return NGX_OK;
+}
+
+
+/* One line of a header block, "Name: value", into the response headers. */
+static ngx_int_t
+ngx_http_isapi_response_header(ngx_http_request_t *r, u_char *start, u_char *end)
+{
+    u_char           *colon, *v;
+    off_t             length;
+    ngx_str_t         name, value;
+    ngx_table_elt_t  *h;
+
+    colon = ngx_strlchr(start, end, ':');
+    if (colon == NULL || colon == start) {
+        return NGX_DECLINED;
+    }
+
+    name.data = start;
+    name.len = colon - start;
+
+    for (v = start; v < colon; v++) {
+        if (*v <= ' ' || *v >= 0x7f) {
+            return NGX_DECLINED;
+        }
+    }
+
+    for (v = colon + 1; v < end && (*v == ' ' || *v == '\t'); v++) { /* void */ }
+
+    while (end > v && (end[-1] == ' ' || end[-1] == '\t')) {
+        end--;
+    }
+
+    value.data = v;
+    value.len = end - v;
+
+    if (name.len == sizeof("Content-Length") - 1
+        && ngx_strncasecmp(name.data, (u_char *) "Content-Length", name.len) == 0)
+    {
+        length = ngx_atoof(value.data, value.len);
+        if (length == NGX_ERROR) {
+            return NGX_DECLINED;
+        }
+
+        r->headers_out.content_length_n = length;
+        return NGX_OK;
+    }
+
+    if (name.len == sizeof("Connection") - 1
+        && ngx_strncasecmp(name.data, (u_char *) "Connection", name.len) == 0)
+    {
+        if (value.len == sizeof("close") - 1
+            && ngx_strncasecmp(value.data, (u_char *) "close", value.len) == 0)
+        {
+            r->keepalive = 0;
+        }
+
+        return NGX_OK;
+    }
+
+    h = ngx_list_push(&r->headers_out.headers);
+    if (h == NULL) {
+        return NGX_ERROR;
+    }
+
+    /* A plain header, not r->headers_out.location: nginx would rewrite a relative
+     * Location, and the filter's header is sent exactly as given. */
+    h->hash = 1;
+
+    if (ngx_http_isapi_copy_str(r->pool, &h->key, &name) != NGX_OK
+        || ngx_http_isapi_copy_str(r->pool, &h->value, &value) != NGX_OK)
+    {
+        h->hash = 0;
+        return NGX_ERROR;
+    }
+
+    h->lowcase_key = NULL;
+
+    if (name.len == sizeof("Server") - 1
+        && ngx_strncasecmp(name.data, (u_char *) "Server", name.len) == 0)
+    {
+        r->headers_out.server = h;
+
+    } else if (name.len == sizeof("Date") - 1
+               && ngx_strncasecmp(name.data, (u_char *) "Date", name.len) == 0)
+    {
+        r->headers_out.date = h;
+    }
+
+    return NGX_OK;
+}
+
+
+/* The header block a filter sends: "Name: value" lines, each ending in CR LF (or a
+ * bare LF), up to the empty line. */
+static ngx_int_t
+ngx_http_isapi_response_headers(ngx_http_request_t *r, u_char *block)
+{
+    u_char     *p, *eol, *end;
+    ngx_int_t   rc;
+
+    p = block;
+
+    while (*p) {
+        eol = (u_char *) ngx_strchr(p, LF);
+        end = eol ? eol : p + ngx_strlen(p);
+
+        if (end > p && end[-1] == CR) {
+            end--;
+        }
+
+        if (end == p) {
+            break;
+        }
+
+        rc = ngx_http_isapi_response_header(r, p, end);
+        if (rc != NGX_OK) {
+            return rc;
+        }
+
+        if (eol == NULL) {
+            break;
+        }
+
+        p = eol + 1;
+    }
+
+    return NGX_OK;
+}
+
+
+static BOOL
+ngx_http_isapi_send_response_header(ngx_http_isapi_ctx_t *ctx, u_char *status_text,
+    u_char *block)
+{
+    ngx_int_t            rc;
+    ngx_str_t            line;
+    ngx_uint_t           status;
+    ngx_http_request_t  *r;
+
+    r = ctx->request;
+
+    if (ctx->respond) {
+        ngx_set_errno(EALREADY);
+        return FALSE;
+    }
+
+    if (status_text == NULL) {
+        status_text = (u_char *) "200 OK";
+    }
+
+    if (ngx_http_isapi_parse_status(status_text, &line, &status) != NGX_OK) {
+        ngx_log_error(NGX_LOG_ERR, r->connection->log, 0,
+                      "isapi filter response refused: invalid status \"%s\"",
+                      status_text);
+        ngx_set_errno(EINVAL);
+        return FALSE;
+    }
+
+    /* No body follows: the client learns so from the length, and the connection
+     * serves the next request. */
+    r->headers_out.content_length_n = 0;
+
+    if (block) {
+        rc = ngx_http_isapi_response_headers(r, block);
+
+        if (rc != NGX_OK) {
+            ngx_http_clean_header(r);
+
+            if (rc == NGX_DECLINED) {
+                ngx_log_error(NGX_LOG_ERR, r->connection->log, 0,
+                              "isapi filter response refused: invalid header"
+                              " block");
+                ngx_set_errno(EINVAL);
+
+            } else {
+                ngx_set_errno(ENOMEM);
+            }
+
+            return FALSE;
+        }
+    }
+
+    if (ngx_http_isapi_copy_str(r->pool, &r->headers_out.status_line, &line)
+        != NGX_OK)
+    {
+        ngx_http_clean_header(r);
+        ngx_set_errno(ENOMEM);
+        return FALSE;
+    }
+
+    r->headers_out.status = status;
+    ctx->respond = 1;
+
+    return TRUE;
+}
+
+
+static BOOL WINAPI
+ngx_http_isapi_server_support_function(HTTP_FILTER_CONTEXT *pfc,
+    enum SF_REQ_TYPE request, PVOID data, ULONG_PTR ul1, ULONG_PTR ul2)
+{
+    ngx_http_request_t  *r;
+
+    r = ngx_http_isapi_request(pfc);
+
+    if (r == NULL) {
+        ngx_set_errno(EINVAL);
+        return FALSE;
+    }
+
+    if (request != SF_REQ_SEND_RESPONSE_HEADER) {
+        ngx_set_errno(ENOTSUP);
+        return FALSE;
+    }
+
+    return ngx_http_isapi_send_response_header(pfc->ServerContext, data,
+                                               (u_char *) ul1);
+}
+
+
+static BOOL WINAPI
+ngx_http_isapi_add_response_headers(HTTP_FILTER_CONTEXT *pfc, LPSTR headers,
+    DWORD reserved)
+{
+    ngx_set_errno(ENOTSUP);
+    return FALSE;
+}
+
+
+static BOOL WINAPI
+ngx_http_isapi_write_client(HTTP_FILTER_CONTEXT *pfc, LPVOID buffer,
+    LPDWORD bytes, DWORD reserved)
+{
+    ngx_set_errno(ENOTSUP);
+    return FALSE;
+}
+
+
+/* Memory that lives as long as the request. */
+static VOID * WINAPI
+ngx_http_isapi_alloc_mem(HTTP_FILTER_CONTEXT *pfc, DWORD size, DWORD reserved)
+{
+    ngx_http_request_t  *r;
+
+    r = ngx_http_isapi_request(pfc);
+
+    if (r == NULL) {
+        ngx_set_errno(EINVAL);
+        return NULL;
+    }
+
+    return ngx_pcalloc(r->pool, size ? size : 1);
+}
+
+
+/* ------------------------------------------------------------------------ */
+/* The registered filters: IIS 7's applicationHost.config                    */
+/* ------------------------------------------------------------------------ */
+
+
+static const XML_Char *
+ngx_http_isapi_xml_attr(const XML_Char **atts, const char *name)
+{
+    for ( /* void */ ; atts[0]; atts += 2) {
+        if (ngx_strcmp(atts[0], name) == 0) {
+            return atts[1];
+        }
+    }
+
+    return NULL;
+}
+
+
+static ngx_flag_t
+ngx_http_isapi_xml_true(const XML_Char *value)
+{
+    return value && ngx_strcasecmp((u_char *) value, (u_char *) "true") == 0;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_xml_str(ngx_http_isapi_xml_t *x, ngx_str_t *dst, const XML_Char *src)
+{
+    ngx_str_t  s;
+
+    s.data = (u_char *) (src ? src : "");
+    s.len = ngx_strlen(s.data);
+
+    return ngx_http_isapi_copy_str(x->pool, dst, &s);
+}
+
+
+/* <filter name=... path=... />, <remove name=... />, <clear /> in isapiFilters. */
+static void
+ngx_http_isapi_xml_filter(ngx_http_isapi_xml_t *x, const XML_Char *el,
+    const XML_Char **atts)
+{
+    ngx_uint_t               i;
+    const XML_Char          *name;
+    ngx_http_isapi_entry_t  *e;
+
+    if (ngx_strcmp(el, "clear") == 0) {
+        x->filters->nelts = 0;
+        return;
+    }
+
+    name = ngx_http_isapi_xml_attr(atts, "name");
+
+    if (ngx_strcmp(el, "remove") == 0 && name) {
+        e = x->filters->elts;
+
+        for (i = 0; i < x->filters->nelts; i++) {
+            if (e[i].name.len == ngx_strlen(name)
+                && ngx_strcasecmp(e[i].name.data, (u_char *) name) == 0)
+            {
+                ngx_memmove(&e[i], &e[i + 1],
+                            (x->filters->nelts - i - 1) * sizeof(*e));
+                x->filters->nelts--;
+                break;
+            }
+        }
+
+        return;
+    }
+
+    if (ngx_strcmp(el, "filter") != 0) {
+        return;
+    }
+
+    e = ngx_array_push(x->filters);
+
+    if (e == NULL
+        || ngx_http_isapi_xml_str(x, &e->name, name) != NGX_OK
+        || ngx_http_isapi_xml_str(x, &e->path,
+                                  ngx_http_isapi_xml_attr(atts, "path"))
+           != NGX_OK)
+    {
+        x->nomem = 1;
+        XML_StopParser(x->parser, XML_FALSE);
+    }
+}
+
+
+/* <add path=... allowed=... />, <remove path=... />, <clear /> in
+ * isapiCgiRestriction. */
+static void
+ngx_http_isapi_xml_restriction(ngx_http_isapi_xml_t *x, const XML_Char *el,
+    const XML_Char **atts)
+{
+    ngx_uint_t                     i;
+    const XML_Char                *path;
+    ngx_http_isapi_restriction_t  *e;
+
+    if (ngx_strcmp(el, "clear") == 0) {
+        x->restrictions->nelts = 0;
+        return;
+    }
+
+    path = ngx_http_isapi_xml_attr(atts, "path");
+
+    if (ngx_strcmp(el, "remove") == 0 && path) {
+        e = x->restrictions->elts;
+
+        for (i = 0; i < x->restrictions->nelts; i++) {
+            if (ngx_strcmp(e[i].path.data, path) == 0) {
+                ngx_memmove(&e[i], &e[i + 1],
+                            (x->restrictions->nelts - i - 1) * sizeof(*e));
+                x->restrictions->nelts--;
+                break;
+            }
+        }
+
+        return;
+    }
+
+    if (ngx_strcmp(el, "add") != 0 || path == NULL) {
+        return;
+    }
+
+    e = ngx_array_push(x->restrictions);
+
+    if (e == NULL || ngx_http_isapi_xml_str(x, &e->path, path) != NGX_OK) {
+        x->nomem = 1;
+        XML_StopParser(x->parser, XML_FALSE);
+        return;
+    }
+
+    e->allowed = ngx_http_isapi_xml_true(ngx_http_isapi_xml_attr(atts, "allowed"));
+}
+
+
+/* Follows the element path: only the global configuration/system.webServer
+ * section counts, not the per-site copies inside <location>. */
+static void XMLCALL
+ngx_http_isapi_xml_start(void *data, const XML_Char *el, const XML_Char **atts)
+{
+    ngx_uint_t             parent, kind;
+    ngx_http_isapi_xml_t  *x;
+
+    x = data;
+
+    parent = NGX_HTTP_ISAPI_XML_OTHER;
+
+    if (x->depth > 0 && x->depth <= NGX_HTTP_ISAPI_MAX_DEPTH) {
+        parent = x->kinds[x->depth - 1];
+    }
+
+    kind = NGX_HTTP_ISAPI_XML_OTHER;
+
+    if (x->depth == 0 && ngx_strcmp(el, "configuration") == 0) {
+        kind = NGX_HTTP_ISAPI_XML_CONFIGURATION;
+
+    } else if (parent == NGX_HTTP_ISAPI_XML_CONFIGURATION
+               && ngx_strcmp(el, "system.webServer") == 0)
+    {
+        kind = NGX_HTTP_ISAPI_XML_WEBSERVER;
+
+    } else if (parent == NGX_HTTP_ISAPI_XML_WEBSERVER
+               && ngx_strcmp(el, "isapiFilters") == 0)
+    {
+        kind = NGX_HTTP_ISAPI_XML_FILTERS;
+
+    } else if (parent == NGX_HTTP_ISAPI_XML_WEBSERVER
+               && ngx_strcmp(el, "security") == 0)
+    {
+        kind = NGX_HTTP_ISAPI_XML_SECURITY;
+
+    } else if (parent == NGX_HTTP_ISAPI_XML_SECURITY
+               && ngx_strcmp(el, "isapiCgiRestriction") == 0)
+    {
+        kind = NGX_HTTP_ISAPI_XML_RESTRICTION;
+        x->not_listed_allowed = ngx_http_isapi_xml_true(
+                         ngx_http_isapi_xml_attr(atts, "notListedIsapisAllowed"));
+
+    } else if (parent == NGX_HTTP_ISAPI_XML_FILTERS) {
+        ngx_http_isapi_xml_filter(x, el, atts);
+
+    } else if (parent == NGX_HTTP_ISAPI_XML_RESTRICTION) {
+        ngx_http_isapi_xml_restriction(x, el, atts);
+    }
+
+    if (x->depth < NGX_HTTP_ISAPI_MAX_DEPTH) {
+        x->kinds[x->depth] = (u_char) kind;
+    }
+
+    x->depth++;
+}
+
+
+static void XMLCALL
+ngx_http_isapi_xml_end(void *data, const XML_Char *el)
+{
+    ngx_http_isapi_xml_t  *x;
+
+    x = data;
+    x->depth--;
+}
+
+
+/* Reads a whole file into memory; NULL when it cannot (errno tells why). */
+static u_char *
+ngx_http_isapi_read_file(ngx_str_t *file, ngx_log_t *log, size_t *len)
+{
+    u_char          *buf;
+    ssize_t          n;
+    ngx_fd_t         fd;
+    ngx_err_t        err;
+    ngx_file_info_t  fi;
+
+    fd = ngx_open_file(file->data, NGX_FILE_RDONLY, NGX_FILE_OPEN, 0);
+    if (fd == NGX_INVALID_FILE) {
+        return NULL;
+    }
+
+    buf = NULL;
+
+    if (ngx_fd_info(fd, &fi) == NGX_FILE_ERROR) {
+        goto failed;
+    }
+
+    if (ngx_file_size(&fi) > NGX_HTTP_ISAPI_MAX_FILE) {
+        ngx_set_errno(EFBIG);
+        goto failed;
+    }
+
+    *len = (size_t) ngx_file_size(&fi);
+
+    buf = ngx_alloc(*len + 1, log);
+    if (buf == NULL) {
+        goto failed;
+    }
+
+    n = read(fd, buf, *len);
+    if (n == -1) {
+        goto failed;
+    }
+
+    *len = (size_t) n;
+    ngx_close_file(fd);
+
+    return buf;
+
+failed:
+
+    err = ngx_errno;
+    ngx_free(buf);
+    ngx_close_file(fd);
+    ngx_set_errno(err);
+
+    return NULL;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_parse_iis7(ngx_http_isapi_xml_t *x, ngx_str_t *file, u_char *buf,
+    size_t len, ngx_log_t *log)
+{
+    ngx_int_t   rc;
+    XML_Parser  parser;
+
+    parser = XML_ParserCreate(NULL);
+    if (parser == NULL) {
+        return NGX_ERROR;
+    }
+
+    x->parser = parser;
+    XML_SetUserData(parser, x);
+    XML_SetElementHandler(parser, ngx_http_isapi_xml_start, ngx_http_isapi_xml_end);
+
+    rc = NGX_OK;
+
+    if (XML_Parse(parser, (const char *) buf, (int) len, XML_TRUE)
+        == XML_STATUS_ERROR)
+    {
+        if (!x->nomem) {
+            ngx_log_error(NGX_LOG_ERR, log, 0,
+                          "isapi filters: \"%V\" is not well-formed XML (line %ul:"
+                          " %s), no filter loaded from it", file,
+                          (unsigned long) XML_GetCurrentLineNumber(parser),
+                          XML_ErrorString(XML_GetErrorCode(parser)));
+        }
+
+        rc = NGX_ERROR;
+    }
+
+    XML_ParserFree(parser);
+
+    return rc;
+}
+
+
+/* Whether the restriction list lets the library at that path run. */
+static ngx_flag_t
+ngx_http_isapi_allowed(ngx_http_isapi_xml_t *x, ngx_str_t *path)
+{
+    ngx_uint_t                     i;
+    ngx_http_isapi_restriction_t  *e;
+
+    e = x->restrictions->elts;
+
+    for (i = 0; i < x->restrictions->nelts; i++) {
+        if (e[i].path.len == path->len
+            && ngx_strncmp(e[i].path.data, path->data, path->len) == 0)
+        {
+            return e[i].allowed;
+        }
+    }
+
+    return x->not_listed_allowed;
+}
+
+
+/*
+ * The filters that IIS 7's file registers and allows, in file order, appended to
+ * entries. NGX_ERROR: the file could not be read (all logged).
+ */
+static ngx_int_t
+ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_pool_t *pool, ngx_log_t *log,
+    ngx_array_t *entries)
+{
+    u_char                  *buf;
+    size_t                   len;
+    ngx_int_t                rc;
+    ngx_uint_t               i;
+    ngx_http_isapi_xml_t     x;
+    ngx_http_isapi_entry_t  *e, *out;
+
+    buf = ngx_http_isapi_read_file(file, log, &len);
+    if (buf == NULL) {
+        ngx_log_error(NGX_LOG_WARN, log, ngx_errno,
+                      "isapi filters: cannot read \"%V\", no filter loaded from it",
+                      file);
+        return NGX_ERROR;
+    }
+
+    ngx_memzero(&x, sizeof(ngx_http_isapi_xml_t));
+    x.pool = pool;
+    x.filters = ngx_array_create(pool, 4, sizeof(ngx_http_isapi_entry_t));
+    x.restrictions = ngx_array_create(pool, 4,
+                                      sizeof(ngx_http_isapi_restriction_t));
+
+    if (x.filters == NULL || x.restrictions == NULL) {
+        ngx_free(buf);
+        return NGX_ERROR;
+    }
+
+    rc = ngx_http_isapi_parse_iis7(&x, file, buf, len, log);
+    ngx_free(buf);
+
+    if (rc != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    e = x.filters->elts;
+
+    for (i = 0; i < x.filters->nelts; i++) {
+
+        if (!ngx_http_isapi_allowed(&x, &e[i].path)) {
+            ngx_log_error(NGX_LOG_ERR, log, 0,
+                          "isapi filter \"%V\" skipped: \"%V\" is not allowed in"
+                          " isapiCgiRestriction of \"%V\"",
+                          &e[i].name, &e[i].path, file);
+            continue;
+        }
+
+        out = ngx_array_push(entries);
+        if (out == NULL) {
+            return NGX_ERROR;
+        }
+
+        *out = e[i];
+    }
+
+    return NGX_OK;
+}
+
+
+/* ------------------------------------------------------------------------ */
+/* Loading and unloading, per worker                                         */
+/* ------------------------------------------------------------------------ */
+
+
+static ngx_uint_t
+ngx_http_isapi_rank(DWORD flags)
+{
+    if (flags & SF_NOTIFY_ORDER_HIGH) {
+        return 0;
+    }
+
+    if (flags & SF_NOTIFY_ORDER_MEDIUM) {
+        return 1;
+    }
+
+    return 2;   /* SF_NOTIFY_ORDER_LOW, the default */
+}
+
+
+/* ngx_sort is an insertion sort: filters of one priority keep their load order. */
+static ngx_int_t
+ngx_http_isapi_cmp_priority(const void *one, const void *two)
+{
+    const ngx_http_isapi_filter_t  *a = one, *b = two;
+
+    return (ngx_int_t) ngx_http_isapi_rank(a->flags)
+           - (ngx_int_t) ngx_http_isapi_rank(b->flags);
+}
+
+
+static const char *
+ngx_http_isapi_priority_name(DWORD flags)
+{
+    static const char  *names[] = { "high", "medium", "low" };
+
+    return names[ngx_http_isapi_rank(flags)];
+}
+
+
+/* Loads one filter and registers it; NGX_DECLINED when it is skipped (logged). */
+static ngx_int_t
+ngx_http_isapi_load_filter(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
+    ngx_array_t *filters)
+{
+    void                     *handle;
+    const char               *err;
+    HTTP_FILTER_VERSION       version;
+    PFN_HTTPFILTERPROC        proc;
+    PFN_GETFILTERVERSION      get_version;
+    ngx_http_isapi_filter_t  *f;
+
+    if (entry->path.len == 0 || entry->path.data[0] != '/') {
+        ngx_log_error(NGX_LOG_ERR, cycle->log, 0,
+                      "isapi filter \"%V\" not loaded: path \"%V\" is not absolute",
+                      &entry->name, &entry->path);
+        return NGX_DECLINED;
+    }
+
+    handle = dlopen((char *) entry->path.data, RTLD_NOW|RTLD_LOCAL);
+    if (handle == NULL) {
+        err = dlerror();
+        ngx_log_error(NGX_LOG_ERR, cycle->log, 0,
+                      "isapi filter \"%V\" not loaded: %s", &entry->name,
+                      err ? err : "dlopen() failed");
+        return NGX_DECLINED;
+    }
+
+    *(void **) &get_version = dlsym(handle, "GetFilterVersion");
+    *(void **) &proc = dlsym(handle, "HttpFilterProc");
+
+    if (get_version == NULL || proc == NULL) {
+        ngx_log_error(NGX_LOG_ERR, cycle->log, 0,
+                      "isapi filter \"%V\" not loaded: \"%V\" does not export"
+                      " GetFilterVersion and HttpFilterProc",
+                      &entry->name, &entry->path);
+        dlclose(handle);
+        return NGX_DECLINED;
+    }
+
+    ngx_memzero(&version, sizeof(HTTP_FILTER_VERSION));
+    version.dwServerFilterVersion = HTTP_FILTER_REVISION;
+
+    if (!get_version(&version)) {
+        ngx_log_error(NGX_LOG_ERR, cycle->log, 0,
+                      "isapi filter \"%V\" not loaded: its GetFilterVersion"
+                      " returned FALSE", &entry->name);
+        dlclose(handle);
+        return NGX_DECLINED;
+    }
+
+    f = ngx_array_push(filters);
+    if (f == NULL) {
+        dlclose(handle);
+        return NGX_ERROR;
+    }
+
+    f->name = entry->name;
+    f->path = entry->path;
+    f->handle = handle;
+    f->proc = proc;
+    f->flags = version.dwFlags;
+
+    version.lpszFilterDesc[SF_MAX_FILTER_DESC_LEN - 1] = '\0';
+
+    ngx_log_error(NGX_LOG_NOTICE, cycle->log, 0,
+                  "isapi filter \"%V\" loaded from \"%V\": \"%s\", flags 0x%08xD,"
+                  " %s priority", &f->name, &f->path, version.lpszFilterDesc,
+                  f->flags, ngx_http_isapi_priority_name(f->flags));
+
+    return NGX_OK;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_load_filters(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf)
+{
+    ngx_uint_t               i;
+    ngx_array_t              entries;
+    ngx_http_isapi_entry_t  *e;
+
+    if (ngx_array_init(&entries, cycle->pool, 4, sizeof(ngx_http_isapi_entry_t))
+        != NGX_OK)
+    {
+        return NGX_ERROR;
+    }
+
+    (void) ngx_http_isapi_read_iis7(&imcf->iis7_file, cycle->pool, cycle->log,
+                                    &entries);
+
+    e = entries.elts;
+
+    for (i = 0; i < entries.nelts; i++) {
+        if (ngx_http_isapi_load_filter(cycle, &e[i], &imcf->filters) == NGX_ERROR) {
+            return NGX_ERROR;
+        }
+    }
+
+    ngx_sort(imcf->filters.elts, imcf->filters.nelts,
+             sizeof(ngx_http_isapi_filter_t), ngx_http_isapi_cmp_priority);
+
+    return NGX_OK;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_init_process(ngx_cycle_t *cycle)
+{
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    imcf = ngx_http_cycle_get_module_main_conf(cycle, ngx_http_isapi_module);
+
+    if (imcf == NULL || !imcf->used) {
+        return NGX_OK;
+    }
+
+    /* Filters run in the processes that serve requests, not in cache helpers. */
+    if (ngx_process != NGX_PROCESS_WORKER && ngx_process != NGX_PROCESS_SINGLE) {
+        return NGX_OK;
+    }
+
+    if (ngx_array_init(&imcf->filters, cycle->pool, 4,
+                       sizeof(ngx_http_isapi_filter_t))
+        != NGX_OK)
+    {
+        return NGX_ERROR;
+    }
+
+    if (ngx_http_isapi_load_filters(cycle, imcf) != NGX_OK) {
+        ngx_log_error(NGX_LOG_ALERT, cycle->log, 0,
+                      "isapi filters: out of memory while loading");
+    }
+
+    /* nginx serves whatever happened to the filters. */
+    return NGX_OK;
+}
+
+
+/* Unloads the worker's filters, last loaded first; each writes its stopped line. */
+static void
+ngx_http_isapi_exit_process(ngx_cycle_t *cycle)
+{
+    ngx_uint_t                    i;
+    ngx_http_isapi_filter_t      *f;
+    ngx_http_isapi_terminate_pt   terminate;
+    ngx_http_isapi_main_conf_t   *imcf;
+
+    imcf = ngx_http_cycle_get_module_main_conf(cycle, ngx_http_isapi_module);
+
+    if (imcf == NULL || imcf->filters.elts == NULL) {
+        return;
+    }
+
+    f = imcf->filters.elts;
+
+    for (i = imcf->filters.nelts; i-- > 0; /* void */) {
+        *(void **) &terminate = dlsym(f[i].handle, "TerminateFilter");
+
+        if (terminate) {
+            (void) terminate(NGX_HTTP_ISAPI_TERM_MUST_UNLOAD);
+        }
+
+        dlclose(f[i].handle);
+    }
+
+    imcf->filters.nelts = 0;
+}
+
+
+/* ------------------------------------------------------------------------ */
+/* Configuration                                                             */
+/* ------------------------------------------------------------------------ */
+
+
+static void *
+ngx_http_isapi_create_main_conf(ngx_conf_t *cf)
+{
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    imcf = ngx_pcalloc(cf->pool, sizeof(ngx_http_isapi_main_conf_t));
+    if (imcf == NULL) {
+        return NULL;
+    }
+
+    /*
+     * set by ngx_pcalloc():
+     *
+     *     imcf->iis7_file = { 0, NULL };
+     *     imcf->used = 0;
+     *     imcf->filters = { NULL, 0, ... };
+     */
+
+    return imcf;
+}
+
+
+/* The machine's applicationHost.config: below $QUOVARA_ROOT, "/" by default. */
+static ngx_int_t
+ngx_http_isapi_default_file(ngx_conf_t *cf, ngx_str_t *file)
+{
+    u_char  *p;
+    size_t   len;
+    char    *root;
+
+    root = getenv(NGX_HTTP_ISAPI_ROOT_ENV);
+    if (root == NULL) {
+        root = "";
+    }
+
+    len = ngx_strlen(root);
+
+    while (len > 0 && root[len - 1] == '/') {
+        len--;
+    }
+
+    file->len = len + 1 + sizeof(NGX_HTTP_ISAPI_IIS7_FILE) - 1;
+    file->data = ngx_pnalloc(cf->pool, file->len + 1);
+    if (file->data == NULL) {
+        return NGX_ERROR;
+    }
+
+    p = ngx_cpymem(file->data, root, len);
+    *p++ = '/';
+    p = ngx_cpymem(p, NGX_HTTP_ISAPI_IIS7_FILE, sizeof(NGX_HTTP_ISAPI_IIS7_FILE) - 1);
+    *p = '\0';
+
+    return NGX_OK;
+}
+
+
+/*
+ * Workers keep QUOVARA_ROOT in their environment, as if "env QUOVARA_ROOT;" were
+ * written: the filters they load find the machine's registry and configuration
+ * below the same root as this module.
+ */
+static ngx_int_t
+ngx_http_isapi_keep_root(ngx_conf_t *cf)
+{
+    ngx_str_t        *var;
+    ngx_uint_t        i;
+    ngx_core_conf_t  *ccf;
+
+    ccf = (ngx_core_conf_t *) ngx_get_conf(cf->cycle->conf_ctx, ngx_core_module);
+
+    var = ccf->env.elts;
+
+    for (i = 0; i < ccf->env.nelts; i++) {
+        if (var[i].len >= sizeof(NGX_HTTP_ISAPI_ROOT_ENV) - 1
+            && ngx_strncmp(var[i].data, NGX_HTTP_ISAPI_ROOT_ENV,
+                           sizeof(NGX_HTTP_ISAPI_ROOT_ENV) - 1) == 0
+            && (var[i].len == sizeof(NGX_HTTP_ISAPI_ROOT_ENV) - 1
+                || var[i].data[sizeof(NGX_HTTP_ISAPI_ROOT_ENV) - 1] == '='))
+        {
+            return NGX_OK;
+        }
+    }
+
+    var = ngx_array_push(&ccf->env);
+    if (var == NULL) {
+        return NGX_ERROR;
+    }
+
+    ngx_str_set(var, NGX_HTTP_ISAPI_ROOT_ENV);
+
+    return NGX_OK;
+}
+
+
+static char *
+ngx_http_isapi_init_main_conf(ngx_conf_t *cf, void *conf)
+{
+    ngx_http_isapi_main_conf_t *imcf = conf;
+
+    if (imcf->iis7_file.data == NULL
+        && ngx_http_isapi_default_file(cf, &imcf->iis7_file) != NGX_OK)
+    {
+        return NGX_CONF_ERROR;
+    }
+
+    if (ngx_http_isapi_keep_root(cf) != NGX_OK) {
+        return NGX_CONF_ERROR;
+    }
+
+    return NGX_CONF_OK;
+}
+
+
+static void *
+ngx_http_isapi_create_srv_conf(ngx_conf_t *cf)
+{
+    ngx_http_isapi_srv_conf_t  *iscf;
+
+    iscf = ngx_palloc(cf->pool, sizeof(ngx_http_isapi_srv_conf_t));
+    if (iscf == NULL) {
+        return NULL;
+    }
+
+    iscf->enable = NGX_CONF_UNSET;
+
+    return iscf;
+}
+
+
+static char *
+ngx_http_isapi_merge_srv_conf(ngx_conf_t *cf, void *parent, void *child)
+{
+    ngx_http_isapi_srv_conf_t *prev = parent;
+    ngx_http_isapi_srv_conf_t *conf = child;
+
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    ngx_conf_merge_value(conf->enable, prev->enable, 0);
+
+    if (conf->enable) {
+        imcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_isapi_module);
+        imcf->used = 1;
+    }
+
+    return NGX_CONF_OK;
+}
+
+
+/* isapi_filters_config FILE; a relative FILE is taken from nginx's prefix. */
+static char *
+ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
+{
+    char       *rv;
+    ngx_str_t  *file;
+
+    rv = ngx_conf_set_str_slot(cf, cmd, conf);
+    if (rv != NGX_CONF_OK) {
+        return rv;
+    }
+
+    file = (ngx_str_t *) ((char *) conf + cmd->offset);
+
+    if (file->len == 0) {
+        ngx_conf_log_error(NGX_LOG_EMERG, cf, 0, "isapi_filters_config: empty path");
+        return NGX_CONF_ERROR;
+    }
+
+    if (ngx_conf_full_name(cf->cycle, file, 0) != NGX_OK) {
+        return NGX_CONF_ERROR;
+    }
+
+    return NGX_CONF_OK;
+}
+
+
+/*
+ * Registers the post-read handler so that it runs after the realip module's: nginx
+ * runs a phase's handlers from the last registered to the first, so ours goes first
+ * in the list. Also checks the filter list, so that "nginx -t" reports a file that
+ * cannot be read.
+ */
+static ngx_int_t
+ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
+{
+    ngx_array_t                 *handlers, entries;
+    ngx_http_handler_pt         *h;
+    ngx_http_core_main_conf_t   *cmcf;
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    imcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_isapi_module);
+
+    if (!imcf->used) {
+        return NGX_OK;
+    }
+
+    cmcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_core_module);
+    handlers = &cmcf->phases[NGX_HTTP_POST_READ_PHASE].handlers;
+
+    h = ngx_array_push(handlers);
+    if (h == NULL) {
+        return NGX_ERROR;
+    }
+
+    h = handlers->elts;
+    ngx_memmove(&h[1], &h[0], (handlers->nelts - 1) * sizeof(ngx_http_handler_pt));
+    h[0] = ngx_http_isapi_handler;
+
+    if (ngx_array_init(&entries, cf->temp_pool, 4, sizeof(ngx_http_isapi_entry_t))
+        != NGX_OK)
+    {
+        return NGX_ERROR;
+    }
+
+    (void) ngx_http_isapi_read_iis7(&imcf->iis7_file, cf->temp_pool, cf->log,
+                                    &entries);
+
+    return NGX_OK;
+}

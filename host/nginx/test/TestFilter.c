@@ -1,0 +1,163 @@
+/*
+ * TestFilter: a small ISAPI filter that the nginx module's end-to-end tests load.
+ *
+ * One source, built several times with different names and priorities
+ * (TEST_FILTER_NAME, TEST_FILTER_ORDER); TEST_FILTER_PROBE adds the probe that reports
+ * what the host answered, TEST_FILTER_REFUSE makes GetFilterVersion return FALSE.
+ *
+ * Every filter appends its name to the request header X-Isapi-Order, so the upstream
+ * sees the order in which the filters ran. A request header
+ * "X-Test-Action: NAME=ACTION" makes filter NAME respond (302 with its own headers),
+ * finish (end without a response), fail (SF_STATUS_REQ_ERROR) or stop the chain
+ * (handled). Loading and unloading append "NAME started PID" and "NAME stopped PID"
+ * to $QUOVARA_ROOT/test-filters.log, one write per line.
+ *
+ * Called by the host on its request threads; keeps no state between requests.
+ */
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "filter/httpfilt.h"
+
+#ifndef TEST_FILTER_NAME
+#define TEST_FILTER_NAME "test"
+#endif
+#ifndef TEST_FILTER_ORDER
+#define TEST_FILTER_ORDER SF_NOTIFY_ORDER_LOW
+#endif
+
+static void WriteLifeLine(const char* what) {
+  const char* root = getenv("QUOVARA_ROOT");
+  char path[4096];
+  char line[256];
+  if (root == NULL) return;
+  snprintf(path, sizeof(path), "%s/test-filters.log", root);
+  int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
+  if (fd < 0) return;
+  int n = snprintf(line, sizeof(line), "%s %s %ld\n", TEST_FILTER_NAME, what, (long)getpid());
+  if (write(fd, line, (size_t)n) != n) { /* nothing to report to */ }
+  close(fd);
+}
+
+__attribute__((constructor)) static void Started(void) { WriteLifeLine("started"); }
+__attribute__((destructor)) static void Stopped(void) { WriteLifeLine("stopped"); }
+
+BOOL WINAPI GetFilterVersion(HTTP_FILTER_VERSION* version) {
+  version->dwFilterVersion = HTTP_FILTER_REVISION;
+  snprintf(version->lpszFilterDesc, SF_MAX_FILTER_DESC_LEN, "Test filter %s", TEST_FILTER_NAME);
+  version->dwFlags = SF_NOTIFY_PREPROC_HEADERS | SF_NOTIFY_SECURE_PORT |
+                     SF_NOTIFY_NONSECURE_PORT | TEST_FILTER_ORDER;
+#ifdef TEST_FILTER_REFUSE
+  return FALSE;
+#else
+  return TRUE;
+#endif
+}
+
+/* Reads a header or variable into buf; "" when it cannot. */
+static void Read(BOOL(WINAPI* get)(HTTP_FILTER_CONTEXT*, LPSTR, LPVOID, LPDWORD),
+                 HTTP_FILTER_CONTEXT* pfc, const char* name, char* buf, DWORD size) {
+  if (!get(pfc, (LPSTR)name, buf, &size)) buf[0] = '\0';
+}
+
+static void AppendOrder(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers) {
+  char order[512];
+  char value[600];
+  Read(headers->GetHeader, pfc, "X-Isapi-Order:", order, sizeof(order));
+  snprintf(value, sizeof(value), "%s%s%s", order, order[0] ? "," : "", TEST_FILTER_NAME);
+  headers->SetHeader(pfc, "X-Isapi-Order:", value);
+}
+
+#ifdef TEST_FILTER_PROBE
+static void Report(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
+                   const char* header, const char* value) {
+  headers->SetHeader(pfc, (LPSTR)header, (LPSTR)value);
+}
+
+/* Hands what the host answered to the upstream as X-Isapi-* headers. */
+static void Probe(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers) {
+  static const struct {
+    int fromHeader;
+    const char* name;
+    const char* header;
+  } reads[] = {
+      {1, "url", "X-Isapi-Url:"},
+      {1, "Host:", "X-Isapi-Host:"},
+      {0, "REMOTE_ADDR", "X-Isapi-Remote-Addr:"},
+      {0, "SERVER_NAME", "X-Isapi-Server-Name:"},
+      {0, "SCRIPT_NAME", "X-Isapi-Script-Name:"},
+      {0, "QUERY_STRING", "X-Isapi-Query-String:"},
+      {0, "REQUEST_METHOD", "X-Isapi-Method:"},
+      {0, "HTTP_USER_AGENT", "X-Isapi-User-Agent:"},
+  };
+  char buf[2048];
+  for (size_t i = 0; i < sizeof(reads) / sizeof(reads[0]); ++i) {
+    Read(reads[i].fromHeader ? headers->GetHeader : pfc->GetServerVariable, pfc, reads[i].name,
+         buf, sizeof(buf));
+    Report(pfc, headers, reads[i].header, buf[0] ? buf : "(empty)");
+  }
+
+  /* A buffer too small: the call fails with ERANGE and the size needed. */
+  DWORD size = 1;
+  errno = 0;
+  BOOL ok = headers->GetHeader(pfc, "url", buf, &size);
+  snprintf(buf, sizeof(buf), "%d %lu %s", ok, (unsigned long)size,
+           errno == ERANGE ? "ERANGE" : "other");
+  Report(pfc, headers, "X-Isapi-Url-Small-Buffer:", buf);
+
+  DWORD missing = sizeof(buf);
+  ok = pfc->GetServerVariable(pfc, "NO_SUCH_VARIABLE", buf, &missing);
+  Report(pfc, headers, "X-Isapi-Unknown-Variable:", !ok && errno == ENOENT ? "ENOENT" : "other");
+
+  headers->SetHeader(pfc, "X-Replace-Me:", "replaced");
+  headers->SetHeader(pfc, "X-Remove-Me:", "");
+  headers->AddHeader(pfc, "X-Isapi-Added:", "1");
+  ok = headers->SetHeader(pfc, "X-Injected:", "a\r\nX-Evil: 1");
+  Report(pfc, headers, "X-Isapi-Line-Break-Refused:", ok ? "no" : "yes");
+}
+#endif
+
+/* The ACTION that X-Test-Action names for this filter, or "". */
+static void Action(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
+                   char* action, size_t size) {
+  char value[256];
+  const char* prefix = TEST_FILTER_NAME "=";
+  action[0] = '\0';
+  Read(headers->GetHeader, pfc, "X-Test-Action:", value, sizeof(value));
+  if (strncmp(value, prefix, strlen(prefix)) == 0) {
+    snprintf(action, size, "%s", value + strlen(prefix));
+  }
+}
+
+DWORD WINAPI HttpFilterProc(HTTP_FILTER_CONTEXT* pfc, DWORD type, VOID* notification) {
+  HTTP_FILTER_PREPROC_HEADERS* headers = notification;
+  char action[256];
+  if (type != SF_NOTIFY_PREPROC_HEADERS) return SF_STATUS_REQ_NEXT_NOTIFICATION;
+
+  AppendOrder(pfc, headers);
+#ifdef TEST_FILTER_PROBE
+  Probe(pfc, headers);
+#endif
+  Action(pfc, headers, action, sizeof(action));
+  if (strcmp(action, "respond") == 0) {
+    pfc->ServerSupportFunction(pfc, SF_REQ_SEND_RESPONSE_HEADER, "302 Redirect",
+                               (ULONG_PTR) "Location: /elsewhere?from=filter\r\n"
+                                           "X-Isapi-Extra: yes\r\n\r\n",
+                               0);
+    return SF_STATUS_REQ_FINISHED_KEEP_CONN;
+  }
+  if (strcmp(action, "respond-bad") == 0) {
+    BOOL ok = pfc->ServerSupportFunction(pfc, SF_REQ_SEND_RESPONSE_HEADER, "Redirect",
+                                         (ULONG_PTR) "Location: /x\r\n\r\n", 0);
+    headers->SetHeader(pfc, "X-Isapi-Bad-Status-Refused:", ok ? "no" : "yes");
+    return SF_STATUS_REQ_NEXT_NOTIFICATION;
+  }
+  if (strcmp(action, "finish") == 0) return SF_STATUS_REQ_FINISHED;
+  if (strcmp(action, "error") == 0) return SF_STATUS_REQ_ERROR;
+  if (strcmp(action, "handled") == 0) return SF_STATUS_REQ_HANDLED_NOTIFICATION;
+  return SF_STATUS_REQ_NEXT_NOTIFICATION;
+}
