@@ -106,6 +106,18 @@ static int ParseSection(Store* store, const char* line, size_t len, Child** curr
   return 1;
 }
 
+/* True when value[0..len) is a decimal 32-bit unsigned number. */
+static int IsNumber(const char* value, size_t len) {
+  unsigned long long number = 0;
+  if (len == 0) return 0;
+  for (size_t i = 0; i < len; ++i) {
+    if (value[i] < '0' || value[i] > '9') return 0;
+    number = number * 10 + (unsigned)(value[i] - '0');
+    if (number > 0xFFFFFFFFull) return 0;
+  }
+  return 1;
+}
+
 /* "NAME=S:TEXT" or "NAME=I:NUMBER"; keeps FilterLoadOrder of the container and FilterPath
  * of the current child. */
 static int ParseProperty(Store* store, const char* line, size_t len, int inContainer,
@@ -115,7 +127,7 @@ static int ParseProperty(Store* store, const char* line, size_t len, int inConta
   size_t nameLen = (size_t)(eq - line);
   size_t rest = len - nameLen - 1;
   if (rest < 2 || eq[2] != ':' || (eq[1] != 'S' && eq[1] != 'I')) return 0;
-  if (eq[1] == 'I') return rest > 2 && strspn(eq + 3, "0123456789") >= rest - 2;
+  if (eq[1] == 'I') return IsNumber(eq + 3, rest - 2);
   char* text = Unescape(eq + 3, rest - 2);
   if (text == NULL) return 0;
   char** slot = NULL;
@@ -196,7 +208,7 @@ static int ListInOrder(const Store* store, quovara_iis6_filter_fn fn, void* ctx)
     while (last > first && order[last - 1] == ' ') --last;
     const Child* child = last > first ? FindChild(store, order + first, last - first) : NULL;
     if (child != NULL && child->path != NULL &&
-        !SeenBefore(order, first, order + first, last - first)) {
+        !SeenBefore(order, pos, order + first, last - first)) {
       ++listed;
       if (fn(child->name, child->path, ctx) != 0) break;
     }

@@ -1,0 +1,411 @@
+// Tests of IISEditor on a machine root of the test's own: the IIS 6 metabase store and
+// the IIS 7 applicationHost.config under QUOVARA_ROOT, the install folder in its registry.
+#include "iis/IISEditor.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "iis/ApplicationHostText.h"
+#include "platform/MachinePaths.h"
+#include "platform/Metabase.h"
+#include "platform/Registry.h"
+
+namespace quovara {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kInstalled = "Quovara ISAPI Filter|Quovara ISAPI Filter has been installed!";
+const std::string kRemoved = "Quovara ISAPI Filter|Quovara ISAPI Filter has been removed!";
+const std::string kNoIis =
+    "Unable to connect to IIS|Please make sure your machine has IIS installed and running.\n"
+    "Quovara ISAPI filter is not compatible with IIS 7.0.";
+
+using Messages = std::vector<std::string>;
+
+// Records each message as "caption|text" and answers OK.
+class RecordingMessages : public MessageSink {
+ public:
+  Answer Show(const std::string& text, const std::string& caption, Buttons, Icon) override {
+    shown.push_back(caption + "|" + text);
+    return Answer::kOk;
+  }
+  Messages shown;
+};
+
+// Lowers the file size limit for its lifetime, so that writing a bigger file fails.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit lowered = old_;
+    lowered.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_{};
+};
+
+class IISEditorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quovara-iis-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root_ = name;
+    setenv("QUOVARA_ROOT", root_.c_str(), 1);
+    SetInstallDir("/opt/quovara");
+    configPath_ = MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
+  }
+  void TearDown() override {
+    unsetenv("QUOVARA_ROOT");
+    fs::remove_all(root_);
+  }
+
+  void SetInstallDir(const std::string& folder) {
+    ASSERT_EQ(Registry::SetText("software\\Quovara", "InstallDir", folder), 0);
+  }
+
+  // The metabase with the given FilterLoadOrder text (none: the property is missing).
+  void CreateMetabase(std::optional<std::string> loadOrder) {
+    MetabaseStore store;
+    if (loadOrder) store.container.Set("FilterLoadOrder", *loadOrder);
+    fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
+    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
+  }
+  void AddChild(const std::string& className, const std::string& name) {
+    MetabaseStore store;
+    ASSERT_TRUE(store.Load(MetabaseStore::DefaultPath()));
+    store.children.push_back({className, name, {{"FilterPath", std::string("/old/" + name)}}});
+    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
+  }
+  std::optional<std::string> LoadOrder() {
+    MetabaseStore store;
+    if (!store.Load(MetabaseStore::DefaultPath())) return "<no store>";
+    const MetabaseProperty* p = store.container.Find("FilterLoadOrder");
+    if (p == nullptr) return std::nullopt;
+    return std::get<std::string>(p->value);
+  }
+  // The child's FilterPath|FilterDescription|FilterFlags, or "" when there is no child.
+  std::string Child(const std::string& name) {
+    MetabaseStore store;
+    if (!store.Load(MetabaseStore::DefaultPath())) return "<no store>";
+    const MetabaseNode* child = store.FindChild(name);
+    if (child == nullptr) return "";
+    std::string result = child->className;
+    for (const char* p : {"FilterPath", "FilterDescription", "FilterFlags"}) {
+      const MetabaseProperty* property = child->Find(p);
+      result += "|";
+      if (property == nullptr) continue;
+      if (auto* text = std::get_if<std::string>(&property->value)) result += *text;
+      else result += std::to_string(std::get<uint32_t>(property->value));
+    }
+    return result;
+  }
+
+  void WriteConfig(const std::string& bytes) {
+    fs::create_directories(fs::path(configPath_).parent_path());
+    std::ofstream(configPath_, std::ios::binary) << bytes;
+  }
+  std::string ReadConfig() {
+    std::ifstream in(configPath_, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  // Sets the file's modification time an hour back and returns it.
+  timespec AgeConfig() {
+    timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    utimensat(AT_FDCWD, configPath_.c_str(), times, 0);
+    struct stat st {};
+    stat(configPath_.c_str(), &st);
+    return st.st_mtim;
+  }
+  bool ConfigModifiedSince(const timespec& then) {
+    struct stat st {};
+    stat(configPath_.c_str(), &st);
+    return st.st_mtim.tv_sec != then.tv_sec || st.st_mtim.tv_nsec != then.tv_nsec;
+  }
+
+  std::string root_;
+  std::string configPath_;
+  RecordingMessages messages_;
+};
+
+// ---- construction and IIS 6 ----
+
+TEST_F(IISEditorTest, ConfigPathLiesInTheSystemFolder) {
+  IISEditor editor(messages_);
+  EXPECT_EQ(editor.configPath(), root_ + "/etc/quovara/system/inetsrv/config/ApplicationHost.config");
+  editor.ChooseFilterFile(true);
+  EXPECT_EQ(editor.filterFile(), "QuovaraFilter_X64.so");
+  editor.ChooseFilterFile(false);
+  EXPECT_EQ(editor.filterFile(), "QuovaraFilter.so");
+}
+
+struct Iis6Case {
+  const char* label;
+  std::optional<std::string> orderBefore;
+  bool childBefore;  // an IIsFilter child for the name exists already
+  bool install;      // Install, else Uninstall
+  bool x64;
+  bool result;
+  std::optional<std::string> orderAfter;
+  bool childAfter;
+  Messages shown;
+};
+
+TEST_F(IISEditorTest, Iis6EditsTheLoadOrderAndTheFilterObject) {
+  const Iis6Case cases[] = {
+      {"install appends", "A,B", false, true, false, true, "A,B,QuovaraFilter.so", true, {kInstalled}},
+      {"install after a trailing comma", "A,", false, true, false, true, "A,QuovaraFilter.so", true,
+       {kInstalled}},
+      {"install into an empty list", "", false, true, false, true, "QuovaraFilter.so", true,
+       {kInstalled}},
+      {"reinstall removes first", "A,QuovaraFilter.so,B", true, true, false, true,
+       "A,B,QuovaraFilter.so", true, {kRemoved, kInstalled}},
+      {"install without a load order", std::nullopt, false, true, false, true, std::nullopt, true,
+       {kInstalled}},
+      {"install keeps a longer name", "QuovaraFilter.so.old", false, true, false, true,
+       "QuovaraFilter.so.old,QuovaraFilter.so", true, {kInstalled}},
+      {"remove from the middle", "A,QuovaraFilter.so,B", true, false, false, true, "A,B", false,
+       {kRemoved}},
+      {"remove from the start", "QuovaraFilter.so,B", true, false, false, true, "B", false, {kRemoved}},
+      {"remove from the end", "A,QuovaraFilter.so", true, false, false, true, "A", false, {kRemoved}},
+      {"remove the only entry", "QuovaraFilter.so", true, false, false, true, "", false, {kRemoved}},
+      {"remove without a child", "A,QuovaraFilter.so", false, false, false, true, "A", false, {}},
+      {"remove when not in the load order", "A,B", true, false, false, false, "A,B", true, {}},
+      {"remove without a load order", std::nullopt, true, false, false, false, std::nullopt, true, {}},
+      {"remove the 32-bit name when only the 64-bit one is there", "A,QuovaraFilter_X64.so", false,
+       false, false, false, "A,QuovaraFilter_X64.so", false, {}},
+  };
+  for (const Iis6Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    CreateMetabase(c.orderBefore);
+    if (c.childBefore) AddChild("IIsFilter", "QuovaraFilter.so");
+    messages_.shown.clear();
+    IISEditor editor(messages_);
+    bool result = c.install ? editor.Install(false, c.x64) : editor.Uninstall(false, c.x64);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(LoadOrder(), c.orderAfter);
+    EXPECT_EQ(messages_.shown, c.shown);
+    if (!c.childAfter) {
+      EXPECT_EQ(Child("QuovaraFilter.so"), "");
+    } else if (c.install) {
+      EXPECT_EQ(Child("QuovaraFilter.so"),
+                "IIsFilter|/opt/quovara/QuovaraFilter.so|QuovaraFilter.so|131072");
+    } else {
+      EXPECT_NE(Child("QuovaraFilter.so"), "");
+    }
+  }
+}
+
+TEST_F(IISEditorTest, Iis6X64UsesTheX64NameEverywhere) {
+  CreateMetabase("A,QuovaraFilter.so");
+  IISEditor editor(messages_);
+  ASSERT_TRUE(editor.Install(false, true));
+  EXPECT_EQ(LoadOrder(), "A,QuovaraFilter.so,QuovaraFilter_X64.so");
+  EXPECT_EQ(Child("QuovaraFilter_X64.so"),
+            "IIsFilter|/opt/quovara/QuovaraFilter_X64.so|QuovaraFilter_X64.so|131072");
+  EXPECT_TRUE(editor.IsInstalled(false, true));
+  EXPECT_TRUE(editor.Uninstall(false, true));
+  EXPECT_EQ(LoadOrder(), "A,QuovaraFilter.so");
+}
+
+TEST_F(IISEditorTest, IsInstalledIIS6LooksOnlyAtTheLoadOrder) {
+  IISEditor editor(messages_);
+  EXPECT_FALSE(editor.IsIIS6Available());  // a fresh machine has no metabase
+  EXPECT_FALSE(editor.IsInstalled(false, false));
+  CreateMetabase("A,QuovaraFilter.so");
+  EXPECT_TRUE(editor.IsIIS6Available());
+  EXPECT_TRUE(editor.IsInstalled(false, false));  // no child object needed
+  EXPECT_FALSE(editor.IsInstalled(false, true));
+  CreateMetabase("A,QuovaraFilter.so.old");
+  AddChild("IIsFilter", "QuovaraFilter.so");
+  EXPECT_FALSE(editor.IsInstalled(false, false));
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(IISEditorTest, Iis6Failures) {
+  IISEditor editor(messages_);
+  // No metabase: Install reports the connection failure from both of its steps.
+  EXPECT_FALSE(editor.Install(false, false));
+  EXPECT_EQ(messages_.shown, (Messages{kNoIis, kNoIis}));
+  messages_.shown.clear();
+  EXPECT_FALSE(editor.Uninstall(false, false));
+  EXPECT_EQ(messages_.shown, (Messages{kNoIis}));
+
+  // The name is taken by an object of another class: the child can be neither opened nor
+  // created. The load order was already written.
+  messages_.shown.clear();
+  CreateMetabase("A");
+  AddChild("IIsWebService", "QuovaraFilter.so");
+  EXPECT_FALSE(editor.Install(false, false));
+  EXPECT_TRUE(messages_.shown.empty());
+  EXPECT_EQ(LoadOrder(), "A,QuovaraFilter.so");
+}
+
+TEST_F(IISEditorTest, Iis6FailedCommitIsNotReportedAsInstalled) {
+  // The load order's commit fails, or (the name being listed already) the child's.
+  for (const char* order : {"A", "A,QuovaraFilter.so"}) {
+    SCOPED_TRACE(order);
+    CreateMetabase(order);
+    const auto size = fs::file_size(MetabaseStore::DefaultPath());
+    IISEditor editor(messages_);
+    editor.ChooseFilterFile(false);
+    {
+      FileSizeLimit limit(size + 4);  // any longer store cannot be written
+      EXPECT_FALSE(editor.InstallIIS6());
+    }
+    EXPECT_TRUE(messages_.shown.empty());
+    EXPECT_EQ(LoadOrder(), order);
+    EXPECT_EQ(Child("QuovaraFilter.so"), "");
+  }
+}
+
+// ---- IIS 7 ----
+
+const std::string kConfig =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<configuration>\r\n"
+    "  <system.webServer>\r\n"
+    "    <isapiFilters>\r\n"
+    "      <filter name=\"Other\" path=\"/x/Other.so\" />\r\n"
+    "    </isapiFilters>\r\n"
+    "    <security>\r\n"
+    "      <isapiCgiRestriction notListedIsapisAllowed=\"false\">\r\n"
+    "        <add path=\"/x/Other.so\" allowed=\"true\" description=\"Other\"/>\r\n"
+    "      </isapiCgiRestriction>\r\n"
+    "    </security>\r\n"
+    "  </system.webServer>\r\n"
+    "</configuration>\r\n";
+
+std::string Installed(const std::string& config, const std::string& name, const std::string& folder) {
+  std::string text = config;
+  ApplicationHostText::Insert(text, name, folder);
+  return text;
+}
+
+TEST_F(IISEditorTest, Iis7InstallReinstallAndUninstall) {
+  WriteConfig(kConfig);
+  IISEditor editor(messages_);
+  EXPECT_TRUE(editor.IsIIS7Available());
+  EXPECT_FALSE(editor.IsInstalled(true, false));
+  ASSERT_TRUE(editor.Install(true, false));
+  const std::string once = Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/");
+  EXPECT_EQ(ReadConfig(), once);
+  EXPECT_NE(once.find("<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />"
+                      "</isapiFilters>"),
+            std::string::npos);
+  EXPECT_TRUE(editor.IsInstalled(true, false));
+  EXPECT_FALSE(editor.IsInstalled(true, true));
+
+  ASSERT_TRUE(editor.Install(true, false));  // removes the old elements first
+  EXPECT_EQ(ReadConfig(), once);
+  ASSERT_TRUE(editor.Uninstall(true, false));
+  EXPECT_EQ(ReadConfig(), kConfig);
+  EXPECT_FALSE(editor.Uninstall(true, false));
+  EXPECT_TRUE(messages_.shown.empty());  // the IIS 7 side shows no messages
+}
+
+TEST_F(IISEditorTest, Iis7WithoutInstallDirUsesTheRootFolder) {
+  ASSERT_EQ(Registry::DeleteValue("software\\Quovara", "InstallDir"), 0);
+  WriteConfig(kConfig);
+  IISEditor editor(messages_);
+  ASSERT_TRUE(editor.Install(true, true));
+  EXPECT_EQ(ReadConfig(), Installed(kConfig, "QuovaraFilter_X64.so", "/"));
+}
+
+TEST_F(IISEditorTest, Iis7UnchangedFileIsNotRewritten) {
+  const struct {
+    const char* label;
+    std::string text;
+    bool install;
+    bool x64;
+    bool result;
+  } cases[] = {
+      {"install without either list", "<configuration><isapiFilters /></configuration>", true, false,
+       true},
+      {"remove what is not there", kConfig, false, false, false},
+      {"remove the 32-bit build when only the 64-bit one is there",
+       Installed(kConfig, "QuovaraFilter_X64.so", "/opt/quovara/"), false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteConfig(c.text);
+    const timespec before = AgeConfig();
+    IISEditor editor(messages_);
+    EXPECT_EQ(c.install ? editor.Install(true, c.x64) : editor.Uninstall(true, c.x64), c.result);
+    EXPECT_EQ(ReadConfig(), c.text);
+    EXPECT_FALSE(ConfigModifiedSince(before));
+  }
+}
+
+TEST_F(IISEditorTest, Iis7RefusesUtf16UnsafeFoldersAndMissingFiles) {
+  IISEditor editor(messages_);
+  EXPECT_FALSE(editor.IsIIS7Available());
+  EXPECT_FALSE(editor.IsInstalled(true, false));
+  EXPECT_FALSE(editor.Install(true, false));
+  EXPECT_FALSE(editor.Uninstall(true, false));
+  EXPECT_FALSE(fs::exists(configPath_));
+
+  const std::string utf16 = "\xFF\xFE" + Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/");
+  WriteConfig(utf16);
+  EXPECT_FALSE(editor.IsIIS7Available());
+  EXPECT_FALSE(editor.Install(true, false));
+  EXPECT_FALSE(editor.Uninstall(true, false));
+  EXPECT_EQ(ReadConfig(), utf16);
+
+  WriteConfig(kConfig);
+  for (const char* folder : {"/opt/a\"b", "/opt/<b>", "/opt/a&amp;b"}) {
+    SetInstallDir(folder);
+    EXPECT_FALSE(editor.Install(true, false)) << folder;
+    EXPECT_EQ(ReadConfig(), kConfig) << folder;
+  }
+
+  WriteConfig("<?xml version=\"1.0\"?>\r\n<other/>\r\n");
+  EXPECT_FALSE(editor.IsIIS7Available());
+}
+
+TEST_F(IISEditorTest, Iis7RewriteKeepsOwnerAndModeAndFailsWhole) {
+  WriteConfig(kConfig);
+  chmod(configPath_.c_str(), 0640);
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(configPath_.c_str(), 33, 33), 0);
+  }
+  IISEditor editor(messages_);
+  ASSERT_TRUE(editor.Install(true, false));
+  struct stat st {};
+  ASSERT_EQ(stat(configPath_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 33u);
+  }
+
+  // A write that fails leaves the old file whole, and the operation says so.
+  WriteConfig(kConfig);
+  {
+    FileSizeLimit limit(kConfig.size() + 10);
+    EXPECT_FALSE(editor.Install(true, false));
+  }
+  EXPECT_EQ(ReadConfig(), kConfig);
+  for (const auto& entry : fs::directory_iterator(fs::path(configPath_).parent_path()))
+    EXPECT_EQ(entry.path().filename(), "ApplicationHost.config");  // no temporary left
+}
+
+}  // namespace
+}  // namespace quovara

@@ -1,0 +1,194 @@
+// Tests of the IIS 6 metabase stand-in: the store file format, the ADSI-like calls over
+// it, and the C listing that the web server host reads it with.
+#include "platform/Metabase.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "platform/Iis6FilterList.h"
+#include "platform/MetabaseStore.h"
+
+namespace quovara {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MetabaseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/quovara-metabase-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    root_ = name;
+    store_ = root_ + "/MetaBase.txt";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  void WriteStore(const std::string& text) { std::ofstream(store_, std::ios::binary) << text; }
+  std::string ReadStore() {
+    std::ifstream in(store_, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::unique_ptr<Metabase> BindFilters() { return Metabase::Bind(Metabase::kFiltersPath, store_); }
+
+  std::string root_;
+  std::string store_;
+};
+
+std::string TextOf(const Metabase& object, const std::string& name) {
+  MetabaseValue value;
+  if (!object.Get(name, value)) return "<missing>";
+  const std::string* text = std::get_if<std::string>(&value);
+  return text != nullptr ? *text : "<number>";
+}
+
+TEST_F(MetabaseTest, StoreTextRoundTripsTextsAndNumbers) {
+  MetabaseStore store;
+  store.container.Set("FilterLoadOrder", std::string("a, b"));
+  store.children.push_back({"IIsFilter", "My Filter.so", {}});
+  store.children.back().Set("FilterPath", std::string("/opt/a\\b\nc\rd"));
+  store.children.back().Set("FilterFlags", uint32_t{131072});
+  const std::string text = store.Serialize();
+  EXPECT_EQ(text,
+            "; IIS 6 metabase: IIS://localhost/w3svc/Filters and its filters.\n"
+            "FilterLoadOrder=S:a, b\n"
+            "[IIsFilter My Filter.so]\n"
+            "FilterPath=S:/opt/a\\\\b\\nc\\rd\n"
+            "FilterFlags=I:131072\n");
+  MetabaseStore parsed;
+  ASSERT_TRUE(parsed.Parse(text));
+  EXPECT_EQ(parsed.Serialize(), text);
+  ASSERT_NE(parsed.FindChild("my filter.SO"), nullptr);
+  EXPECT_EQ(std::get<std::string>(parsed.FindChild("My Filter.so")->Find("filterpath")->value),
+            "/opt/a\\b\nc\rd");
+}
+
+TEST_F(MetabaseTest, MalformedStoresAreRefused) {
+  const char* texts[] = {
+      "FilterLoadOrder=X:1\n", "FilterLoadOrder\n",  "[IIsFilter]\n",    "[IIsFilter name\n",
+      "FilterFlags=I:12x\n",   "FilterFlags=I:\n",   "FilterPath=S:a\\q\n", "FilterPath=S:a\\\n",
+      "=S:x\n",                "FilterFlags=I:99999999999\n",
+  };
+  for (const char* text : texts) {
+    MetabaseStore store;
+    EXPECT_FALSE(store.Parse(text)) << text;
+    WriteStore(text);
+    EXPECT_EQ(BindFilters(), nullptr) << text;
+    EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), [](const char*, const char*, void*) { return 0; },
+                                        nullptr),
+              -1)
+        << text;
+  }
+}
+
+TEST_F(MetabaseTest, BindsOnlyTheFiltersContainerOfAnExistingStore) {
+  EXPECT_EQ(BindFilters(), nullptr);  // no store: no IIS 6 on this machine
+  ASSERT_TRUE(Metabase::CreateStore(store_));
+  auto container = Metabase::Bind("iis://LOCALHOST/W3SVC/filters", store_);
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(TextOf(*container, "FilterLoadOrder"), "");
+  EXPECT_EQ(Metabase::Bind("IIS://localhost/w3svc/1/Root", store_), nullptr);
+  EXPECT_EQ(Metabase::Bind(Metabase::kFiltersPath, root_), nullptr);  // a folder
+  WriteStore("FilterLoadOrder=S:keep\n");
+  EXPECT_TRUE(Metabase::CreateStore(store_));  // an existing store stays as it is
+  EXPECT_EQ(ReadStore(), "FilterLoadOrder=S:keep\n");
+}
+
+TEST_F(MetabaseTest, SetInfoWritesOnlyWhatThisObjectPut) {
+  WriteStore("FilterLoadOrder=S:a\nOther=I:1\n");
+  auto first = BindFilters();
+  auto second = BindFilters();
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(first->Put("FilterLoadOrder", std::string("a,b")));
+  EXPECT_TRUE(second->Put("Other", uint32_t{2}));
+  EXPECT_FALSE(second->Put("bad=name", uint32_t{2}));
+  EXPECT_EQ(ReadStore(), "FilterLoadOrder=S:a\nOther=I:1\n");  // nothing before SetInfo
+  EXPECT_TRUE(first->SetInfo());
+  EXPECT_TRUE(second->SetInfo());
+  auto fresh = BindFilters();
+  EXPECT_EQ(TextOf(*fresh, "FilterLoadOrder"), "a,b");
+  MetabaseValue other;
+  ASSERT_TRUE(fresh->Get("other", other));
+  EXPECT_EQ(std::get<uint32_t>(other), 2u);
+}
+
+TEST_F(MetabaseTest, ChildrenAreCreatedAtSetInfoAndDeletedAtOnce) {
+  WriteStore("FilterLoadOrder=S:\n[IIsWebService Taken.so]\n");
+  auto container = BindFilters();
+  ASSERT_NE(container, nullptr);
+  EXPECT_EQ(container->GetObject("IIsFilter", "Q.so"), nullptr);
+  auto created = container->Create("IIsFilter", "Q.so");
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(container->GetObject("IIsFilter", "Q.so"), nullptr);  // not stored yet
+  created->Put("FilterPath", std::string("/opt/Q.so"));
+  ASSERT_TRUE(created->SetInfo());
+  auto opened = container->GetObject("iisfilter", "q.SO");
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(TextOf(*opened, "FilterPath"), "/opt/Q.so");
+  EXPECT_EQ(opened->GetObject("IIsFilter", "Q.so"), nullptr);  // children have no children
+
+  // A name taken by an object of another class can be neither opened nor created.
+  EXPECT_EQ(container->GetObject("IIsFilter", "Taken.so"), nullptr);
+  EXPECT_EQ(container->Create("IIsFilter", "Taken.so"), nullptr);
+  EXPECT_EQ(container->Create("IIsFilter", "Q.so"), nullptr);
+  EXPECT_EQ(container->Create("IIsFilter", "bad]name"), nullptr);
+
+  EXPECT_FALSE(container->Delete("IIsWebService", "Q.so"));
+  EXPECT_TRUE(container->Delete("IIsFilter", "Q.so"));
+  EXPECT_FALSE(container->Delete("IIsFilter", "Q.so"));
+  EXPECT_EQ(container->GetObject("IIsFilter", "Q.so"), nullptr);
+  EXPECT_FALSE(opened->SetInfo());  // its object is gone
+}
+
+using Listed = std::vector<std::pair<std::string, std::string>>;
+
+int Collect(const char* name, const char* path, void* ctx) {
+  static_cast<Listed*>(ctx)->emplace_back(name, path);
+  return 0;
+}
+
+TEST_F(MetabaseTest, CListingFollowsTheLoadOrder) {
+  MetabaseStore store;
+  store.container.Set("FilterLoadOrder", std::string(" B.so ,a.so,,none.so,nopath.so,A.so,numeric.so"));
+  store.children = {
+      {"IIsFilter", "A.so", {{"FilterPath", std::string("/lib/A.so")}}},
+      {"IIsFilter", "B.so", {{"FilterPath", std::string("/lib/B\nx.so")}}},
+      {"IIsFilter", "nopath.so", {{"FilterDescription", std::string("d")}}},
+      {"IIsFilter", "numeric.so", {{"FilterPath", uint32_t{7}}}},
+      {"IIsWebService", "none.so", {{"FilterPath", std::string("/lib/none.so")}}},
+  };
+  ASSERT_TRUE(store.Save(store_));
+  Listed listed;
+  EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), Collect, &listed), 2);
+  EXPECT_EQ(listed, (Listed{{"B.so", "/lib/B\nx.so"}, {"A.so", "/lib/A.so"}}));
+
+  int calls = 0;
+  auto stopAtFirst = [](const char*, const char*, void* ctx) { return ++*static_cast<int*>(ctx); };
+  EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), stopAtFirst, &calls), 1);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(quovara_iis6_list_filters((root_ + "/missing").c_str(), Collect, &listed), -1);
+}
+
+TEST_F(MetabaseTest, DefaultStoreLiesUnderTheRoot) {
+  setenv("QUOVARA_ROOT", (root_ + "/").c_str(), 1);
+  const std::string expected = root_ + "/etc/quovara/system/inetsrv/MetaBase.txt";
+  EXPECT_EQ(MetabaseStore::DefaultPath(), expected);
+  char path[4096];
+  EXPECT_EQ(quovara_iis6_store_path(path, sizeof path), static_cast<int>(expected.size()));
+  EXPECT_EQ(std::string(path), expected);
+  EXPECT_EQ(quovara_iis6_store_path(path, expected.size()), -1);  // no room for the zero
+  ASSERT_TRUE(Metabase::CreateStore());
+  Listed listed;
+  EXPECT_EQ(quovara_iis6_list_filters(nullptr, Collect, &listed), 0);
+  unsetenv("QUOVARA_ROOT");
+}
+
+}  // namespace
+}  // namespace quovara
