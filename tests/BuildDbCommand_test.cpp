@@ -1,0 +1,223 @@
+// End-to-end tests of `quovara build-db`: the errors that name the line, nothing left at
+// OUTPUT on failure, and files that `quovara lookup` reads back field by field.
+#include <nlohmann/json.hpp>
+
+#include "tests/ToolRunner.h"
+
+namespace quovara::testing {
+namespace {
+
+using nlohmann::json;
+
+class BuildDbTest : public ToolTest {
+ protected:
+  // Builds OUTPUT from `csv` with the extra options; the result of the run.
+  ToolResult Build(const std::string& csv, std::vector<std::string> options) {
+    std::vector<std::string> args = {"build-db"};
+    args.insert(args.end(), options.begin(), options.end());
+    args.push_back(WriteFile("input.csv", csv));
+    args.push_back(Path("out.bin"));
+    return Run(args);
+  }
+  // The one JSON line that lookup prints for `address` in OUTPUT.
+  json Lookup(const std::string& address, const std::string& fields = "") {
+    std::vector<std::string> args = {"lookup"};
+    if (!fields.empty()) args.push_back("--fields=" + fields);
+    args.push_back(Path("out.bin"));
+    args.push_back(address);
+    ToolResult r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    EXPECT_EQ(lines.size(), 1u) << r.out;
+    return lines.empty() ? json() : json::parse(lines[0]);
+  }
+  bool OutputExists() const { return std::filesystem::exists(Path("out.bin")); }
+};
+
+const std::string kLong(256, 'x');
+
+TEST_F(BuildDbTest, BadRowsAreNamedByLineAndLeaveNoOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string csv;
+    const char* where;    // "input.csv:LINE:"
+    const char* message;  // part of the error
+  } cases[] = {
+      {"too few values", {"--type", "1"}, "1,2,AU,Australia\n3,4,AU\n", "input.csv:2:", "too few values"},
+      {"too many values", {"--type", "1"}, "1,2,AU,Australia,x\n", "input.csv:1:", "too many values"},
+      {"blank lines still count", {"--type", "1"}, "\n\n1,2,AU\n", "input.csv:3:", "too few values"},
+      {"quoted line break", {"--type", "1"}, "1,2,AU,\"Two\nlines\"\n5,4,AU,Australia\n", "input.csv:3:",
+       "first address is after the last"},
+      {"unreadable address", {"--type", "1"}, "1.2.3.256,1.2.3.4,AU,Australia\n", "input.csv:1:",
+       "unreadable address or number \"1.2.3.256\""},
+      {"unreadable last", {"--type", "1"}, "1.2.3.0,x,AU,Australia\n", "input.csv:1:", "last: unreadable"},
+      {"unreadable number", {"--type", "5"}, "1,2,AU,Australia,R,C,north,1\n", "input.csv:1:",
+       "unreadable number \"north\" for latitude"},
+      {"unreadable elevation", {"--type", "21"}, "1,2,AU,A,R,C,1,2,Z,T,I,A,25m\n", "input.csv:1:",
+       "unreadable number \"25m\" for elevation"},
+      {"text over 255 bytes", {"--type", "3"}, "1,2,AU,Australia,R," + kLong + "\n", "input.csv:1:",
+       "city is 256 bytes long"},
+      {"country code over 2 bytes", {"--type", "1"}, "1,2,AUS,Australia\n", "input.csv:1:",
+       "country code \"AUS\""},
+      {"out of order", {"--type", "1"}, "10,20,AU,A\n0,5,AU,A\n", "input.csv:2:", "out of order"},
+      {"overlap", {"--type", "1"}, "10,20,AU,A\n20,30,AU,A\n", "input.csv:2:", "overlap"},
+      {"first after last", {"--type", "1"}, "20,10,AU,A\n", "input.csv:1:", "first address is after the last"},
+      {"IPv6 address in an IPv4 file", {"--type", "1"}, "::1,::2,AU,A\n", "input.csv:1:",
+       "an IPv6 address (::1) in an IPv4 file"},
+      {"number too large for IPv4", {"--type", "1"}, "1,4294967296,AU,A\n", "input.csv:1:",
+       "too large for an IPv4 address"},
+      {"IPv4 address in an IPv6 file", {"--type", "1", "--ipv6"}, "1.2.3.4,1.2.3.5,AU,A\n", "input.csv:1:",
+       "in an IPv6 file"},
+      {"unclosed quote", {"--type", "1"}, "1,2,AU,A\n3,4,AU,\"A\n", "input.csv:2:", "quoted field is not closed"},
+      {"stray quote", {"--type", "1"}, "1,2,AU,A\"B\n", "input.csv:1:", "double quote"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolResult r = Build(c.csv, c.options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(std::string(c.where) + " "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(OutputExists());
+  }
+}
+
+TEST_F(BuildDbTest, BadOptionsAndFilesAreRefused) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    const char* message;
+  } cases[] = {
+      {"type 0", {"--type", "0"}, "--type must be 1 to 24"},
+      {"type 25", {"--type", "25"}, "--type must be 1 to 24"},
+      {"impossible date", {"--type", "1", "--date", "2026-02-30"}, "--date must be"},
+      {"year before 2000", {"--type", "1", "--date", "1999-12-31"}, "--date must be"},
+      {"date not YYYY-MM-DD", {"--type", "1", "--date", "21.12.2026"}, "--date must be"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolResult r = Build("1,2,AU,Australia\n", c.options);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(OutputExists());
+  }
+  ToolResult missing = Run({"build-db", "--type", "1", Path("missing.csv"), Path("out.bin")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+  ToolResult empty = Build("\n\n", {"--type", "1"});
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.err.find("holds no ranges"), std::string::npos) << empty.err;
+  ToolResult noFolder = Run({"build-db", "--type", "1", WriteFile("in.csv", "1,2,AU,A\n"), Path("no/out.bin")});
+  EXPECT_EQ(noFolder.status, 1);
+  EXPECT_NE(noFolder.err.find("cannot write"), std::string::npos) << noFolder.err;
+  EXPECT_FALSE(OutputExists());
+}
+
+TEST_F(BuildDbTest, FailureKeepsAnOldOutputAndSuccessReplacesIt) {
+  WriteFile("out.bin", "old");
+  EXPECT_EQ(Build("1,2,AU\n", {"--type", "1"}).status, 1);
+  EXPECT_EQ(ReadFile(Path("out.bin")), "old");
+  ToolResult r = Build("1,2,AU,Australia\n", {"--type", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");  // no progress lines when standard error is not a terminal
+  EXPECT_NE(ReadFile(Path("out.bin")), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 5);  // no temporary left
+}
+
+TEST_F(BuildDbTest, HeaderCarriesTypeFamilyAndDate) {
+  ToolResult r = Build("1,2,AU,Australia\n", {"--type", "1", "--ipv6", "--date", "2026-12-21"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string bytes = ReadFile(Path("out.bin"));
+  ASSERT_GE(bytes.size(), 17u);
+  EXPECT_EQ(bytes[0], 1);
+  EXPECT_EQ(bytes[2], 26);
+  EXPECT_EQ(bytes[3], 12);
+  EXPECT_EQ(bytes[4], 21);
+  EXPECT_EQ(bytes[13], 1);  // ipVersion 1: IPv6
+}
+
+TEST_F(BuildDbTest, AddressesNumbersQuotesAndGaps) {
+  std::string csv =
+      "# not a comment: this line is refused\n";
+  EXPECT_EQ(Build(csv, {"--type", "1"}).status, 1);
+  csv =
+      "0.0.0.0,0.255.255.255,\"\",\"\"\r\n"
+      "16777216, 1.0.0.255 ,AU,Australia\r\n"
+      "\"1.0.1.0\",1.0.1.255,KR,\"Korea, Republic of\"\r\n"
+      "2.0.0.0,255.255.255.255,FR,France\r\n";
+  ToolResult r = Build(csv, {"--type", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Case {
+    const char* address;
+    const char* code;
+    const char* name;
+  } cases[] = {
+      {"0.0.0.0", "", ""},
+      {"1.0.0.0", "AU", "Australia"},
+      {"1.0.0.255", "AU", "Australia"},
+      {"1.0.1.7", "KR", "Korea, Republic of"},
+      {"1.0.2.0", "-", "-"},  // the gap between 1.0.1.255 and 2.0.0.0
+      {"1.255.255.255", "-", "-"},
+      {"2.0.0.0", "FR", "France"},
+      {"255.255.255.255", "FR", "France"},  // searched as .254; the closing row starts at .255
+  };
+  for (const Case& c : cases) {
+    json line = Lookup(c.address, "countryShort,countryLong");
+    EXPECT_EQ(line.value("countryShort", "?"), c.code) << c.address;
+    EXPECT_EQ(line.value("countryLong", "?"), c.name) << c.address;
+  }
+}
+
+TEST_F(BuildDbTest, IPv6RangesByAddressAndNumber) {
+  std::string csv =
+      "::,::ffff,-,-\n"
+      "2001:db8::,2001:db8::ffff,NL,Netherlands\n"
+      "42540766411282592856903984951653892097,42540766411282592856903984951653892098,DE,Germany\n"
+      "8000::,ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff,JP,Japan\n";
+  ToolResult r = Build(csv, {"--type", "1", "--ipv6"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Case {
+    const char* address;
+    const char* code;
+  } cases[] = {
+      {"::1", "-"},
+      {"2001:db8::7", "NL"},
+      {"2001:db8::1:1", "DE"},  // 42540766411282592856903984951653892097
+      {"2001:db8::1:3", "-"},   // a gap row
+      {"8000::", "JP"},
+      {"ffff::1", "JP"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Lookup(c.address, "countryShort").value("countryShort", "?"), c.code);
+  // The all-ones address is the closing row's start: no range holds it.
+  EXPECT_EQ(Lookup("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "countryShort"),
+            json::parse(R"({"address":"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff","found":false})"));
+}
+
+// A type-24 file carries every field; each comes back from lookup as written.
+TEST_F(BuildDbTest, EveryFieldOfTypeTwentyFourComesBack) {
+  const char* row =
+      "AU,Australia,New South Wales,Sydney,Telstra,-33.86,151.2,telstra.com,2000,+10:00,DSL,61,02,"
+      "ASXX0112,Sydney,505,01,Telstra,25,ISP";
+  json expected = json::parse(R"({
+    "countryShort":"AU","countryLong":"Australia","region":"New South Wales","city":"Sydney",
+    "isp":"Telstra","latitude":-33.86,"longitude":151.2,"domain":"telstra.com","zipCode":"2000",
+    "timeZone":"+10:00","netSpeed":"DSL","iddCode":"61","areaCode":"02","weatherStationCode":"ASXX0112",
+    "weatherStationName":"Sydney","mcc":"505","mnc":"01","mobileBrand":"Telstra","elevation":25.0,
+    "usageType":"ISP"})");
+  struct Family {
+    std::vector<std::string> options;
+    std::string first, last, address;
+  } families[] = {{{"--type", "24"}, "1.0.0.0", "1.0.0.255", "1.0.0.9"},
+                  {{"--type", "24", "--ipv6"}, "2001:db8::", "2001:db8::ff", "2001:db8::9"}};
+  for (const Family& f : families) {
+    ToolResult r = Build(f.first + "," + f.last + "," + row + "\n", f.options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    json line = Lookup(f.address);
+    json want = expected;
+    want["address"] = f.address;
+    EXPECT_EQ(line, want) << line.dump();
+  }
+}
+
+}  // namespace
+}  // namespace quovara::testing

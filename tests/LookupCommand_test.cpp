@@ -1,0 +1,139 @@
+// End-to-end tests of `quovara lookup` (and the tool's help): JSON lines from arguments
+// and standard input, --fields, and the errors.
+#include <nlohmann/json.hpp>
+
+#include "tests/ToolRunner.h"
+
+namespace quovara::testing {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kUnavailable =
+    "This parameter is unavailable for selected data file. Please upgrade the data file.";
+
+// A type-3 IPv4 database of three ranges, built once per test with build-db.
+class LookupTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    std::string csv =
+        "1.0.0.0,1.0.0.255,AU,Australia,Queensland,Brisbane\n"
+        "1.0.1.0,1.0.1.255,CN,China,Fujian,Fuzhou\n"
+        "1.0.4.0,1.0.4.255,FR,France,\"Provence, Alpes\",Caf\xE9\n";  // a byte that is not UTF-8
+    ToolResult r = Run({"build-db", "--type", "3", WriteFile("in.csv", csv), Path("db.bin")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    db_ = Path("db.bin");
+  }
+  std::vector<json> Parsed(const std::string& out) {
+    std::vector<json> lines;
+    for (const std::string& line : Lines(out)) lines.push_back(json::parse(line));
+    return lines;
+  }
+  std::string db_;
+};
+
+TEST_F(LookupTest, OneObjectPerAddressInRecordOrder) {
+  ToolResult r = Run({"lookup", db_, "1.0.0.1", "1.0.2.0", "9.9.9.9", "::1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 4u);
+  // Keys: address, then the 20 fields in record order.
+  EXPECT_EQ(lines[0].rfind(R"({"address":"1.0.0.1","countryShort":"AU","countryLong":"Australia",)"
+                           R"("region":"Queensland","city":"Brisbane","isp":")",
+                           0),
+            0u)
+      << lines[0];
+  json first = json::parse(lines[0]);
+  EXPECT_EQ(first.size(), 21u);
+  EXPECT_EQ(first["isp"], kUnavailable);
+  EXPECT_EQ(first["latitude"], 0.0);
+  EXPECT_EQ(first["usageType"], kUnavailable);
+  // The gap between 1.0.1.255 and 1.0.4.0 is a range of "-".
+  EXPECT_EQ(json::parse(lines[1])["city"], "-");
+  EXPECT_EQ(lines[2], R"({"address":"9.9.9.9","found":false})");
+  EXPECT_EQ(json::parse(lines[3])["countryShort"], "INVALID IPV4 ADDRESS");
+}
+
+TEST_F(LookupTest, FieldsChooseWhatIsPrinted) {
+  struct Case {
+    const char* fields;
+    std::string expected;
+  } cases[] = {
+      {"city", R"({"address":"1.0.1.9","city":"Fuzhou"})"},
+      {"countryShort,region", R"({"address":"1.0.1.9","countryShort":"CN","region":"Fujian"})"},
+      {"region, countryShort,region", R"({"address":"1.0.1.9","region":"Fujian","countryShort":"CN"})"},
+      {"latitude", R"({"address":"1.0.1.9","latitude":0.0})"},
+      {"isp", std::string(R"({"address":"1.0.1.9","isp":")") + kUnavailable + "\"}"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = Run({"lookup", "--fields", c.fields, db_, "1.0.1.9"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expected + "\n") << c.fields;
+  }
+  ToolResult notFound = Run({"lookup", "--fields=city", db_, "200.0.0.1"});
+  EXPECT_EQ(notFound.out, "{\"address\":\"200.0.0.1\",\"found\":false}\n");
+}
+
+TEST_F(LookupTest, AddressesFromStandardInput) {
+  std::string input = "1.0.0.1\r\n\n  1.0.4.4  \n\t\n9.9.9.9";  // no newline at the end
+  ToolResult r = Run({"lookup", "--fields", "countryShort", db_}, input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"address\":\"1.0.0.1\",\"countryShort\":\"AU\"}\n"
+            "{\"address\":\"1.0.4.4\",\"countryShort\":\"FR\"}\n"
+            "{\"address\":\"9.9.9.9\",\"found\":false}\n");
+  // Many lines pass through whole and in order.
+  std::string many;
+  for (int i = 0; i < 20000; ++i) many += "1.0." + std::to_string(i % 8) + "." + std::to_string(i % 256) + "\n";
+  ToolResult big = Run({"lookup", "--fields=countryShort", db_}, many);
+  ASSERT_EQ(big.status, 0) << big.err;
+  std::vector<std::string> lines = Lines(big.out);
+  ASSERT_EQ(lines.size(), 20000u);
+  EXPECT_EQ(json::parse(lines[19999])["address"], "1.0.7.31");
+}
+
+TEST_F(LookupTest, TextsThatAreNotUtf8StillGiveValidJson) {
+  ToolResult r = Run({"lookup", "--fields", "city,region", db_, "1.0.4.1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<json> lines = Parsed(r.out);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]["city"], "Caf\xEF\xBF\xBD");  // the byte shown as U+FFFD
+  EXPECT_EQ(lines[0]["region"], "Provence, Alpes");
+}
+
+TEST_F(LookupTest, ErrorsGoToStandardError) {
+  ToolResult unknown = Run({"lookup", "--fields", "city,town", db_, "1.0.0.1"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.out, "");
+  EXPECT_NE(unknown.err.find("unknown field \"town\""), std::string::npos) << unknown.err;
+  ToolResult missing = Run({"lookup", Path("missing.bin"), "1.0.0.1"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+  ToolResult noDatabase = Run({"lookup"});
+  EXPECT_NE(noDatabase.status, 0);
+  EXPECT_NE(noDatabase.err.find("DATABASE"), std::string::npos) << noDatabase.err;
+}
+
+TEST_F(ToolTest, HelpDescribesEachCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* text;
+  } cases[] = {
+      {{"--help"}, "build-db"},
+      {{"--help"}, "lookup"},
+      {{"lookup", "--help"}, "--fields"},
+      {{"build-db", "--help"}, "--ipv6"},
+      {{"build-db", "--help"}, "first,last"},
+  };
+  for (const Case& c : cases) {
+    ToolResult r = Run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << r.out;
+  }
+  ToolResult none = Run({});
+  EXPECT_NE(none.status, 0);
+}
+
+}  // namespace
+}  // namespace quovara::testing

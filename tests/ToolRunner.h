@@ -1,0 +1,84 @@
+// ToolRunner: runs the built `quovara` program for end-to-end tests.
+//
+// Each test gets a temporary folder of its own (removed afterwards); Run starts the
+// program with arguments and standard input and returns its exit status and both output
+// streams. The program's path comes from the build (QUOVARA_BIN). One fixture per test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace quovara::testing {
+
+struct ToolResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quovara-tool-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  // The path of `name` inside the test's folder.
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+  // Writes `contents` to `name` in the test's folder; returns its path.
+  std::string WriteFile(const std::string& name, const std::string& contents) const {
+    std::ofstream(Path(name), std::ios::binary) << contents;
+    return Path(name);
+  }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  // Runs `quovara args...` with `input` on standard input.
+  ToolResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
+    std::string command = Quoted(QUOVARA_BIN);
+    for (const std::string& a : args) command += " " + Quoted(a);
+    WriteFile(".stdin", input);
+    command += " <" + Quoted(Path(".stdin")) + " >" + Quoted(Path(".stdout")) + " 2>" + Quoted(Path(".stderr"));
+    ToolResult result;
+    int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = ReadFile(Path(".stdout"));
+    result.err = ReadFile(Path(".stderr"));
+    return result;
+  }
+
+  // The non-empty lines of a text.
+  static std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty()) lines.push_back(line);
+    return lines;
+  }
+
+  std::filesystem::path dir_;
+
+ private:
+  static std::string Quoted(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+  }
+};
+
+}  // namespace quovara::testing
