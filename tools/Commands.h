@@ -15,4 +15,7 @@ void AddLookupCommand(CLI::App& root, int& status);
 // quovara build-db --type N [--ipv6] [--date YYYY-MM-DD] INPUT.csv OUTPUT.bin
 void AddBuildDbCommand(CLI::App& root, int& status);
 
+// quovara config show [FILE]
+void AddConfigCommand(CLI::App& root, int& status);
+
 }  // namespace quovara::tools

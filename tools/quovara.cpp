@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   int status = 0;
   quovara::tools::AddLookupCommand(app, status);
   quovara::tools::AddBuildDbCommand(app, status);
+  quovara::tools::AddConfigCommand(app, status);
   CLI11_PARSE(app, argc, argv);
   return status;
 }

@@ -1,0 +1,97 @@
+// End-to-end tests of `quovara config show`: the file from the argument or the registry,
+// the six values and five lists in order, and the errors.
+#include <stdlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/ToolRunner.h"
+
+namespace quovara::testing {
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr const char* kConfig =
+    "[BaseConfig]\r\n"
+    "IPDB=/srv/db.bin\r\n"
+    "isServerVar=1\r\n"
+    "Priority=Medium\r\n"
+    "Redirection=0\r\n"
+    "Logging=/var/log/quovara\r\n"
+    "[ExtendInfo]\r\n"
+    "LogInfo=true\r\n"
+    "[Country]\r\n"
+    "US@Example.com/Shop=us.example.com\r\n"
+    "[MIMEType]\r\n"
+    "text/html=.HTM\r\n"
+    "text/html=.html\r\n"
+    "[Domain]\r\n"
+    "Example.com=Example.com\r\n"
+    "no equals\r\n"
+    "[countryCode]\r\n"
+    "GERMANY=DE\r\n"
+    "[SearchRobot]\r\n"
+    "bot=caf\xE9\r\n";
+
+class ConfigShowTest : public ToolTest {
+ protected:
+  void TearDown() override {
+    unsetenv("QUOVARA_ROOT");
+    ToolTest::TearDown();
+  }
+  // Points the registry stand-in of the programs run here at this test's folder.
+  void UseRegistry(const std::string& store) {
+    setenv("QUOVARA_ROOT", dir_.c_str(), 1);
+    std::filesystem::create_directories(dir_ / "etc/quovara");
+    WriteFile("etc/quovara/registry.ini", store);
+  }
+};
+
+TEST_F(ConfigShowTest, ShowsValuesAndListsInOrderAsTheFilterReadsThem) {
+  ToolResult r = Run({"config", "show", WriteFile("quovara.ini", kConfig)});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ordered_json shown = ordered_json::parse(r.out);
+  std::vector<std::string> keys;
+  for (const auto& item : shown.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"IPDB", "isServerVar", "Priority", "Redirection", "Logging",
+                                            "LogInfo", "Country", "MIMEType", "Domain", "countryCode",
+                                            "SearchRobot"}));
+  EXPECT_EQ(shown["Priority"], "Medium");
+  EXPECT_EQ(shown["LogInfo"], "true");
+  EXPECT_EQ(shown["Country"], ordered_json::parse(R"([["US@Example.com/Shop","us.example.com"]])"));
+  EXPECT_EQ(shown["MIMEType"], ordered_json::parse(R"([["text/html",".HTM"],["text/html",".html"]])"));
+  EXPECT_EQ(shown["Domain"], ordered_json::parse(R"([["Example.com","Example.com"],["","no equals"]])"));
+  EXPECT_EQ(shown["SearchRobot"][0][1], "caf\xEF\xBF\xBD");  // a byte that is not UTF-8
+}
+
+TEST_F(ConfigShowTest, FindsTheFileThroughTheRegistry) {
+  const std::string path = WriteFile("quovara.ini", kConfig);
+  UseRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quovara]\nMyConfig=" + path + "\n");
+  ToolResult fromRegistry = Run({"config", "show"});
+  ASSERT_EQ(fromRegistry.status, 0) << fromRegistry.err;
+  EXPECT_EQ(fromRegistry.out, Run({"config", "show", path}).out);
+}
+
+TEST_F(ConfigShowTest, ErrorsWhenThereIsNothingToRead) {
+  UseRegistry("[HKEY_LOCAL_MACHINE\\software\\Other]\nMyConfig=/x\n");
+  ToolResult noPath = Run({"config", "show"});
+  EXPECT_EQ(noPath.status, 1);
+  EXPECT_EQ(noPath.out, "");
+  EXPECT_NE(noPath.err.find("MyConfig"), std::string::npos) << noPath.err;
+  ToolResult missing = Run({"config", "show", Path("absent.ini")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("absent.ini"), std::string::npos) << missing.err;
+  EXPECT_NE(Run({"config"}).status, 0);
+}
+
+TEST_F(ConfigShowTest, AnEmptyFileShowsEmptyValuesAndLists) {
+  ToolResult r = Run({"config", "show", WriteFile("empty.ini", "")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"IPDB\":\"\",\"isServerVar\":\"\",\"Priority\":\"\",\"Redirection\":\"\",\"Logging\":\"\","
+            "\"LogInfo\":\"\",\"Country\":[],\"MIMEType\":[],\"Domain\":[],\"countryCode\":[],"
+            "\"SearchRobot\":[]}\n");
+}
+
+}  // namespace
+}  // namespace quovara::testing
