@@ -7,7 +7,8 @@
  *
  * Every filter appends its name to the request header X-Isapi-Order, so the upstream
  * sees the order in which the filters ran. A request header
- * "X-Test-Action: NAME=ACTION" makes filter NAME respond (302 with its own headers),
+ * "X-Test-Action: NAME=ACTION" (or the path /test-action/NAME=ACTION) makes filter NAME
+ * respond (302 with its own headers),
  * finish (end without a response), fail (SF_STATUS_REQ_ERROR) or stop the chain
  * (handled). Loading and unloading append "NAME started PID" and "NAME stopped PID"
  * to $QUOVARA_ROOT/test-filters.log, one write per line.
@@ -121,13 +122,20 @@ static void Probe(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers
 }
 #endif
 
-/* The ACTION that X-Test-Action names for this filter, or "". */
+/* The ACTION that the X-Test-Action header, or a path /test-action/NAME=ACTION, names
+ * for this filter, or "". */
 static void Action(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
                    char* action, size_t size) {
+  static const char kPath[] = "/test-action/";
   char value[256];
   const char* prefix = TEST_FILTER_NAME "=";
   action[0] = '\0';
-  Read(headers->GetHeader, pfc, "X-Test-Action:", value, sizeof(value));
+  Read(pfc->GetServerVariable, pfc, "SCRIPT_NAME", value, sizeof(value));
+  if (strncmp(value, kPath, sizeof(kPath) - 1) == 0) {
+    memmove(value, value + sizeof(kPath) - 1, strlen(value + sizeof(kPath) - 1) + 1);
+  } else {
+    Read(headers->GetHeader, pfc, "X-Test-Action:", value, sizeof(value));
+  }
   if (strncmp(value, prefix, strlen(prefix)) == 0) {
     snprintf(action, size, "%s", value + strlen(prefix));
   }

@@ -1,0 +1,401 @@
+// End-to-end tests of the nginx ISAPI host module with the small test filters: a real
+// nginx in a folder of its own, the echo upstream behind it, curl in front.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "tests/CurlClient.h"
+#include "tests/EchoUpstream.h"
+#include "tests/NginxServer.h"
+
+namespace quovara::testing {
+namespace {
+
+std::string FilterPath(const std::string& name) {
+  return std::string(QUOVARA_TEST_FILTER_DIR) + "/isapi_test_" + name + ".so";
+}
+
+// An applicationHost.config with the given isapiFilters and isapiCgiRestriction bodies.
+std::string IisConfig(const std::string& filters, const std::string& restrictions,
+                      const std::string& restrictionAttributes = "") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n"
+         "  <system.webServer>\n    <isapiFilters>\n" + filters +
+         "    </isapiFilters>\n    <security>\n      <isapiCgiRestriction" +
+         restrictionAttributes + ">\n" + restrictions +
+         "      </isapiCgiRestriction>\n    </security>\n  </system.webServer>\n"
+         "</configuration>\n";
+}
+
+std::string FilterElement(const std::string& name, const std::string& path) {
+  return "      <filter name=\"" + name + "\" path=\"" + path + "\" />\n";
+}
+
+std::string AllowEntry(const std::string& path, bool allowed = true) {
+  return "        <add path=\"" + path + "\" allowed=\"" + (allowed ? "true" : "false") +
+         "\" description=\"test\"/>\n";
+}
+
+// Registers the test filters of these names, each allowed, in this order.
+std::string Registered(const std::vector<std::string>& names) {
+  std::string filters, restrictions;
+  for (const std::string& n : names) {
+    filters += FilterElement(n, FilterPath(n));
+    restrictions += AllowEntry(FilterPath(n));
+  }
+  return IisConfig(filters, restrictions);
+}
+
+class NginxModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quovara-nginx-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::string error;
+    ASSERT_TRUE(upstream_.Start(&error)) << error;
+    nginx_ = std::make_unique<NginxServer>(dir_ / "nginx");
+  }
+
+  void TearDown() override {
+    nginx_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  // The machine's applicationHost.config, where the module looks by default.
+  std::filesystem::path IisConfigPath() const {
+    return nginx_->Root() / "etc/quovara/system/inetsrv/config/ApplicationHost.config";
+  }
+
+  void WriteIisConfig(const std::string& text) {
+    std::filesystem::create_directories(IisConfigPath().parent_path());
+    std::ofstream(IisConfigPath()) << text;
+  }
+
+  void StartNginx(NginxSettings settings = {}) {
+    settings.upstreamPort = upstream_.Port();
+    nginx_->Configure(settings);
+    std::string error;
+    ASSERT_TRUE(nginx_->Start(&error)) << error;
+  }
+
+  // GETs path; the response must come from the upstream, whose echo is returned.
+  std::vector<std::pair<std::string, std::string>> Echo(
+      const std::string& url, const std::vector<std::string>& headers = {}) {
+    HttpResponse response;
+    std::string error;
+    EXPECT_TRUE(CurlClient::Get(url, headers, &response, &error)) << error;
+    EXPECT_EQ(response.statusLine, "HTTP/1.1 200 OK") << response.body;
+    return EchoedHeaders(response);
+  }
+
+  // The lines the test filters wrote at load and unload.
+  std::vector<std::string> LifeLines() const {
+    std::vector<std::string> lines;
+    std::ifstream in(nginx_->Root() / "test-filters.log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  int CountLines(const std::string& prefix) const {
+    int n = 0;
+    for (const std::string& line : LifeLines()) n += line.rfind(prefix, 0) == 0;
+    return n;
+  }
+
+  // Waits until at least `count` life lines start with prefix.
+  bool WaitForLines(const std::string& prefix, int count) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (CountLines(prefix) >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  std::filesystem::path dir_;
+  EchoUpstream upstream_;
+  std::unique_ptr<NginxServer> nginx_;
+};
+
+TEST_F(NginxModuleTest, FilterSeesTheRequestAsTheClientSentItAfterRealip) {
+  WriteIisConfig(Registered({"probe"}));
+  StartNginx();
+  auto echoed = Echo(nginx_->Url("/shop//dir/page.asp?a=1&b=%20c"),
+                     {"Host: www.Example.com:8080", "X-Forwarded-For: 81.2.69.160",
+                      "User-Agent: probe-agent"});
+  const std::string url = "/shop//dir/page.asp?a=1&b=%20c";
+  const struct {
+    const char* header;
+    std::string value;
+  } expected[] = {
+      {"X-Isapi-Url", url},
+      {"X-Isapi-Host", "www.Example.com:8080"},
+      {"X-Isapi-Remote-Addr", "81.2.69.160"},
+      {"X-Isapi-Server-Name", "www.example.com"},
+      {"X-Isapi-Script-Name", "/shop/dir/page.asp"},
+      {"X-Isapi-Query-String", "a=1&b=%20c"},
+      {"X-Isapi-Method", "GET"},
+      {"X-Isapi-User-Agent", "probe-agent"},
+      // too small a buffer: FALSE, the size needed with its terminator, ERANGE
+      {"X-Isapi-Url-Small-Buffer", "0 " + std::to_string(url.size() + 1) + " ERANGE"},
+      {"X-Isapi-Unknown-Variable", "ENOENT"},
+  };
+  for (const auto& e : expected) EXPECT_EQ(Find(echoed, e.header), e.value) << e.header;
+}
+
+TEST_F(NginxModuleTest, RemoteAddrIsTheClientAfterRealipForIpv4AndIpv6) {
+  WriteIisConfig(Registered({"probe"}));
+  StartNginx();
+  const struct {
+    bool overIpv6;
+    const char* forwardedFor;
+    const char* remoteAddr;
+  } cases[] = {
+      {false, "81.2.69.160", "81.2.69.160"},
+      {false, "2001:db8::1", "2001:db8::1"},
+      {true, "81.2.69.160", "81.2.69.160"},
+      {true, nullptr, "::1"},
+      {false, nullptr, "127.0.0.1"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> headers;
+    if (c.forwardedFor != nullptr) headers.push_back(std::string("X-Forwarded-For: ") + c.forwardedFor);
+    auto echoed = Echo(c.overIpv6 ? nginx_->Url6("/") : nginx_->Url("/"), headers);
+    EXPECT_EQ(Find(echoed, "X-Isapi-Remote-Addr"), c.remoteAddr)
+        << (c.forwardedFor ? c.forwardedFor : "(direct)");
+  }
+}
+
+TEST_F(NginxModuleTest, SetHeaderReplacesRemovesAndAddsWhatTheUpstreamReceives) {
+  WriteIisConfig(Registered({"probe"}));
+  StartNginx();
+  auto echoed = Echo(nginx_->Url("/"), {"X-Replace-Me: first", "X-Remove-Me: gone",
+                                        "X-Replace-Me: second", "X-Kept: kept"});
+  EXPECT_EQ(Count(echoed, "X-Replace-Me"), 1);
+  EXPECT_EQ(Find(echoed, "X-Replace-Me"), "replaced");
+  EXPECT_EQ(Count(echoed, "X-Remove-Me"), 0);
+  EXPECT_EQ(Find(echoed, "X-Kept"), "kept");
+  EXPECT_EQ(Find(echoed, "X-Isapi-Added"), "1");
+  // A value with a line break would smuggle a header into the upstream request.
+  EXPECT_EQ(Find(echoed, "X-Isapi-Line-Break-Refused"), "yes");
+  EXPECT_EQ(Count(echoed, "X-Injected"), 0);
+  EXPECT_EQ(Count(echoed, "X-Evil"), 0);
+}
+
+TEST_F(NginxModuleTest, FiltersRunHighPriorityFirstAndHandledEndsTheChain) {
+  WriteIisConfig(Registered({"probe", "medium", "high"}));
+  StartNginx();
+  EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), "high,medium,probe");
+
+  auto handled = Echo(nginx_->Url("/"), {"X-Test-Action: medium=handled"});
+  EXPECT_EQ(Find(handled, "X-Isapi-Order"), "high,medium");
+  EXPECT_EQ(Count(handled, "X-Isapi-Url"), 0);
+}
+
+TEST_F(NginxModuleTest, SentResponseIsExactlyTheFiltersAndTheConnectionServesTheNext) {
+  WriteIisConfig(Registered({"probe", "high"}));
+  StartNginx();
+  std::vector<HttpResponse> responses;
+  std::string error;
+  ASSERT_TRUE(CurlClient::Get({nginx_->Url("/test-action/high=respond"), nginx_->Url("/next")},
+                              {}, &responses, &error))
+      << error;
+  const HttpResponse& sent = responses[0];
+  EXPECT_EQ(sent.statusLine, "HTTP/1.1 302 Redirect");
+  EXPECT_EQ(sent.Header("Location"), "/elsewhere?from=filter");  // not made absolute
+  EXPECT_EQ(sent.Count("Location"), 1);
+  EXPECT_EQ(sent.Header("X-Isapi-Extra"), "yes");
+  EXPECT_EQ(sent.Header("Content-Length"), "0");
+  EXPECT_EQ(sent.body, "");
+
+  const HttpResponse& next = responses[1];
+  EXPECT_EQ(next.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(next.newConnections, 0) << "the connection was not kept open";
+  EXPECT_EQ(Find(EchoedHeaders(next), "X-Isapi-Order"), "high,probe");
+}
+
+TEST_F(NginxModuleTest, EndingStatusesWithoutAResponse) {
+  WriteIisConfig(Registered({"probe", "high"}));
+  StartNginx();
+  std::string output;
+  // SF_STATUS_REQ_FINISHED with nothing sent: the connection closes, no response.
+  EXPECT_EQ(CurlClient::Run({nginx_->Url("/test-action/high=finish")}, &output), 52) << output;
+
+  HttpResponse response;
+  std::string error;
+  ASSERT_TRUE(CurlClient::Get(nginx_->Url("/test-action/high=error"), {}, &response, &error));
+  EXPECT_EQ(response.statusLine, "HTTP/1.1 500 Internal Server Error");
+
+  // A response with an unusable status line is refused; the request goes on.
+  auto echoed = Echo(nginx_->Url("/test-action/high=respond-bad"));
+  EXPECT_EQ(Find(echoed, "X-Isapi-Bad-Status-Refused"), "yes");
+  EXPECT_EQ(Find(echoed, "X-Isapi-Order"), "high,probe");
+}
+
+TEST_F(NginxModuleTest, FiltersThatCannotRunAreLoggedAndSkipped) {
+  const std::string missing = (dir_ / "no-such-filter.so").string();
+  WriteIisConfig(IisConfig(FilterElement("missing", missing) +
+                               FilterElement("refuse", FilterPath("refuse")) +
+                               FilterElement("relative", "isapi_test_high.so") +
+                               FilterElement("notallowed", FilterPath("medium")) +
+                               FilterElement("probe", FilterPath("probe")),
+                           AllowEntry(missing) + AllowEntry(FilterPath("refuse")) +
+                               AllowEntry("isapi_test_high.so") +
+                               AllowEntry(FilterPath("medium"), false) +
+                               AllowEntry(FilterPath("probe"))));
+  StartNginx();
+  EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), "probe");
+  const std::string log = nginx_->ErrorLog();
+  for (const char* line : {
+           "isapi filter \"missing\" not loaded: ",
+           "isapi filter \"refuse\" not loaded: its GetFilterVersion returned FALSE",
+           "isapi filter \"relative\" not loaded: path \"isapi_test_high.so\" is not absolute",
+           "isapi filter \"notallowed\" skipped: ",
+       }) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  // The refusing filter was unloaded again at once.
+  EXPECT_EQ(CountLines("refuse stopped"), 1);
+}
+
+TEST_F(NginxModuleTest, OnlyTheGlobalAllowedListCounts) {
+  const std::string probe = FilterPath("probe"), high = FilterPath("high");
+  const struct {
+    const char* what;
+    std::string config;
+    const char* order;  // "" when no filter ran
+  } cases[] = {
+      {"filter in a site's location section",
+       "<configuration><location path=\"site\"><system.webServer><isapiFilters>" +
+           FilterElement("high", high) + "</isapiFilters></system.webServer></location>" +
+           "<system.webServer><isapiFilters>" + FilterElement("probe", probe) +
+           "</isapiFilters><security><isapiCgiRestriction>" + AllowEntry(probe) +
+           AllowEntry(high) + "</isapiCgiRestriction></security></system.webServer>"
+           "</configuration>",
+       "probe"},
+      {"commented-out filter",
+       IisConfig("<!--" + FilterElement("high", high) + "-->" + FilterElement("probe", probe),
+                 AllowEntry(probe) + AllowEntry(high)),
+       "probe"},
+      {"not listed, not-listed filters refused",
+       IisConfig(FilterElement("high", high) + FilterElement("probe", probe), AllowEntry(probe)),
+       "probe"},
+      {"not listed, not-listed filters allowed",
+       IisConfig(FilterElement("high", high) + FilterElement("probe", probe), AllowEntry(probe),
+                 " notListedIsapisAllowed=\"true\""),
+       "high,probe"},
+      {"removed again",
+       IisConfig(FilterElement("high", high) + FilterElement("probe", probe) +
+                     "      <remove name=\"high\" />\n",
+                 AllowEntry(probe) + AllowEntry(high)),
+       "probe"},
+      {"path written with an XML character reference",
+       IisConfig("<filter name=\"probe\" path=\"&#x2F;" + probe.substr(1) + "\" />",
+                 AllowEntry(probe)),
+       "probe"},
+      {"malformed file", "<configuration><system.webServer><isapiFilters>" +
+                             FilterElement("probe", probe), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteIisConfig(c.config);
+    StartNginx();
+    EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), c.order);
+    nginx_->Stop();
+  }
+}
+
+TEST_F(NginxModuleTest, RequestsPassUntouchedWhereFiltersAreOff) {
+  WriteIisConfig(Registered({"probe"}));
+  NginxSettings settings;
+  settings.filters = false;
+  StartNginx(settings);
+  auto echoed = Echo(nginx_->Url("/"), {"X-Remove-Me: kept"});
+  EXPECT_EQ(Count(echoed, "X-Isapi-Order"), 0);
+  EXPECT_EQ(Find(echoed, "X-Remove-Me"), "kept");
+  // Not in use anywhere: no worker loads the filters.
+  EXPECT_EQ(CountLines("probe started"), 0);
+}
+
+TEST_F(NginxModuleTest, EachWorkerLoadsTheFiltersAndUnloadsThemAtExit) {
+  WriteIisConfig(Registered({"probe", "high"}));
+  NginxSettings settings;
+  settings.workers = 3;
+  StartNginx(settings);
+  ASSERT_TRUE(WaitForLines("probe started", 3));
+  ASSERT_TRUE(WaitForLines("high started", 3));
+  Echo(nginx_->Url("/"));
+  ASSERT_TRUE(nginx_->Stop());
+  EXPECT_EQ(CountLines("probe stopped"), 3);
+  EXPECT_EQ(CountLines("high stopped"), 3);
+  // Each worker stopped what it started.
+  for (const std::string& line : LifeLines()) {
+    if (line.rfind("probe started ", 0) != 0) continue;
+    const std::string pid = line.substr(sizeof("probe started ") - 1);
+    EXPECT_EQ(CountLines("probe stopped " + pid), 1) << pid;
+  }
+}
+
+TEST_F(NginxModuleTest, ReloadStartsWorkersWithFreshlyLoadedFilters) {
+  WriteIisConfig(Registered({"probe"}));
+  StartNginx();
+  ASSERT_TRUE(WaitForLines("probe started", 1));
+  EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), "probe");
+
+  WriteIisConfig(Registered({"probe", "high"}));
+  std::string output;
+  ASSERT_TRUE(nginx_->Reload(&output)) << output;
+  ASSERT_TRUE(WaitForLines("high started", 1));
+  ASSERT_TRUE(WaitForLines("probe stopped", 1));  // the old worker unloaded its filter
+  EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), "high,probe");
+}
+
+TEST_F(NginxModuleTest, NginxTestChecksTheModulesDirectives) {
+  WriteIisConfig(Registered({"probe"}));
+  NginxSettings settings;
+  settings.upstreamPort = upstream_.Port();
+  const struct {
+    std::string http, server;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"", "", 0, "test is successful"},
+      {"", "    isapi_filters off;\n", 0, "test is successful"},
+      {"", "    isapi_filters perhaps;\n", 1, "invalid value \"perhaps\""},
+      {"", "    isapi_filters_config /x;\n", 1, "\"isapi_filters_config\" directive is not allowed here"},
+      {"  isapi_filters_config " + (dir_ / "none.config").string() + ";\n", "", 0,
+       "isapi filters: cannot read"},
+  };
+  for (const auto& c : cases) {
+    settings.http = c.http;
+    settings.server = c.server;
+    nginx_->Configure(settings);
+    std::string output;
+    EXPECT_EQ(nginx_->Test(&output), c.exitCode) << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  }
+}
+
+TEST_F(NginxModuleTest, ConfigDirectiveNamesAnotherFileAndAMissingOneStillServes) {
+  const std::filesystem::path other = dir_ / "other.config";
+  std::ofstream(other) << Registered({"high"});
+  WriteIisConfig(Registered({"probe"}));
+  NginxSettings settings;
+  settings.http = "  isapi_filters_config " + other.string() + ";\n";
+  StartNginx(settings);
+  EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), "high");
+  nginx_->Stop();
+
+  settings.http = "  isapi_filters_config " + (dir_ / "none.config").string() + ";\n";
+  StartNginx(settings);
+  EXPECT_EQ(Count(Echo(nginx_->Url("/")), "X-Isapi-Order"), 0);
+}
+
+}  // namespace
+}  // namespace quovara::testing

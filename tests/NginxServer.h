@@ -1,0 +1,68 @@
+// NginxServer: a real nginx that an end-to-end test starts in a folder of its own.
+//
+// The folder holds the configuration, the pid file, the error log, nginx's temporary
+// folders and the machine root (QUOVARA_ROOT) that nginx and the filters it loads see.
+// The server listens on a free loopback port of its own, on 127.0.0.1 and [::1], runs in
+// the foreground and is stopped (gracefully, then by force) when the object goes.
+// Owned by one test; one thread.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "tests/ChildProcess.h"
+
+namespace quovara::testing {
+
+struct NginxSettings {
+  int workers = 1;
+  bool module = true;          // load the ISAPI host module
+  bool filters = true;         // isapi_filters on
+  int upstreamPort = 0;        // where location / proxies to
+  std::string http;            // more directives for the http block
+  std::string server;          // more directives for the server block
+};
+
+class NginxServer {
+ public:
+  // dir: the server's own folder, created when missing.
+  explicit NginxServer(std::filesystem::path dir);
+  ~NginxServer();
+  NginxServer(const NginxServer&) = delete;
+  NginxServer& operator=(const NginxServer&) = delete;
+
+  // Writes nginx.conf for these settings (the port is chosen once, here or before).
+  void Configure(const NginxSettings& settings);
+  // Starts nginx and waits until it accepts connections.
+  bool Start(std::string* error);
+  // Runs "nginx -t" on the configuration; returns its exit code and output.
+  int Test(std::string* output) const;
+  // Asks nginx to reload its configuration ("nginx -s reload").
+  bool Reload(std::string* output) const;
+  // Stops nginx gracefully (its workers finish and exit); returns true when it exited
+  // by itself.
+  bool Stop();
+
+  int Port() const { return port_; }
+  // http://127.0.0.1:PORT followed by path.
+  std::string Url(const std::string& path) const;
+  // http://[::1]:PORT followed by path.
+  std::string Url6(const std::string& path) const;
+  std::string ErrorLog() const;
+  const std::filesystem::path& Dir() const { return dir_; }
+  // The machine root nginx and its filters see ($QUOVARA_ROOT).
+  std::filesystem::path Root() const { return dir_ / "root"; }
+
+  // A loopback TCP port that nobody listens on just now.
+  static int FreePort();
+
+ private:
+  std::vector<std::string> Command() const;
+  std::vector<std::string> Env() const;
+
+  std::filesystem::path dir_;
+  int port_ = 0;
+  ChildProcess process_;
+};
+
+}  // namespace quovara::testing
