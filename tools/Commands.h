@@ -15,7 +15,19 @@ void AddLookupCommand(CLI::App& root, int& status);
 // quovara build-db --type N [--ipv6] [--date YYYY-MM-DD] INPUT.csv OUTPUT.bin
 void AddBuildDbCommand(CLI::App& root, int& status);
 
+// quovara request --filter LIB [--remote-addr A] [--host H] [--script-name S] [--query Q]
+//                 [--header "Name: value"]... URL
+void AddRequestCommand(CLI::App& root, int& status);
+
 // quovara config show [FILE]
 void AddConfigCommand(CLI::App& root, int& status);
+
+// quovara iis status [--flavour iis6|iis7] [--x64]
+// quovara iis install|uninstall --flavour iis6|iis7 [--x64] [--yes]
+// quovara iis create --flavour iis6|iis7
+void AddIisCommand(CLI::App& root, int& status);
+
+// quovara restart-web-server
+void AddRestartWebServerCommand(CLI::App& root, int& status);
 
 }  // namespace quovara::tools

@@ -7,7 +7,10 @@ int main(int argc, char** argv) {
   int status = 0;
   quovara::tools::AddLookupCommand(app, status);
   quovara::tools::AddBuildDbCommand(app, status);
+  quovara::tools::AddRequestCommand(app, status);
   quovara::tools::AddConfigCommand(app, status);
+  quovara::tools::AddIisCommand(app, status);
+  quovara::tools::AddRestartWebServerCommand(app, status);
   CLI11_PARSE(app, argc, argv);
   return status;
 }
