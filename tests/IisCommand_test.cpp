@@ -1,0 +1,132 @@
+// End-to-end tests of `quovara iis ...` and `quovara restart-web-server` on a machine
+// root of the test's own. The restarts run against a web service name that does not
+// exist, so no real service of this machine is ever stopped or started.
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "tests/ToolRunner.h"
+
+namespace quovara::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNoIis =
+    "[Unable to connect to IIS]\n"
+    "Please make sure your machine has IIS installed and running.\n"
+    "Quovara ISAPI filter is not compatible with IIS 7.0.\n";
+const std::string kQuestionNo =
+    "[Restart IIS]\n"
+    "IIS requires restart to make the new configurations take effect.\n"
+    "Do you want to restart your IIS now?\n"
+    "No (no --yes given)\n";
+
+class IisCommandTest : public ToolTest {
+ protected:
+  void SetUp() override {
+    ToolTest::SetUp();
+    root_ = Path("root");
+    setenv("QUOVARA_ROOT", root_.c_str(), 1);
+    fs::create_directories(root_ + "/etc/quovara");
+    WriteFile("root/etc/quovara/registry.ini",
+              "[HKEY_LOCAL_MACHINE\\software\\Quovara]\n"
+              "InstallDir=/opt/quovara\n"
+              "WebServiceName=quovara-test-no-such-service\n");
+  }
+  void TearDown() override {
+    unsetenv("QUOVARA_ROOT");
+    ToolTest::TearDown();
+  }
+
+  std::string AppHost() const {
+    return ReadFile(root_ + "/etc/quovara/system/inetsrv/config/ApplicationHost.config");
+  }
+
+  std::string root_;
+};
+
+TEST_F(IisCommandTest, FreshMachineHasNeitherFlavour) {
+  ToolResult r = Run({"iis", "status"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"flavour\":\"iis6\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\",\"installed\":false}\n"
+            "{\"flavour\":\"iis7\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\",\"installed\":false}\n");
+  r = Run({"iis", "install", "--flavour", "iis6"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, kNoIis + kNoIis +
+                       "[Error int Web Server]\nFailed to Install Quovara to Web server.\n"
+                       "Please check you configuration.\n");
+}
+
+TEST_F(IisCommandTest, Iis7InstallStatusUninstall) {
+  ASSERT_EQ(Run({"iis", "create", "--flavour", "iis7"}).status, 0);
+  const std::string empty = AppHost();
+  ASSERT_NE(empty.find("<isapiFilters>"), std::string::npos);
+
+  ToolResult r = Run({"iis", "install", "--flavour", "iis7", "--x64"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kQuestionNo);
+  EXPECT_NE(AppHost().find("<filter name=\"QuovaraFilter_X64.so\" path=\"/opt/quovara/QuovaraFilter_X64.so\" />"
+                           "</isapiFilters>"),
+            std::string::npos);
+  EXPECT_NE(AppHost().find("<add path=\"/opt/quovara/QuovaraFilter_X64.so\" allowed=\"true\" "
+                           "description=\"QuovaraFilter_X64.so\"/></isapiCgiRestriction>"),
+            std::string::npos);
+
+  r = Run({"iis", "status", "--flavour", "iis7", "--x64"});
+  EXPECT_EQ(r.out, "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter_X64.so\","
+                   "\"installed\":true}\n");
+  ASSERT_EQ(Run({"iis", "create", "--flavour", "iis7"}).status, 0);  // keeps the file
+  EXPECT_NE(AppHost(), empty);
+
+  EXPECT_EQ(Run({"iis", "uninstall", "--flavour", "iis7", "--x64"}).status, 0);
+  EXPECT_EQ(AppHost(), empty);
+  r = Run({"iis", "uninstall", "--flavour", "iis7", "--x64"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "[Error int Web Server]\nFailed to UnInstall Quovara to Web server.\n"
+                   "Please check you configuration.\n");
+}
+
+TEST_F(IisCommandTest, Iis6InstallShowsTheOperationsMessages) {
+  ASSERT_EQ(Run({"iis", "create", "--flavour", "iis6"}).status, 0);
+  ToolResult r = Run({"iis", "install", "--flavour", "iis6"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been installed!\n" + kQuestionNo);
+  r = Run({"iis", "install", "--flavour", "iis6"});
+  EXPECT_EQ(r.out, "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been removed!\n"
+                   "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been installed!\n" + kQuestionNo);
+  EXPECT_EQ(ReadFile(root_ + "/etc/quovara/system/inetsrv/MetaBase.txt"),
+            "; IIS 6 metabase: IIS://localhost/w3svc/Filters and its filters.\n"
+            "FilterLoadOrder=S:QuovaraFilter.so\n"
+            "[IIsFilter QuovaraFilter.so]\n"
+            "FilterPath=S:/opt/quovara/QuovaraFilter.so\n"
+            "FilterDescription=S:QuovaraFilter.so\n"
+            "FilterFlags=I:131072\n");
+}
+
+TEST_F(IisCommandTest, FailedRestartIsReported) {
+  const std::string failed =
+      "[Restarting IIS]\nIIS is restarting. Please wait...\n0%\n25%\n50%\n100%\n"
+      "[Web Server Status]\nFailed to restart Web server.\nPlease restart manually.\n";
+  ToolResult r = Run({"restart-web-server"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, failed);
+
+  ASSERT_EQ(Run({"iis", "create", "--flavour", "iis7"}).status, 0);
+  r = Run({"iis", "install", "--flavour", "iis7", "--yes"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "[Restart IIS]\nIIS requires restart to make the new configurations take effect.\n"
+            "Do you want to restart your IIS now?\nYes (--yes)\n" + failed);
+}
+
+TEST_F(IisCommandTest, RefusesAnUnknownFlavour) {
+  ToolResult r = Run({"iis", "install", "--flavour", "iis8"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.err.find("--flavour"), std::string::npos) << r.err;
+  EXPECT_NE(Run({"iis", "install"}).status, 0);  // the flavour is required
+}
+
+}  // namespace
+}  // namespace quovara::testing
