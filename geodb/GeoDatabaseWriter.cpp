@@ -82,18 +82,20 @@ class TextArea {
   bool Intern(std::string_view blob, uint64_t limit, uint32_t* offset) {
     if (used_ * 2 >= slots_.size()) Grow();
     size_t mask = slots_.size() - 1;
-    for (size_t i = Hash(blob) & mask;; i = (i + 1) & mask) {
+    size_t hash = Hash(blob);
+    uint32_t tag = static_cast<uint32_t>(hash >> 32);
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
       Slot& s = slots_[i];
       if (s.length == 0) {
         if (bytes_.size() + blob.size() > limit) return false;
-        s.offset = static_cast<uint32_t>(bytes_.size());
-        s.length = static_cast<uint32_t>(blob.size());
+        s = Slot{static_cast<uint32_t>(bytes_.size()), static_cast<uint32_t>(blob.size()), tag};
         bytes_.append(blob);
         ++used_;
         *offset = s.offset;
         return true;
       }
-      if (s.length == blob.size() && std::memcmp(bytes_.data() + s.offset, blob.data(), blob.size()) == 0) {
+      if (s.tag == tag && s.length == blob.size() &&
+          std::memcmp(bytes_.data() + s.offset, blob.data(), blob.size()) == 0) {
         *offset = s.offset;
         return true;
       }
@@ -106,6 +108,7 @@ class TextArea {
   struct Slot {
     uint32_t offset = 0;
     uint32_t length = 0;  // 0: empty (every blob has at least its length byte)
+    uint32_t tag = 0;     // high bits of the hash, to skip most byte comparisons
   };
 
   static size_t Hash(std::string_view blob) { return std::hash<std::string_view>{}(blob); }
@@ -116,7 +119,7 @@ class TextArea {
     size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
       if (s.length == 0) continue;
-      size_t i = Hash(std::string_view(bytes_.data() + s.offset, s.length)) & mask;
+      size_t i = Hash(std::string_view(bytes_.data() + s.offset, s.length)) & mask;  // rehash: same tag
       while (slots_[i].length != 0) i = (i + 1) & mask;
       slots_[i] = s;
     }
