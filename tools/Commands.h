@@ -22,4 +22,12 @@ void AddRequestCommand(CLI::App& root, int& status);
 // quovara config show [FILE]
 void AddConfigCommand(CLI::App& root, int& status);
 
+// quovara iis status [--flavour iis6|iis7] [--x64]
+// quovara iis install|uninstall --flavour iis6|iis7 [--x64] [--yes]
+// quovara iis create --flavour iis6|iis7
+void AddIisCommand(CLI::App& root, int& status);
+
+// quovara restart-web-server
+void AddRestartWebServerCommand(CLI::App& root, int& status);
+
 }  // namespace quovara::tools

@@ -9,6 +9,8 @@ int main(int argc, char** argv) {
   quovara::tools::AddBuildDbCommand(app, status);
   quovara::tools::AddRequestCommand(app, status);
   quovara::tools::AddConfigCommand(app, status);
+  quovara::tools::AddIisCommand(app, status);
+  quovara::tools::AddRestartWebServerCommand(app, status);
   CLI11_PARSE(app, argc, argv);
   return status;
 }
