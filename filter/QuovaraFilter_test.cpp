@@ -518,7 +518,7 @@ TEST_F(FilterTest, RedirectionOffSendsNothing) {
 // ---------------------------------------------------------------------------------------
 // The log.
 
-const std::regex kStampedLine(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] .*)");
+const std::regex kStampedLine(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] [\s\S]*)");
 
 struct StartCase {
   const char* label;
