@@ -1,6 +1,7 @@
 // IniConfig: loading (both copies) and saving (the panel's copy) the configuration.
 #include "config/IniConfig.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "config/ProfileDocument.h"
@@ -122,18 +123,16 @@ int IniConfig::EraseAll(const AtomicFile& file) {
 
 int IniConfig::WriteAllTo(ProfileDocument& document) const {
   document.DeleteAllSections();
-  const std::pair<const char*, const std::string*> base[] = {
-      {kIPDB, &ipdb},           {kIsServerVar, &isServerVar}, {kPriority, &priority},
-      {kRedirection, &redirection}, {kLogging, &logging},
+  const ProfileDocument::Entries base = {
+      {kIPDB, ipdb},           {kIsServerVar, isServerVar}, {kPriority, priority},
+      {kRedirection, redirection}, {kLogging, logging},
   };
-  for (const auto& [key, value] : base) {
-    if (int rc = document.WriteString(kBaseConfig, key, *value)) return rc;
-  }
+  if (int rc = document.WriteStrings(kBaseConfig, base)) return rc;
   for (const ListRef& list : ListsOf(const_cast<IniConfig&>(*this))) {
+    ProfileDocument::Entries entries;
     const size_t count = std::min(list.keys->size(), list.values->size());
-    for (size_t i = 0; i < count; ++i) {
-      if (int rc = document.WriteString(list.section, (*list.keys)[i], (*list.values)[i])) return rc;
-    }
+    for (size_t i = 0; i < count; ++i) entries.emplace_back((*list.keys)[i], (*list.values)[i]);
+    if (int rc = document.WriteStrings(list.section, entries)) return rc;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 namespace quovara {
 
@@ -24,6 +25,12 @@ std::string_view TrimRight(std::string_view text) {
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerCopy(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = Lower(c);
+  return lower;
+}
 
 bool SameName(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -248,6 +255,48 @@ int ProfileDocument::WriteString(std::string_view section, std::string_view key,
   const std::string end = LineEnd();
   if (lines_[at - 1].end.empty()) lines_[at - 1].end = end;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), MakeLine(std::move(line), end));
+  return 0;
+}
+
+int ProfileDocument::WriteStrings(std::string_view section, const Entries& entries) {
+  if (!IsWritableSection(section)) return kInvalidText;
+  for (const auto& [key, value] : entries) {
+    if (!IsWritableKey(key) || !IsWritableValue(value)) return kInvalidText;
+  }
+  if (entries.empty()) return 0;
+  size_t next = 0;
+  if (!HasSection(section)) {
+    WriteString(section, entries[0].first, entries[0].second);
+    next = 1;
+  }
+  // The first line of each key in the section, and where new lines go: after the last
+  // entry of the section's last occurrence. Every entry line lies before that point, so
+  // inserting there moves none of them.
+  std::unordered_map<std::string, size_t> firstLine;
+  std::vector<Range> ranges = RangesOf(section);
+  size_t at = ranges.back().first;
+  for (const Range& range : ranges) {
+    for (size_t i = range.first; i < range.last; ++i) {
+      Parsed parsed = ParseLine(i);
+      if (parsed.kind != Kind::kEntry) continue;
+      firstLine.try_emplace(LowerCopy(parsed.name), i);
+      if (&range == &ranges.back()) at = i + 1;
+    }
+  }
+  const std::string end = LineEnd();
+  for (; next < entries.size(); ++next) {
+    const auto& [key, value] = entries[next];
+    auto [found, isNew] = firstLine.try_emplace(LowerCopy(Trim(key)), at);
+    if (!isNew) {
+      std::string text = std::string(ParseLine(found->second).name) + "=" + std::string(value);
+      lines_[found->second] = MakeLine(std::move(text), lines_[found->second].end);
+      continue;
+    }
+    if (lines_[at - 1].end.empty()) lines_[at - 1].end = end;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                  MakeLine(std::string(key) + "=" + std::string(value), end));
+    ++at;
+  }
   return 0;
 }
 

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quovara {
@@ -71,6 +72,11 @@ class ProfileDocument {
   // WritePrivateProfileString(section, key, value): 0, or kInvalidText when the section
   // name, key or value cannot be written (see IsWritable*).
   int WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+  // WriteString for each (key, value) in turn, in one pass over the text; nothing is
+  // written when any entry is refused (kInvalidText).
+  using Entries = std::vector<std::pair<std::string_view, std::string_view>>;
+  int WriteStrings(std::string_view section, const Entries& entries);
 
   // WritePrivateProfileString(section, key, NULL): removes every line with `key` from
   // the section. 0, or kInvalidText for an unwritable section name.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,36 @@ TEST(ProfileWrite, TextThatWouldBreakTheFileIsRefused) {
   ProfileDocument document;
   EXPECT_EQ(document.WriteString("A", "a[1];b", "v"), 0);
   EXPECT_EQ(document.GetString("A", "a[1];b", "", 260), "v");
+}
+
+// The one-pass batch write gives exactly what single writes in turn give.
+TEST(ProfileWrite, WriteStringsEqualsWriteStringInTurn) {
+  const std::string starts[] = {
+      "",
+      "top\n",
+      "[A]\nk=1",
+      "[A]\r\n  K = 1\r\n\r\n[B]\r\nx=1\r\n[a]\r\nj=2\r\n; c\r\n\r\n[C]\r\n",
+      "[B]\n[A]\n",
+  };
+  const std::string keys[] = {"k", "K", " k ", "j", "new", "", "N e w", "z"};
+  std::mt19937 random(5);
+  for (const std::string& start : starts) {
+    for (int round = 0; round < 20; ++round) {
+      std::vector<std::string> values;
+      ProfileDocument::Entries entries;
+      for (int i = 0; i < 12; ++i) values.push_back("v" + std::to_string(random() % 100));
+      for (int i = 0; i < 12; ++i) entries.emplace_back(keys[random() % std::size(keys)], values[i]);
+      ProfileDocument single(start), batch(start);
+      for (const auto& [key, value] : entries) ASSERT_EQ(single.WriteString("a", key, value), 0);
+      ASSERT_EQ(batch.WriteStrings("a", entries), 0);
+      EXPECT_EQ(batch.Text(), single.Text()) << "from: " << start;
+    }
+  }
+  ProfileDocument document("[A]\nk=1\n");
+  EXPECT_EQ(document.WriteStrings("A", {{"j", "2"}, {"a=b", "3"}}), ProfileDocument::kInvalidText);
+  EXPECT_EQ(document.Text(), "[A]\nk=1\n");
+  EXPECT_EQ(document.WriteStrings("B", {}), 0);
+  EXPECT_EQ(document.Text(), "[A]\nk=1\n");
 }
 
 TEST(ProfileDelete, SectionGoesWithAllItsLinesAndEveryOccurrence) {
