@@ -248,6 +248,10 @@ TEST_F(IniConfigTest, SaveReportsFailuresAndRefusesBrokenEntries) {
   }
   IniConfig elsewhere(folder_ + "/missing-folder/quovara.ini");
   EXPECT_EQ(elsewhere.Save(), ENOENT);
+  IniConfig folder(folder_);
+  EXPECT_EQ(folder.Save(), EISDIR);
+  IniConfig noPath("");
+  EXPECT_EQ(noPath.Save(), ENOENT);
 }
 
 TEST_F(IniConfigTest, ExportWritesAnotherFileAndLeavesIniPath) {
