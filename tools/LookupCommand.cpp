@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -38,9 +39,40 @@ double ReadableNumber(float value) {
   return std::strtod(text, nullptr);
 }
 
+// The JSON form of a value, kept while the same value comes again: most values repeat
+// from line to line (the "unavailable" text, country names), and escaping is the bulk of
+// the work.
+class CachedJson {
+ public:
+  const std::string& Text(const std::string& text) {
+    if (!valid_ || text != text_) {
+      text_ = text;
+      // Texts are bytes as stored; bytes that are not UTF-8 are shown as U+FFFD.
+      json_ = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      valid_ = true;
+    }
+    return json_;
+  }
+  const std::string& Number(float value) {
+    if (!valid_ || std::memcmp(&value, &number_, sizeof value) != 0) {
+      number_ = value;
+      json_ = nlohmann::json(ReadableNumber(value)).dump();
+      valid_ = true;
+    }
+    return json_;
+  }
+
+ private:
+  bool valid_ = false;
+  std::string text_;
+  float number_ = 0;
+  std::string json_;
+};
+
 class Lookup {
  public:
-  Lookup(GeoDatabase* db, std::vector<const RecordField*> fields) : db_(db), fields_(std::move(fields)) {
+  Lookup(GeoDatabase* db, std::vector<const RecordField*> fields)
+      : db_(db), fields_(std::move(fields)), cache_(fields_.size()) {
     out_.reserve(kBlock + 4096);
   }
   ~Lookup() { Flush(); }
@@ -59,28 +91,28 @@ class Lookup {
 
   GeoDatabase* db_;
   std::vector<const RecordField*> fields_;
+  std::vector<CachedJson> cache_;  // one per printed field
   std::string out_;
   bool failed_ = false;
 };
 
 void Lookup::Print(std::string_view address) {
-  nlohmann::ordered_json line;
-  line["address"] = std::string(address);
+  out_ += "{\"address\":";
+  out_ += nlohmann::json(address).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   GeoRecord* record = Query(address);
   if (!record) {
-    line["found"] = false;
+    out_ += ",\"found\":false";
   } else {
-    for (const RecordField* f : fields_) {
-      if (f->text)
-        line[f->name] = record->*(f->text);
-      else
-        line[f->name] = ReadableNumber(record->*(f->number));
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const RecordField* f = fields_[i];
+      out_ += ",\"";
+      out_ += f->name;
+      out_ += "\":";
+      out_ += f->text ? cache_[i].Text(record->*(f->text)) : cache_[i].Number(record->*(f->number));
     }
     FreeRecord(record);
   }
-  // Texts are bytes as stored; bytes that are not UTF-8 are shown as U+FFFD.
-  out_ += line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-  out_ += '\n';
+  out_ += "}\n";
   if (out_.size() >= kBlock) Flush();
 }
 
