@@ -63,6 +63,10 @@ class LogFolderAccessTest : public testing::Test {
     setenv("QUOVARA_ROOT", root_.c_str(), 1);
     folder_ = root_ + "/logs";
     fs::create_directory(folder_);
+    acl_t probe = acl_from_text("u::rwx,u:nobody:r-x,g::r-x,m::r-x,o::---");
+    const bool supported = acl_set_file(folder_.c_str(), ACL_TYPE_ACCESS, probe) == 0;
+    acl_free(probe);
+    if (!supported) GTEST_SKIP() << "the temporary folder's file system has no POSIX ACLs";
     std::ofstream(root_ + "/file.txt") << "x";
     fs::create_directory_symlink(folder_, root_ + "/link");
     ini_ = root_ + "/quovara.ini";

@@ -49,6 +49,11 @@ class FolderAclTest : public testing::Test {
     folder_ = root_ + "/logs";
     fs::create_directory(folder_);
     chmod(folder_.c_str(), 0750);
+    acl_t probe = acl_from_text("u::rwx,u:nobody:r-x,g::r-x,m::r-x,o::---");
+    const bool supported = acl_set_file(folder_.c_str(), ACL_TYPE_ACCESS, probe) == 0;
+    acl_free(probe);
+    if (!supported) GTEST_SKIP() << "the temporary folder's file system has no POSIX ACLs";
+    SetAcl(folder_, ACL_TYPE_ACCESS, "u::rwx,g::r-x,o::---");
   }
   void TearDown() override {
     if (!root_.empty()) fs::remove_all(root_);
