@@ -311,6 +311,20 @@ TEST_F(NginxModuleTest, OnlyTheGlobalAllowedListCounts) {
   }
 }
 
+TEST_F(NginxModuleTest, FiltersOfTheIis6StoreLoadAfterThoseOfIis7AndOnlyOnce) {
+  WriteIisConfig(Registered({"probe"}));
+  std::ofstream(nginx_->Root() / "etc/quovara/system/inetsrv/MetaBase.txt")
+      << "FilterLoadOrder=S:medium, again\n"
+      << "[IIsFilter medium]\nFilterPath=S:" << FilterPath("medium") << "\n"
+      << "[IIsFilter again]\nFilterPath=S:" << FilterPath("probe") << "\n";
+  StartNginx();
+  EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), "medium,probe");
+  EXPECT_NE(nginx_->ErrorLog().find("isapi filter \"again\" skipped: \"" + FilterPath("probe") +
+                                    "\" is already loaded as filter \"probe\""),
+            std::string::npos)
+      << nginx_->ErrorLog();
+}
+
 TEST_F(NginxModuleTest, RequestsPassUntouchedWhereFiltersAreOff) {
   WriteIisConfig(Registered({"probe"}));
   NginxSettings settings;

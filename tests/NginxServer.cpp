@@ -39,7 +39,8 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-NginxServer::NginxServer(std::filesystem::path dir) : dir_(std::move(dir)) {
+NginxServer::NginxServer(std::filesystem::path dir, std::filesystem::path root)
+    : dir_(std::move(dir)), root_(root.empty() ? dir_ / "root" : std::move(root)) {
   std::filesystem::create_directories(dir_ / "tmp");
   std::filesystem::create_directories(Root());
 }

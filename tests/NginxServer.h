@@ -25,8 +25,9 @@ struct NginxSettings {
 
 class NginxServer {
  public:
-  // dir: the server's own folder, created when missing.
-  explicit NginxServer(std::filesystem::path dir);
+  // dir: the server's own folder, created when missing; root: the machine root that
+  // nginx sees (dir/root when empty).
+  explicit NginxServer(std::filesystem::path dir, std::filesystem::path root = {});
   ~NginxServer();
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
@@ -51,7 +52,7 @@ class NginxServer {
   std::string ErrorLog() const;
   const std::filesystem::path& Dir() const { return dir_; }
   // The machine root nginx and its filters see ($QUOVARA_ROOT).
-  std::filesystem::path Root() const { return dir_ / "root"; }
+  const std::filesystem::path& Root() const { return root_; }
 
   // A loopback TCP port that nobody listens on just now.
   static int FreePort();
@@ -61,6 +62,7 @@ class NginxServer {
   std::vector<std::string> Env() const;
 
   std::filesystem::path dir_;
+  std::filesystem::path root_;
   int port_ = 0;
   ChildProcess process_;
 };

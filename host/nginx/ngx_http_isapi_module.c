@@ -26,6 +26,7 @@
 #include <expat.h>
 
 #include "filter/httpfilt.h"
+#include "platform/Iis6FilterList.h"
 
 
 #define NGX_HTTP_ISAPI_ROOT_ENV       "QUOVARA_ROOT"
@@ -65,6 +66,7 @@ typedef struct {
 
 typedef struct {
     ngx_str_t                     iis7_file;   /* applicationHost.config */
+    ngx_str_t                     iis6_store;  /* the IIS 6 metabase store */
     ngx_flag_t                    used;        /* a server has isapi_filters on */
     ngx_array_t                   filters;     /* this worker's, high priority first */
 } ngx_http_isapi_main_conf_t;
@@ -156,13 +158,22 @@ static ngx_command_t  ngx_http_isapi_commands[] = {
       offsetof(ngx_http_isapi_srv_conf_t, enable),
       NULL },
 
-    /* isapi_filters_config FILE: read the filter list from FILE instead of the
+    /* isapi_filters_config FILE: read the IIS 7 filter list from FILE instead of the
      * machine's applicationHost.config. */
     { ngx_string("isapi_filters_config"),
       NGX_HTTP_MAIN_CONF|NGX_CONF_TAKE1,
       ngx_http_isapi_config_file,
       NGX_HTTP_MAIN_CONF_OFFSET,
       offsetof(ngx_http_isapi_main_conf_t, iis7_file),
+      NULL },
+
+    /* isapi_filters_metabase FILE: read the IIS 6 filter list from FILE instead of
+     * the machine's metabase store. */
+    { ngx_string("isapi_filters_metabase"),
+      NGX_HTTP_MAIN_CONF|NGX_CONF_TAKE1,
+      ngx_http_isapi_config_file,
+      NGX_HTTP_MAIN_CONF_OFFSET,
+      offsetof(ngx_http_isapi_main_conf_t, iis6_store),
       NULL },
 
       ngx_null_command
@@ -1893,6 +1904,80 @@ ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_pool_t *pool, ngx_log_t *log,
 
 
 /* ------------------------------------------------------------------------ */
+/* The registered filters: the IIS 6 metabase store                          */
+/* ------------------------------------------------------------------------ */
+
+
+typedef struct {
+    ngx_pool_t   *pool;
+    ngx_array_t  *entries;
+    ngx_flag_t    nomem;
+} ngx_http_isapi_iis6_t;
+
+
+static int
+ngx_http_isapi_iis6_filter(const char *name, const char *path, void *data)
+{
+    ngx_str_t                n, p;
+    ngx_http_isapi_iis6_t   *ctx;
+    ngx_http_isapi_entry_t  *e;
+
+    ctx = data;
+
+    n.data = (u_char *) name;
+    n.len = ngx_strlen(name);
+    p.data = (u_char *) path;
+    p.len = ngx_strlen(path);
+
+    e = ngx_array_push(ctx->entries);
+
+    if (e == NULL
+        || ngx_http_isapi_copy_str(ctx->pool, &e->name, &n) != NGX_OK
+        || ngx_http_isapi_copy_str(ctx->pool, &e->path, &p) != NGX_OK)
+    {
+        ctx->nomem = 1;
+        return 1;
+    }
+
+    return 0;
+}
+
+
+/*
+ * The filters of the IIS 6 store in its load order, appended to entries. A machine
+ * without IIS 6 has no store; one that cannot be read is logged.
+ */
+static ngx_int_t
+ngx_http_isapi_read_iis6(ngx_str_t *store, ngx_pool_t *pool, ngx_log_t *log,
+    ngx_array_t *entries)
+{
+    ngx_file_info_t        fi;
+    ngx_http_isapi_iis6_t  ctx;
+
+    if (ngx_file_info(store->data, &fi) == NGX_FILE_ERROR
+        && ngx_errno == NGX_ENOENT)
+    {
+        return NGX_OK;
+    }
+
+    ctx.pool = pool;
+    ctx.entries = entries;
+    ctx.nomem = 0;
+
+    if (quovara_iis6_list_filters((const char *) store->data,
+                                  ngx_http_isapi_iis6_filter, &ctx) < 0)
+    {
+        ngx_log_error(NGX_LOG_ERR, log, 0,
+                      "isapi filters: cannot read the IIS 6 store \"%V\", no filter"
+                      " loaded from it", store);
+        return NGX_ERROR;
+    }
+
+    return ctx.nomem ? NGX_ERROR : NGX_OK;
+}
+
+
+/* ------------------------------------------------------------------------ */
 /* Loading and unloading, per worker                                         */
 /* ------------------------------------------------------------------------ */
 
@@ -2006,6 +2091,32 @@ ngx_http_isapi_load_filter(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
 }
 
 
+/* A library registered twice (in both lists, say) is loaded and run once. */
+static ngx_flag_t
+ngx_http_isapi_loaded(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
+    ngx_array_t *filters)
+{
+    ngx_uint_t                i;
+    ngx_http_isapi_filter_t  *f;
+
+    f = filters->elts;
+
+    for (i = 0; i < filters->nelts; i++) {
+        if (f[i].path.len == entry->path.len
+            && ngx_strncmp(f[i].path.data, entry->path.data, entry->path.len) == 0)
+        {
+            ngx_log_error(NGX_LOG_WARN, cycle->log, 0,
+                          "isapi filter \"%V\" skipped: \"%V\" is already loaded"
+                          " as filter \"%V\"", &entry->name, &entry->path,
+                          &f[i].name);
+            return 1;
+        }
+    }
+
+    return 0;
+}
+
+
 static ngx_int_t
 ngx_http_isapi_load_filters(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf)
 {
@@ -2021,10 +2132,16 @@ ngx_http_isapi_load_filters(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf
 
     (void) ngx_http_isapi_read_iis7(&imcf->iis7_file, cycle->pool, cycle->log,
                                     &entries);
+    (void) ngx_http_isapi_read_iis6(&imcf->iis6_store, cycle->pool, cycle->log,
+                                    &entries);
 
     e = entries.elts;
 
     for (i = 0; i < entries.nelts; i++) {
+        if (ngx_http_isapi_loaded(cycle, &e[i], &imcf->filters)) {
+            continue;
+        }
+
         if (ngx_http_isapi_load_filter(cycle, &e[i], &imcf->filters) == NGX_ERROR) {
             return NGX_ERROR;
         }
@@ -2162,6 +2279,30 @@ ngx_http_isapi_default_file(ngx_conf_t *cf, ngx_str_t *file)
 }
 
 
+/* The machine's IIS 6 metabase store, below the same root. */
+static ngx_int_t
+ngx_http_isapi_default_store(ngx_conf_t *cf, ngx_str_t *store)
+{
+    int  len;
+
+    store->data = ngx_pnalloc(cf->pool, 4096);
+    if (store->data == NULL) {
+        return NGX_ERROR;
+    }
+
+    len = quovara_iis6_store_path((char *) store->data, 4096);
+    if (len < 0) {
+        ngx_conf_log_error(NGX_LOG_EMERG, cf, 0,
+                           "isapi filters: the IIS 6 store path is too long");
+        return NGX_ERROR;
+    }
+
+    store->len = (size_t) len;
+
+    return NGX_OK;
+}
+
+
 /*
  * Workers keep QUOVARA_ROOT in their environment, as if "env QUOVARA_ROOT;" were
  * written: the filters they load find the machine's registry and configuration
@@ -2211,6 +2352,12 @@ ngx_http_isapi_init_main_conf(ngx_conf_t *cf, void *conf)
         return NGX_CONF_ERROR;
     }
 
+    if (imcf->iis6_store.data == NULL
+        && ngx_http_isapi_default_store(cf, &imcf->iis6_store) != NGX_OK)
+    {
+        return NGX_CONF_ERROR;
+    }
+
     if (ngx_http_isapi_keep_root(cf) != NGX_OK) {
         return NGX_CONF_ERROR;
     }
@@ -2254,7 +2401,8 @@ ngx_http_isapi_merge_srv_conf(ngx_conf_t *cf, void *parent, void *child)
 }
 
 
-/* isapi_filters_config FILE; a relative FILE is taken from nginx's prefix. */
+/* isapi_filters_config and isapi_filters_metabase FILE; a relative FILE is taken from
+ * nginx's prefix. */
 static char *
 ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
 {
@@ -2269,7 +2417,7 @@ ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
     file = (ngx_str_t *) ((char *) conf + cmd->offset);
 
     if (file->len == 0) {
-        ngx_conf_log_error(NGX_LOG_EMERG, cf, 0, "isapi_filters_config: empty path");
+        ngx_conf_log_error(NGX_LOG_EMERG, cf, 0, "\"%V\": empty path", &cmd->name);
         return NGX_CONF_ERROR;
     }
 
@@ -2320,6 +2468,8 @@ ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
     }
 
     (void) ngx_http_isapi_read_iis7(&imcf->iis7_file, cf->temp_pool, cf->log,
+                                    &entries);
+    (void) ngx_http_isapi_read_iis6(&imcf->iis6_store, cf->temp_pool, cf->log,
                                     &entries);
 
     return NGX_OK;
