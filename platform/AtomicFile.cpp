@@ -2,6 +2,7 @@
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,16 @@ std::string TempNameFor(const std::string& path, std::mt19937_64& random) {
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   return folder + "." + base + ".tmp-" + std::to_string(getpid()) + "-" +
          std::to_string(random() % 1000000000ULL);
+}
+
+// Gives the new file the old one's access ACL (its extra user and group entries); a file
+// system without ACLs has nothing to keep.
+int KeepAcl(const std::string& oldFile, int fd) {
+  acl_t acl = acl_get_file(oldFile.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) return errno == ENOTSUP ? 0 : errno;
+  int rc = acl_set_fd(fd, acl) == 0 ? 0 : errno;
+  acl_free(acl);
+  return rc == ENOTSUP ? 0 : rc;
 }
 
 int SyncFolder(const std::string& folder) {
@@ -95,6 +106,7 @@ int AtomicFile::Replace(const std::string& path, std::string_view contents) cons
   if (int fault = Ask(Step::kKeepMode)) return finish(fault);
   if (exists) {
     if (fchmod(fd, old.st_mode & 07777) != 0) return finish(errno);
+    if (int rc = KeepAcl(target, fd)) return finish(rc);
     // Keeping the owner needs the right to give files away; without it the writer owns
     // the new file, with the old permission bits.
     if (old.st_uid != geteuid() || old.st_gid != getegid()) {

@@ -1,7 +1,9 @@
 // AtomicFile: the target is always the old or the whole new contents, whatever step fails.
 #include "platform/AtomicFile.h"
 
+#include <acl/libacl.h>
 #include <gtest/gtest.h>
+#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,6 +64,23 @@ TEST_F(AtomicFileTest, KeepsThePermissionsOfTheFileItReplaces) {
   EXPECT_EQ(AtomicFile().Replace(path_, ""), 0);
   EXPECT_EQ(Read(path_), "");
   EXPECT_EQ(ModeOf(path_), 0604u);
+}
+
+TEST_F(AtomicFileTest, KeepsTheAccessAclOfTheFileItReplaces) {
+  Write(path_, "old");
+  acl_t acl = acl_from_text("u::rw-,u:nobody:r--,g::r--,m::r--,o::---");
+  ASSERT_NE(acl, nullptr);
+  int set = acl_set_file(path_.c_str(), ACL_TYPE_ACCESS, acl);
+  acl_free(acl);
+  if (set != 0 && errno == ENOTSUP) GTEST_SKIP() << "no ACLs on this file system";
+  ASSERT_EQ(set, 0);
+  ASSERT_EQ(AtomicFile().Replace(path_, "new"), 0);
+  acl_t kept = acl_get_file(path_.c_str(), ACL_TYPE_ACCESS);
+  ASSERT_NE(kept, nullptr);
+  char* text = acl_to_any_text(kept, nullptr, ',', TEXT_ABBREVIATE);
+  EXPECT_NE(std::string(text).find("u:nobody:r"), std::string::npos) << text;
+  acl_free(text);
+  acl_free(kept);
 }
 
 TEST_F(AtomicFileTest, ReplacesTheFileALinkNamesAndKeepsTheLink) {
