@@ -139,10 +139,11 @@ class Progress {
     if (!shown_ || (line & 0xFFFF) != 0) return;
     Draw(line);
   }
-  void Finish(uint64_t line) {
+  // The last count, and what comes next.
+  void Finish(uint64_t line, const std::string& output) {
     if (!shown_ || !drawn_) return;
     Draw(line);
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "\nbuild-db: writing %s\n", output.c_str());
   }
 
  private:
@@ -268,7 +269,7 @@ bool BuildDb::Run() {
     if (!AddRow(row, line)) return false;
     progress.Update(line);
   }
-  progress.Finish(line);
+  progress.Finish(line, options_.output);
   if (reader.errorLine() != 0) return FailAt(reader.errorLine(), reader.error());
   if (!reader.error().empty()) return Fail(options_.input + ": " + reader.error());
   if (ranges_ == 0) return Fail(options_.input + " holds no ranges");
