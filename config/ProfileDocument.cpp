@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quovara {
 
@@ -186,12 +187,11 @@ std::vector<std::string> ProfileDocument::GetSection(std::string_view section,
 
 std::vector<std::string> ProfileDocument::GetSectionNames(size_t bufferSize) const {
   std::vector<std::string> names;
+  std::unordered_set<std::string> seen;
   size_t used = 1;
   for (size_t i = 0; i < lines_.size(); ++i) {
     Parsed parsed = ParseLine(i);
-    if (parsed.kind != Kind::kHeader) continue;
-    auto same = [&](const std::string& name) { return SameName(name, parsed.name); };
-    if (std::any_of(names.begin(), names.end(), same)) continue;
+    if (parsed.kind != Kind::kHeader || !seen.insert(LowerCopy(parsed.name)).second) continue;
     if (used + parsed.name.size() + 1 > bufferSize) break;
     used += parsed.name.size() + 1;
     names.emplace_back(parsed.name);
