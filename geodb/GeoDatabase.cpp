@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "geodb/AddressText.h"
@@ -122,24 +124,62 @@ float DecimalValue(const std::string& text) {
   return static_cast<float>(value);
 }
 
-void ReadField(const GeoDatabase* db, uint32_t row, const FieldReader& field, uint32_t column,
-               GeoRecord* record) {
-  uint32_t position = ColumnPosition(db, row, column);
+// The text offset that `field`'s column value `word` leads to.
+uint32_t TextOffset(const FieldReader& field, uint32_t word) {
+  // The name stands 3 bytes behind the pointer, whatever the code's length byte says.
+  return field.kind == FieldKind::kCountryName ? word + 3u : word;
+}
+
+// Fills `field` of `record` from its column value `word` (the value itself for a number,
+// else a text pointer).
+void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, GeoRecord* record) {
   switch (field.kind) {
     case FieldKind::kText:
-      record->*field.text = ReadText(db, ReadUInt32(db, position));
-      break;
     case FieldKind::kCountryName:
-      // The name stands 3 bytes behind the pointer, whatever the code's length byte says.
-      record->*field.text = ReadText(db, ReadUInt32(db, position) + 3u);
+      record->*field.text = ReadText(db, TextOffset(field, word));
       break;
-    case FieldKind::kNumber:
-      record->*field.number = ReadFloat(db, position);
+    case FieldKind::kNumber: {
+      float value;
+      static_assert(sizeof value == sizeof word);
+      std::memcpy(&value, &word, sizeof value);
+      record->*field.number = value;
       break;
+    }
     case FieldKind::kElevation:
-      record->*field.number = DecimalValue(ReadText(db, ReadUInt32(db, position)));
+      record->*field.number = DecimalValue(ReadText(db, word));
       break;
   }
+}
+
+// Starts fetching the range starts of row `row` and of the row after it.
+void PrefetchRow(const GeoDatabase* db, int64_t row) {
+  auto r = static_cast<uint32_t>(row);
+  db->file.Prefetch(OffsetOf(RowPosition(db, r)));
+  db->file.Prefetch(OffsetOf(RowPosition(db, r + 1)));
+}
+
+// The row among 0 to rowCount - 1 whose range holds `n` (start(row) <= n < start(row + 1)),
+// or -1. The closing row (rowCount) only ends the last range. Each step starts fetching
+// both rows the next step may probe, so that their memory accesses overlap this one.
+template <typename Number, typename ReadStart>
+int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
+  int64_t low = 0;
+  int64_t high = static_cast<int64_t>(db->rowCount) - 1;
+  while (low <= high) {
+    int64_t mid = (low + high) / 2;
+    PrefetchRow(db, (low + mid - 1) / 2);
+    PrefetchRow(db, (mid + 1 + high) / 2);
+    auto row = static_cast<uint32_t>(mid);
+    Number start = readStart(RowPosition(db, row));
+    Number next = readStart(RowPosition(db, row + 1));
+    if (start <= n && n < next) return mid;
+    if (n < start) {
+      high = mid - 1;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return -1;
 }
 
 // A record for an address text that is not valid: `text` in every text field.
@@ -218,47 +258,35 @@ GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) 
   if (!IsValidIPv4(address)) return InvalidAddressRecord(INVALID_IPV4_TEXT);
   uint32_t n = IPv4Number(address);
   if (n == 0xFFFFFFFFu) n = 0xFFFFFFFEu;  // searched as 255.255.255.254
-  // Rows 0 to rowCount - 1 hold ranges; the closing row (rowCount) only ends the last.
-  int64_t low = 0;
-  int64_t high = static_cast<int64_t>(db->rowCount) - 1;
-  while (low <= high) {
-    auto mid = static_cast<uint32_t>((low + high) / 2);
-    uint32_t start = LoadUInt32(db->file, OffsetOf(RowPosition(db, mid)));
-    uint32_t next = LoadUInt32(db->file, OffsetOf(RowPosition(db, mid + 1)));
-    if (start <= n && n < next) return DecodedRecord(db, mid, mask);
-    if (n < start) {
-      high = static_cast<int64_t>(mid) - 1;
-    } else {
-      low = static_cast<int64_t>(mid) + 1;
-    }
-  }
-  return nullptr;
+  int64_t row = FindRow(db, n, [db](uint32_t position) { return ReadUInt32(db, position); });
+  return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
 }
 
 GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) {
   if (!IsValidIPv6(address)) return InvalidAddressRecord(INVALID_IPV6_TEXT);
   UInt128 n = IPv6ToNumber(address);
-  int64_t low = 0;
-  int64_t high = static_cast<int64_t>(db->rowCount) - 1;
-  while (low <= high) {
-    auto mid = static_cast<uint32_t>((low + high) / 2);
-    UInt128 start = ReadUInt128(db, RowPosition(db, mid));
-    UInt128 next = ReadUInt128(db, RowPosition(db, mid + 1));
-    if (start <= n && n < next) return DecodedRecord(db, mid, mask);
-    if (n < start) {
-      high = static_cast<int64_t>(mid) - 1;
-    } else {
-      low = static_cast<int64_t>(mid) + 1;
-    }
-  }
-  return nullptr;
+  int64_t row = FindRow(db, n, [db](uint32_t position) { return ReadUInt128(db, position); });
+  return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
 }
 
+// Two passes: first every column value of the row (and a prefetch of each text it points
+// at), then the texts, so that the texts' memory accesses overlap instead of queueing.
 void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord* record) {
-  for (const FieldReader& field : FIELD_READERS) {
+  constexpr size_t kFields = std::size(FIELD_READERS);
+  uint32_t words[kFields];
+  bool present[kFields];
+  for (size_t f = 0; f < kFields; ++f) {
+    const FieldReader& field = FIELD_READERS[f];
     uint32_t column = FieldColumn(field.column, db->databaseType);
-    if ((mask & field.bit) != 0 && column != 0) {
-      ReadField(db, row, field, column, record);
+    present[f] = (mask & field.bit) != 0 && column != 0;
+    if (!present[f]) continue;
+    words[f] = ReadUInt32(db, ColumnPosition(db, row, column));
+    if (field.kind != FieldKind::kNumber) db->file.Prefetch(TextOffset(field, words[f]));
+  }
+  for (size_t f = 0; f < kFields; ++f) {
+    const FieldReader& field = FIELD_READERS[f];
+    if (present[f]) {
+      FillField(db, field, words[f], record);
     } else if (field.text != nullptr) {
       record->*field.text = UNAVAILABLE_TEXT;
     } else {

@@ -46,6 +46,12 @@ class MappedFile {
     ReadSlow(offset, dest, count);
   }
 
+  // Hints that the bytes at `offset` will be read soon, so that the memory access can
+  // start early; does nothing past the end or without a map.
+  void Prefetch(uint64_t offset) const {
+    if (data_ != nullptr && offset < size_) __builtin_prefetch(data_ + offset);
+  }
+
  private:
   // Read's path for a part of the range past the end, or for an unmapped file.
   void ReadSlow(uint64_t offset, void* dest, size_t count) const;

@@ -1,0 +1,175 @@
+// Lookup speed of the database reader on large type-24 files: 3,000,000 IPv4 ranges and
+// 1,000,000 IPv6 ranges, built by GeoDatabaseWriter into a temporary folder at start.
+// Each iteration looks up one random address (from a prepared list) and frees the record.
+//
+//   quovara_geodb_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geodb/GeoDatabase.h"
+#include "geodb/GeoDatabaseWriter.h"
+
+namespace quovara {
+namespace {
+
+constexpr uint32_t kIPv4Ranges = 3000000;
+constexpr uint32_t kIPv6Ranges = 1000000;
+constexpr size_t kAddresses = 1 << 20;
+
+// Pools of distinct texts, shared by many ranges as in a real file.
+struct TextPools {
+  explicit TextPools(std::mt19937_64& random) {
+    auto fill = [&](std::vector<std::string>& pool, size_t count, const char* prefix) {
+      for (size_t i = 0; i < count; ++i) pool.push_back(prefix + std::to_string(random() % 100000000));
+    };
+    for (int i = 0; i < 250; ++i) {
+      codes.push_back({static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26)});
+    }
+    fill(countries, 250, "Country ");
+    fill(regions, 4000, "Region ");
+    fill(cities, 60000, "City of ");
+    fill(isps, 20000, "Provider Networks ");
+    fill(domains, 20000, "example-");
+    fill(zips, 30000, "");
+    fill(small, 500, "");
+  }
+  std::vector<std::string> codes, countries, regions, cities, isps, domains, zips, small;
+};
+
+GeoRangeValues RandomValues(const TextPools& p, std::mt19937_64& random) {
+  auto pick = [&](const std::vector<std::string>& pool) -> std::string_view { return pool[random() % pool.size()]; };
+  GeoRangeValues v;
+  size_t country = random() % p.codes.size();
+  v.countryShort = p.codes[country];
+  v.countryLong = p.countries[country];
+  v.region = pick(p.regions);
+  v.city = pick(p.cities);
+  v.isp = pick(p.isps);
+  v.latitude = static_cast<float>(random() % 18000) / 100 - 90;
+  v.longitude = static_cast<float>(random() % 36000) / 100 - 180;
+  v.domain = pick(p.domains);
+  v.zipCode = pick(p.zips);
+  v.timeZone = v.netSpeed = v.iddCode = v.areaCode = pick(p.small);
+  v.weatherStationCode = pick(p.zips);
+  v.weatherStationName = pick(p.cities);
+  v.mcc = v.mnc = pick(p.small);
+  v.mobileBrand = pick(p.isps);
+  v.elevation = pick(p.small);
+  v.usageType = pick(p.small);
+  return v;
+}
+
+// The benchmark's files and random addresses, made once.
+class Fixture {
+ public:
+  Fixture() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quovara-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder_ = pattern;
+    std::mt19937_64 random(2026);
+    TextPools pools(random);
+    ipv4_ = Build(false, kIPv4Ranges, pools, random);
+    ipv6_ = Build(true, kIPv6Ranges, pools, random);
+    for (size_t i = 0; i < kAddresses; ++i) {
+      uint32_t n = static_cast<uint32_t>(random());
+      v4Addresses_.push_back(std::to_string(n >> 24) + "." + std::to_string((n >> 16) & 255) + "." +
+                             std::to_string((n >> 8) & 255) + "." + std::to_string(n & 255));
+      uint64_t high = random(), low = random();
+      char text[48];
+      std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", unsigned(high >> 48), unsigned(high >> 32 & 0xFFFF),
+                    unsigned(high >> 16 & 0xFFFF), unsigned(high & 0xFFFF), unsigned(low >> 48),
+                    unsigned(low >> 32 & 0xFFFF), unsigned(low >> 16 & 0xFFFF), unsigned(low & 0xFFFF));
+      v6Addresses_.push_back(text);
+    }
+  }
+  ~Fixture() {
+    CloseDatabase(ipv4_);
+    CloseDatabase(ipv6_);
+    std::filesystem::remove_all(folder_);
+  }
+
+  GeoDatabase* IPv4() const { return ipv4_; }
+  GeoDatabase* IPv6() const { return ipv6_; }
+  const std::vector<std::string>& IPv4Addresses() const { return v4Addresses_; }
+  const std::vector<std::string>& IPv6Addresses() const { return v6Addresses_; }
+
+ private:
+  // A type-24 file of `count` adjacent ranges with random starts over the whole space.
+  GeoDatabase* Build(bool ipv6, uint32_t count, const TextPools& pools, std::mt19937_64& random) {
+    std::vector<UInt128> starts(count);
+    for (UInt128& s : starts) s = ipv6 ? UInt128{random(), random()} : UInt128{0, random() & 0xFFFFFFFF};
+    starts[0] = UInt128{};
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    GeoDatabaseWriter writer(24, ipv6);
+    UInt128 top = ipv6 ? UInt128{~0ull, ~0ull} : UInt128{0, 0xFFFFFFFF};
+    for (size_t i = 0; i < starts.size(); ++i) {
+      UInt128 last = top;
+      if (i + 1 < starts.size()) {
+        last = starts[i + 1];
+        last = last.low == 0 ? UInt128{last.high - 1, ~0ull} : UInt128{last.high, last.low - 1};
+      }
+      if (writer.AddRange(starts[i], last, RandomValues(pools, random)) != GeoWriteStatus::kOk) std::abort();
+    }
+    std::string path = (folder_ / (ipv6 ? "ipv6.bin" : "ipv4.bin")).string();
+    std::string error;
+    if (writer.Write(path, &error) != GeoWriteStatus::kOk) {
+      std::fprintf(stderr, "writing %s: %s\n", path.c_str(), error.c_str());
+      std::abort();
+    }
+    std::fprintf(stderr, "%s: %u rows, %ju bytes\n", path.c_str(), writer.RowCount(),
+                 static_cast<uintmax_t>(std::filesystem::file_size(path)));
+    GeoDatabase* db = OpenDatabase(path.c_str());
+    if (db == nullptr) std::abort();
+    return db;
+  }
+
+  std::filesystem::path folder_;
+  GeoDatabase* ipv4_ = nullptr;
+  GeoDatabase* ipv6_ = nullptr;
+  std::vector<std::string> v4Addresses_, v6Addresses_;
+};
+
+const Fixture& Files() {
+  static const Fixture fixture;
+  return fixture;
+}
+
+template <GeoRecord* (*Lookup)(GeoDatabase*, std::string_view)>
+void RunLookups(benchmark::State& state, GeoDatabase* db, const std::vector<std::string>& addresses) {
+  size_t i = 0;
+  size_t found = 0;
+  for (auto _ : state) {
+    GeoRecord* record = Lookup(db, addresses[i]);
+    found += record != nullptr;
+    FreeRecord(record);
+    i = (i + 1) & (kAddresses - 1);
+  }
+  benchmark::DoNotOptimize(found);
+}
+
+void BM_IPv4_GetAll(benchmark::State& state) {
+  RunLookups<GetAll>(state, Files().IPv4(), Files().IPv4Addresses());
+}
+void BM_IPv4_GetCountryShort(benchmark::State& state) {
+  RunLookups<GetCountryShort>(state, Files().IPv4(), Files().IPv4Addresses());
+}
+void BM_IPv6_GetAll(benchmark::State& state) {
+  RunLookups<GetAll>(state, Files().IPv6(), Files().IPv6Addresses());
+}
+
+BENCHMARK(BM_IPv4_GetAll);
+BENCHMARK(BM_IPv4_GetCountryShort);
+BENCHMARK(BM_IPv6_GetAll);
+
+}  // namespace
+}  // namespace quovara
+
+BENCHMARK_MAIN();
