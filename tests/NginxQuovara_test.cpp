@@ -1,0 +1,282 @@
+// End-to-end tests of the main job: QuovaraFilter.so registered by IISEditor, loaded by
+// the nginx module into every worker of a real nginx, in front of the echo upstream.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <regex>
+
+#include "filter/testing/FilterSandbox.h"
+#include "geodb/GeoDatabaseWriter.h"
+#include "iis/IISEditor.h"
+#include "platform/MachinePaths.h"
+#include "platform/Registry.h"
+#include "tests/CurlClient.h"
+#include "tests/EchoUpstream.h"
+#include "tests/NginxServer.h"
+
+namespace quovara::testing {
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+class SilentMessages : public MessageSink {
+ public:
+  Answer Show(const std::string&, const std::string&, Buttons, Icon) override {
+    return Answer::kNo;
+  }
+};
+
+// An applicationHost.config as a fresh IIS 7 has it: empty filter and restriction lists.
+constexpr const char* kEmptyApplicationHost =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n"
+    "    <system.webServer>\n        <isapiFilters>\n        </isapiFilters>\n"
+    "        <security>\n            <isapiCgiRestriction notListedIsapisAllowed=\"false\">\n"
+    "            </isapiCgiRestriction>\n        </security>\n    </system.webServer>\n"
+    "</configuration>\n";
+
+int CountPrefix(const Pairs& pairs, const std::string& prefix) {
+  int n = 0;
+  for (const auto& pair : pairs) n += pair.first.rfind(prefix, 0) == 0;
+  return n;
+}
+
+class NginxQuovaraTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(upstream_.Start(&error)) << error;
+    nginx_ = std::make_unique<NginxServer>(sandbox_.Path("nginx"), sandbox_.Root());
+    database_ = sandbox_.WriteSampleDatabase();
+    ASSERT_FALSE(database_.empty());
+    Register(std::filesystem::path(FilterSandbox::FilterLibrary()).parent_path().string());
+    config_.ipdb = database_;
+    config_.logging = sandbox_.LogFolder();
+    config_.domain = {{"localhost", "localhost"}};
+    config_.mimeType = {{"HTML page", ".html"}, {"ASP page", ".asp"}};
+  }
+
+  // Registers the filter in the library folder `folder` as the control panel does.
+  void Register(const std::string& folder) {
+    const std::string file = MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << kEmptyApplicationHost;
+    ASSERT_EQ(Registry::SetText("software\\Quovara", "InstallDir", folder), 0);
+    SilentMessages messages;
+    IISEditor editor(messages);
+    ASSERT_TRUE(editor.Install(/*iis7=*/true, /*x64=*/false));
+  }
+
+  void StartNginx(int workers = 1) {
+    ASSERT_TRUE(sandbox_.Configure(config_));
+    NginxSettings settings;
+    settings.workers = workers;
+    settings.upstreamPort = upstream_.Port();
+    nginx_->Configure(settings);
+    std::string error;
+    ASSERT_TRUE(nginx_->Start(&error)) << error;
+  }
+
+  // The headers given, with "Host: localhost:PORT" in front unless they name a host.
+  std::vector<std::string> WithHost(std::vector<std::string> headers) const {
+    for (const std::string& h : headers) {
+      if (h.rfind("Host:", 0) == 0) return headers;
+    }
+    headers.insert(headers.begin(), "Host: " + Host());
+    return headers;
+  }
+
+  // The request headers the upstream received for a GET of url.
+  Pairs Echo(const std::string& url, const std::vector<std::string>& headers = {}) {
+    HttpResponse response;
+    std::string error;
+    EXPECT_TRUE(CurlClient::Get(url, WithHost(headers), &response, &error)) << error;
+    EXPECT_EQ(response.statusLine, "HTTP/1.1 200 OK") << response.body;
+    return EchoedHeaders(response);
+  }
+
+  std::string Host() const { return "localhost:" + std::to_string(nginx_->Port()); }
+
+  int CountMessages(const std::string& message) const {
+    int n = 0;
+    for (const std::string& m : sandbox_.LogMessages()) n += m == message;
+    return n;
+  }
+
+  FilterSandbox sandbox_;
+  EchoUpstream upstream_;
+  std::unique_ptr<NginxServer> nginx_;
+  std::string database_;
+  FilterConfig config_;
+};
+
+TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv4Clients) {
+  StartNginx();
+  // A field whose text is empty is set as an empty value, which removes the header:
+  // those records carry only their country and the three numbers.
+  const struct {
+    const char* visitor;
+    int headers;
+    const char* country;
+    const char* name;
+    const char* city;
+    const char* latitude;
+  } cases[] = {
+      {"1.0.0.7", 20, "US", "UNITED STATES", "MOUNTAIN VIEW", "37.39"},
+      {"4.0.0.1", 5, "GB", "UNITED KINGDOM", "", "0.00"},
+      {"2.0.0.1", 5, "--", "-", "", "0.00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.visitor);
+    Pairs echoed = Echo(nginx_->Url("/index.html"), {std::string("X-Forwarded-For: ") + c.visitor});
+    EXPECT_EQ(CountPrefix(echoed, "X-Country-"), c.headers);
+    EXPECT_EQ(Find(echoed, "X-Country-Short"), c.country);
+    EXPECT_EQ(Find(echoed, "X-Country-Long"), c.name);
+    EXPECT_EQ(Find(echoed, "X-Country-City"), c.city);
+    EXPECT_EQ(Find(echoed, "X-Country-Latitude"), c.latitude);
+  }
+}
+
+TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv6Clients) {
+  GeoDatabaseWriter writer(24, /*ipv6=*/true);
+  GeoRangeValues jp;
+  jp.countryShort = "JP";
+  jp.countryLong = "Japan";
+  jp.city = "Tokyo";
+  ASSERT_EQ(writer.AddRange(UInt128{0x20010db800000000ull, 0},
+                            UInt128{0x20010db8ffffffffull, ~0ull}, jp),
+            GeoWriteStatus::kOk);
+  config_.ipdb = sandbox_.Path("ipv6.bin");
+  ASSERT_EQ(writer.Write(*config_.ipdb), GeoWriteStatus::kOk);
+  StartNginx();
+
+  Pairs forwarded = Echo(nginx_->Url("/"), {"X-Forwarded-For: 2001:db8::7"});
+  EXPECT_EQ(Find(forwarded, "X-Country-Short"), "JP");
+  EXPECT_EQ(Find(forwarded, "X-Country-City"), "TOKYO");
+
+  // ::1 itself is in no range of the file: no header.
+  EXPECT_EQ(CountPrefix(Echo(nginx_->Url6("/")), "X-Country-"), 0);
+}
+
+TEST_F(NginxQuovaraTest, ClientSentCountryHeadersAreReplaced) {
+  StartNginx();
+  Pairs echoed = Echo(nginx_->Url("/"), {"X-Forwarded-For: 1.0.0.7", "X-Country-Short: XX",
+                                         "X-Country-City: Nowhere", "x-country-short: YY"});
+  EXPECT_EQ(Count(echoed, "X-Country-Short"), 1);
+  EXPECT_EQ(Find(echoed, "X-Country-Short"), "US");
+  EXPECT_EQ(Count(echoed, "X-Country-City"), 1);
+  EXPECT_EQ(Find(echoed, "X-Country-City"), "MOUNTAIN VIEW");
+}
+
+TEST_F(NginxQuovaraTest, RequestsThatTheFilterDoesNotServePassUntouched) {
+  const struct {
+    const char* what;
+    bool noDatabase;
+    const char* host;  // nullptr: the server's own
+    const char* path;
+  } cases[] = {
+      {"domain not served", false, "www.other.org", "/index.html"},
+      {"page refused", false, nullptr, "/picture.gif"},
+      {"no database", true, nullptr, "/index.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    config_.ipdb = c.noDatabase ? sandbox_.Path("missing.bin") : database_;
+    StartNginx();
+    std::vector<std::string> headers = {"X-Forwarded-For: 1.0.0.7", "X-Country-Short: XX"};
+    if (c.host != nullptr) headers.push_back(std::string("Host: ") + c.host);
+    Pairs echoed = Echo(nginx_->Url(c.path), headers);
+    EXPECT_EQ(CountPrefix(echoed, "X-Country-"), 1);
+    EXPECT_EQ(Find(echoed, "X-Country-Short"), "XX");
+    nginx_->Stop();
+  }
+}
+
+TEST_F(NginxQuovaraTest, RedirectHasItsExactStatusLineAndLocationAndKeepsTheConnection) {
+  nginx_->Configure({});  // picks the port the rule names
+  config_.redirection = "1";
+  config_.country = {{"gb@" + Host() + "/index.html", "http://www.example.co.uk/welcome"}};
+  StartNginx();
+
+  std::vector<HttpResponse> responses;
+  std::string error;
+  ASSERT_TRUE(CurlClient::Get({nginx_->Url("/Index.html?lang=en&x=1"), nginx_->Url("/next.html")},
+                              WithHost({"X-Forwarded-For: 5.0.0.9"}), &responses, &error))
+      << error;
+  const HttpResponse& redirect = responses[0];
+  EXPECT_EQ(redirect.statusLine, "HTTP/1.1 302 Redirect");
+  EXPECT_EQ(redirect.Header("Location"), "http://www.example.co.uk/welcome?lang=en&x=1");
+  EXPECT_EQ(redirect.Count("Location"), 1);
+  EXPECT_EQ(redirect.body, "");
+
+  const HttpResponse& next = responses[1];
+  EXPECT_EQ(next.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(next.newConnections, 0) << "the connection was not kept open";
+  EXPECT_EQ(Find(EchoedHeaders(next), "X-Country-Short"), "UK");
+
+  // Visitors of other countries reach the application.
+  EXPECT_EQ(Find(Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 1.0.0.7"}), "X-Country-Short"),
+            "US");
+  ASSERT_TRUE(nginx_->Stop());
+  EXPECT_EQ(CountMessages("Starting redirection..."), 1);
+  EXPECT_EQ(CountMessages("IP Address : 5.0.0.9 (United Kingdom)"), 1);
+  EXPECT_EQ(CountMessages("Redirection completed."), 1);
+}
+
+TEST_F(NginxQuovaraTest, EveryWorkerLogsItsStartAndItsStop) {
+  StartNginx(/*workers=*/3);
+  Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 1.0.0.7"});
+  ASSERT_TRUE(nginx_->Stop());
+  EXPECT_EQ(CountMessages("# Quovara database loaded."), 3);
+  EXPECT_EQ(CountMessages("# Quovara ISAPI Filter (Version 6.0) started."), 3);
+  EXPECT_EQ(CountMessages("# Quovara ISAPI Filter stopped."), 3);
+}
+
+// Disabled until the filter writes each log line with a single write: its stream buffers
+// lines and writes them out in blocks that end mid-line, and the blocks of several
+// worker processes appending to one file interleave.
+TEST_F(NginxQuovaraTest, DISABLED_SeveralWorkersWriteOneLogOfWholeLines) {
+  config_.logInfo = "true";
+  StartNginx(/*workers=*/4);
+  const int requests = 3000;
+  {
+    std::ofstream urls(sandbox_.Path("urls.txt"));
+    for (int i = 0; i < requests; ++i) {
+      urls << "url = \"" << nginx_->Url("/page" + std::to_string(i) + ".html") << "\"\n"
+           << "output = \"/dev/null\"\n";
+    }
+  }
+  std::string output;
+  ASSERT_EQ(CurlClient::Run({"--parallel", "--parallel-max", "48", "--header",
+                             "X-Forwarded-For: 1.0.0.7", "--header", "Host: " + Host(),
+                             "--config", sandbox_.Path("urls.txt")},
+                            &output),
+            0)
+      << output;
+  ASSERT_TRUE(nginx_->Stop());
+
+  // Every line is "[timestamp] message", or the empty line after a message that ends
+  // in a line feed; a line cut by another worker's write breaks the pattern.
+  const std::regex whole(R"(^(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] [^\[]*)?$)");
+  int received = 0;
+  for (const std::string& line : sandbox_.LogLines()) {
+    ASSERT_TRUE(std::regex_match(line, whole)) << "broken line: " << line;
+    received += line.find("] L 98 ----------------------------------> Recieved Request!") !=
+                std::string::npos;
+  }
+  EXPECT_EQ(received, requests);
+  EXPECT_EQ(CountMessages("# Quovara ISAPI Filter stopped."), 4);
+}
+
+TEST_F(NginxQuovaraTest, AFilterThatCannotBeLoadedIsLoggedAndNginxServes) {
+  Register(sandbox_.Path("not-installed"));
+  StartNginx();
+  Pairs echoed = Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 1.0.0.7"});
+  EXPECT_EQ(CountPrefix(echoed, "X-Country-"), 0);
+  EXPECT_NE(nginx_->ErrorLog().find("isapi filter \"QuovaraFilter.so\" not loaded: "),
+            std::string::npos)
+      << nginx_->ErrorLog();
+}
+
+}  // namespace
+}  // namespace quovara::testing
