@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "config/IniConfig.h"
 #include "tests/ToolRunner.h"
 
 namespace quovara::testing {
@@ -82,6 +83,28 @@ TEST_F(ConfigShowTest, ErrorsWhenThereIsNothingToRead) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("absent.ini"), std::string::npos) << missing.err;
   EXPECT_NE(Run({"config"}).status, 0);
+}
+
+// What the panel saves is what the filter then reads: equal keys collapsed, the
+// hand-added ExtendInfo gone, everything else unchanged.
+TEST_F(ConfigShowTest, TheFilterReadsWhatThePanelSaved) {
+  const std::string path = WriteFile("quovara.ini", kConfig);
+  ordered_json before = ordered_json::parse(Run({"config", "show", path}).out);
+  IniConfig panel(path);
+  panel.domainKeys.push_back("shop.example.com");
+  panel.domainValues.push_back("shop.example.com");
+  ASSERT_EQ(panel.Save(), 0);
+  ToolResult r = Run({"config", "show", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  ordered_json after = ordered_json::parse(r.out);
+  EXPECT_EQ(after["LogInfo"], "");
+  EXPECT_EQ(after["MIMEType"], ordered_json::parse(R"([["text/html",".html"]])"));
+  EXPECT_EQ(after["Domain"], ordered_json::parse(
+      R"([["Example.com","Example.com"],["","no equals"],["shop.example.com","shop.example.com"]])"));
+  for (const char* unchanged : {"IPDB", "isServerVar", "Priority", "Redirection", "Logging", "Country",
+                                "countryCode", "SearchRobot"}) {
+    EXPECT_EQ(after[unchanged], before[unchanged]) << unchanged;
+  }
 }
 
 TEST_F(ConfigShowTest, AnEmptyFileShowsEmptyValuesAndLists) {
