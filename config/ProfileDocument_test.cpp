@@ -70,6 +70,16 @@ TEST(ProfileReadLimits, ValueAndDefaultAreCutToTheBuffer) {
   EXPECT_EQ(document.GetString("A", "missing", "d  ", 260), "d");
 }
 
+// A header of any length starts its own section: nothing runs on into the one before.
+TEST(ProfileReadLimits, LongSectionNamesStayWholeAndApart) {
+  const std::string name(300, 's');
+  ProfileDocument document("[A]\na=1\n[" + name + "]\nk=v\n");
+  EXPECT_EQ(document.GetString("A", "k", "dflt", 260), "dflt");
+  EXPECT_EQ(document.GetString(name, "k", "dflt", 260), "v");
+  EXPECT_EQ(document.GetSectionNames(2048), (Lines{"A", name}));
+  EXPECT_EQ(document.GetSection("A", 204800), Lines{"a=1"});
+}
+
 TEST(ProfileSection, LinesComeBackInFileOrderTrimmed) {
   ProfileDocument document(
       "[Domain]\r\n b.com = b.com \r\n\r\n;note\r\nbare line\r\n=v\r\n"
