@@ -141,6 +141,7 @@ TEST_F(BuildDbTest, AddressesNumbersQuotesAndGaps) {
       "# not a comment: this line is refused\n";
   EXPECT_EQ(Build(csv, {"--type", "1"}).status, 1);
   csv =
+      "\xEF\xBB\xBF"  // a byte order mark
       "0.0.0.0,0.255.255.255,\"\",\"\"\r\n"
       "16777216, 1.0.0.255 ,AU,Australia\r\n"
       "\"1.0.1.0\",1.0.1.255,KR,\"Korea, Republic of\"\r\n"

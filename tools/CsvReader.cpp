@@ -73,6 +73,8 @@ bool CsvReader::Feed() {
   }
   ++lineNumber_;
   bytesRead_ += lineText_.size() + 1;
+  // A UTF-8 byte order mark, as spreadsheet programs write, is not part of the data.
+  if (lineNumber_ == 1 && lineText_.rfind("\xEF\xBB\xBF", 0) == 0) lineText_.erase(0, 3);
   if (rowStartLine_ == 0 && lineText_.find_first_not_of(" \t\r") != std::string::npos) rowStartLine_ = lineNumber_;
   lineText_.push_back('\n');
   if (csv_parse(&parser_->p, lineText_.data(), lineText_.size(), OnField, OnRowEnd, this) != lineText_.size()) {

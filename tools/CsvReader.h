@@ -2,8 +2,8 @@
 //
 // Fields follow RFC 4180 (libcsv in strict mode): separated by commas, optionally in
 // double quotes, in which commas, line breaks and doubled quotes ("") are data. Blanks
-// around unquoted fields are dropped; empty lines are skipped. One object belongs to one
-// thread.
+// around unquoted fields are dropped; empty lines and a UTF-8 byte order mark at the start
+// are skipped. One object belongs to one thread.
 #pragma once
 
 #include <cstdint>
