@@ -23,6 +23,12 @@ class Registry {
  public:
   // The only hive Quovara uses.
   static constexpr const char* kLocalMachine = "HKEY_LOCAL_MACHINE";
+  // Quovara's key under HKEY_LOCAL_MACHINE and the values the installation creates there:
+  // the configuration file's path and the installation folder.
+  static constexpr const char* kQuovaraKey = "software\\Quovara";
+  static constexpr const char* kMyConfig = "MyConfig";
+  static constexpr const char* kInstallDir = "InstallDir";
+
   // Size of the buffer a text value is read into, terminating zero included.
   static constexpr size_t kTextBufferSize = 1024;
 

@@ -26,8 +26,8 @@ namespace {
 
 using nlohmann::ordered_json;
 
-constexpr const char* kKeyPath = "software\\Quovara";
-constexpr const char* kMyConfig = "MyConfig";
+constexpr const char* kKeyPath = Registry::kQuovaraKey;
+constexpr const char* kMyConfig = Registry::kMyConfig;
 
 ordered_json Pairs(const std::vector<std::string>& keys, const std::vector<std::string>& values) {
   ordered_json list = ordered_json::array();
