@@ -107,6 +107,9 @@ TEST_F(IniConfigTest, MissingFileOrEmptyBaseConfigGivesEmptyTexts) {
   }
   IniConfig noPath("");
   EXPECT_EQ(noPath.ipdb, "");
+  // A device reads as empty instead of without end.
+  IniConfig device("/dev/zero");
+  EXPECT_EQ(device.ipdb, "");
 }
 
 TEST_F(IniConfigTest, BlankOnlyLoggingIsNotEmptyWhenQuoted) {

@@ -15,6 +15,8 @@ int ProfileFile::Load(const std::string& path, ProfileDocument& document) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return ec ? ec.value() : 0;
   if (std::filesystem::is_directory(path, ec)) return EISDIR;
+  // A device or a pipe could be read without end; only regular files are profiles.
+  if (!std::filesystem::is_regular_file(path, ec)) return EINVAL;
   errno = 0;
   std::ifstream in(path, std::ios::binary);
   if (!in) return errno != 0 ? errno : EACCES;

@@ -24,7 +24,7 @@ namespace quovara {
 class ProfileFile {
  public:
   // Loads `path` into `document`: 0, or the system error code when the file exists but
-  // cannot be read (a missing file gives an empty document and 0).
+  // cannot be read or is no regular file (a missing file gives an empty document and 0).
   static int Load(const std::string& path, ProfileDocument& document);
 
   // GetPrivateProfileStringA.
