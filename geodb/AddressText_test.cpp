@@ -134,7 +134,7 @@ TEST(SplitTextTest, KeepsEmptyPiecesAndCutsAtAnyDelimiter) {
       {"::1", ":", {"", "", "1"}},
       {"a.b:c", ".:", {"a", "b", "c"}},
       {"abc", "", {"abc"}},
-      {std::string("a\0b", 3), std::string("\0", 1).c_str(), {std::string("a\0b", 3)}},
+      {std::string("a\0.b", 4), ".", {std::string("a\0", 2), "b"}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitText(c.text, c.delimiters), c.pieces) << '"' << c.text << '"';
 }

@@ -207,6 +207,7 @@ uint32_t IPv4Number(std::string_view address) {
 }  // namespace
 
 GeoDatabase* OpenDatabase(const char* path) {
+  if (path == nullptr) path = "";
   auto* db = new GeoDatabase;
   if (!db->file.Open(path)) {
     std::printf(OPEN_FAILURE_MESSAGE, path);
@@ -255,6 +256,7 @@ GeoRecord* GetElevation(GeoDatabase* db, std::string_view a) { return Query(db, 
 GeoRecord* GetUsageType(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_USAGETYPE); }
 
 GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) {
+  if (db == nullptr) return nullptr;
   if (!IsValidIPv4(address)) return InvalidAddressRecord(INVALID_IPV4_TEXT);
   uint32_t n = IPv4Number(address);
   if (n == 0xFFFFFFFFu) n = 0xFFFFFFFEu;  // searched as 255.255.255.254
@@ -263,6 +265,7 @@ GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) 
 }
 
 GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) {
+  if (db == nullptr) return nullptr;
   if (!IsValidIPv6(address)) return InvalidAddressRecord(INVALID_IPV6_TEXT);
   UInt128 n = IPv6ToNumber(address);
   int64_t row = FindRow(db, n, [db](uint32_t position) { return ReadUInt128(db, position); });

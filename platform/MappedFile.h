@@ -5,6 +5,10 @@
 // (pread), which share no file position. Either way Read never moves any state, so any
 // number of threads may call Read at once; Open and Close are for the owner only, while
 // no other thread reads. The only place in the system that calls mmap or pread.
+//
+// A mapped file must not shrink while it is open (reading a page that is gone ends the
+// process with SIGBUS): replace such a file by renaming a new one over it, which leaves
+// the open file intact, never by rewriting it in place.
 #pragma once
 
 #include <cstddef>
