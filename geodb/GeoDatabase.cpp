@@ -151,24 +151,14 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
   }
 }
 
-// Starts fetching the range starts of row `row` and of the row after it.
-void PrefetchRow(const GeoDatabase* db, int64_t row) {
-  auto r = static_cast<uint32_t>(row);
-  db->file.Prefetch(OffsetOf(RowPosition(db, r)));
-  db->file.Prefetch(OffsetOf(RowPosition(db, r + 1)));
-}
-
 // The row among 0 to rowCount - 1 whose range holds `n` (start(row) <= n < start(row + 1)),
-// or -1. The closing row (rowCount) only ends the last range. Each step starts fetching
-// both rows the next step may probe, so that their memory accesses overlap this one.
+// or -1. The closing row (rowCount) only ends the last range.
 template <typename Number, typename ReadStart>
 int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   int64_t low = 0;
   int64_t high = static_cast<int64_t>(db->rowCount) - 1;
   while (low <= high) {
     int64_t mid = (low + high) / 2;
-    PrefetchRow(db, (low + mid - 1) / 2);
-    PrefetchRow(db, (mid + 1 + high) / 2);
     auto row = static_cast<uint32_t>(mid);
     Number start = readStart(RowPosition(db, row));
     Number next = readStart(RowPosition(db, row + 1));
