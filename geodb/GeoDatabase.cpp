@@ -7,9 +7,9 @@
 #include <arpa/inet.h>
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -93,35 +93,36 @@ uint32_t ColumnPosition(const GeoDatabase* db, uint32_t row, uint32_t column) {
   return IsIPv6File(db) ? position + 12u : position;
 }
 
-// The leading decimal number of `text` as atof reads it: blanks, sign, digits, fraction,
-// exponent; 0 without digits. A value outside the single-precision range is 0 too.
-float DecimalValue(const std::string& text) {
-  const char* s = text.c_str();
+// The leading decimal number of `text` as atof reads it in the C locale: blanks, sign,
+// digits, fraction, exponent; 0 without digits. A value outside the single-precision
+// range is 0 too. Independent of the process's locale.
+float DecimalValue(std::string_view text) {
   size_t i = 0;
-  while (std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+  auto at = [&text](size_t k) { return k < text.size() ? text[k] : '\0'; };
+  auto isDigit = [&at](size_t k) { return at(k) >= '0' && at(k) <= '9'; };
+  while (std::isspace(static_cast<unsigned char>(at(i)))) ++i;
+  bool negative = at(i) == '-';
+  if (at(i) == '+' || at(i) == '-') ++i;
   size_t begin = i;
-  if (s[i] == '+' || s[i] == '-') ++i;
   size_t digits = 0;
-  while (s[i] >= '0' && s[i] <= '9') ++i, ++digits;
-  if (s[i] == '.') {
-    ++i;
-    while (s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  for (; isDigit(i); ++i) ++digits;
+  if (at(i) == '.') {
+    for (++i; isDigit(i); ++i) ++digits;
   }
   if (digits == 0) return 0;
-  if (s[i] == 'e' || s[i] == 'E') {
+  if (at(i) == 'e' || at(i) == 'E') {
     size_t e = i + 1;
-    if (s[e] == '+' || s[e] == '-') ++e;
-    if (s[e] >= '0' && s[e] <= '9') {
-      while (s[e] >= '0' && s[e] <= '9') ++e;
+    if (at(e) == '+' || at(e) == '-') ++e;
+    if (isDigit(e)) {
+      while (isDigit(e)) ++e;
       i = e;
     }
   }
-  // Only the recognised prefix is converted, so strtod's other forms (hexadecimal,
-  // "inf", "nan") never apply.
-  std::string number(s + begin, i - begin);
-  double value = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return 0;
-  return static_cast<float>(value);
+  double value = 0;
+  auto [end, error] = std::from_chars(text.data() + begin, text.data() + i, value);
+  if (error != std::errc() || end != text.data() + i) return 0;
+  if (std::fabs(value) > std::numeric_limits<float>::max()) return 0;
+  return static_cast<float>(negative ? -value : value);
 }
 
 // The text offset that `field`'s column value `word` leads to.
