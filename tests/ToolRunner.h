@@ -1,4 +1,4 @@
-// ToolRunner: runs the built `quovara` program for end-to-end tests.
+// ToolRunner: runs the built `quovara` program for end-to-end tests (fixture ToolTest).
 //
 // Each test gets a temporary folder of its own (removed afterwards); Run starts the
 // program with arguments and standard input and returns its exit status and both output
