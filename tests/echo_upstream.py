@@ -17,11 +17,11 @@ class EchoHandler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         if length:
             self.rfile.read(length)
-        body = json.dumps({
-            "method": self.command,
-            "path": self.path,
-            "headers": [[name, value] for name, value in self.headers.items()],
-        }, indent=1).encode() + b"\n"
+        # One header per line, so that a person reading it sees them at a glance.
+        headers = ",\n".join("  " + json.dumps([name, value])
+                             for name, value in self.headers.items())
+        body = ('{\n "method": %s,\n "path": %s,\n "headers": [\n%s\n ]\n}\n' % (
+            json.dumps(self.command), json.dumps(self.path), headers)).encode()
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))
