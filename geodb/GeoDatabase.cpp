@@ -131,13 +131,25 @@ uint32_t TextOffset(const FieldReader& field, uint32_t word) {
   return field.kind == FieldKind::kCountryName ? word + 3u : word;
 }
 
+// Sets `text` to the text at `offset`, as ReadText reads it, copying straight from the
+// mapped file when the whole text lies inside it.
+void AssignText(const GeoDatabase* db, uint32_t offset, std::string* text) {
+  uint8_t length = LoadByte(db->file, offset);
+  const unsigned char* bytes = db->file.View(static_cast<uint64_t>(offset) + 1, length);
+  if (bytes != nullptr) {
+    text->assign(reinterpret_cast<const char*>(bytes), length);
+  } else {
+    *text = ReadText(db, offset);
+  }
+}
+
 // Fills `field` of `record` from its column value `word` (the value itself for a number,
 // else a text pointer).
 void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, GeoRecord* record) {
   switch (field.kind) {
     case FieldKind::kText:
     case FieldKind::kCountryName:
-      record->*field.text = ReadText(db, TextOffset(field, word));
+      AssignText(db, TextOffset(field, word), &(record->*field.text));
       break;
     case FieldKind::kNumber: {
       float value;

@@ -50,6 +50,13 @@ class MappedFile {
     ReadSlow(offset, dest, count);
   }
 
+  // The mapped bytes from `offset` to `offset` + `count` when all of them lie inside a
+  // mapped file, else nullptr (then use Read). Valid until Close.
+  const unsigned char* View(uint64_t offset, size_t count) const {
+    if (data_ != nullptr && offset <= size_ && count <= size_ - offset) return data_ + offset;
+    return nullptr;
+  }
+
   // Hints that the bytes at `offset` will be read soon, so that the memory access can
   // start early; does nothing past the end or without a map.
   void Prefetch(uint64_t offset) const {

@@ -55,6 +55,21 @@ TEST_P(MappedFileTest, ReadsInsideAndZeroFillsPastTheEnd) {
   }
 }
 
+TEST_P(MappedFileTest, ViewsOnlyWholeRangesInsideAMap) {
+  MappedFile file;
+  ASSERT_TRUE(file.Open(Write("ten", "0123456789").c_str(), GetParam()));
+  const unsigned char* inside = file.View(2, 8);
+  if (GetParam()) {
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(inside), 8), "23456789");
+  } else {
+    EXPECT_EQ(inside, nullptr);
+  }
+  EXPECT_EQ(file.View(3, 8), nullptr);
+  EXPECT_EQ(file.View(11, 0), nullptr);
+  EXPECT_EQ(file.View(~0ull, 2), nullptr);
+}
+
 TEST_P(MappedFileTest, AnEmptyFileOpensAndReadsZeros) {
   MappedFile file;
   ASSERT_TRUE(file.Open(Write("empty", "").c_str(), GetParam()));
