@@ -3,6 +3,7 @@
 #include "filter/DLL.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 
@@ -36,24 +37,31 @@ constexpr DWORD kNotifications = SF_NOTIFY_SECURE_PORT | SF_NOTIFY_NONSECURE_POR
 
 constexpr const char* kRequestEnd = "--------------------------------------Request End\r\n";
 
-// Reads one host value through a buffer of Size bytes, as the host callbacks require.
-// A value the host cannot give (absent, longer than the buffer) reads as empty and the
-// result is false; nothing is read past what the host wrote or past the buffer.
+// One value read from the host, in a buffer of the size the filter gives it.
+template <DWORD Size>
+struct HostText {
+  char text[Size];
+  size_t length = 0;
+  std::string_view View() const { return {text, length}; }
+};
+
+// Reads one host value through its buffer, as the host callbacks require. A value the
+// host cannot give (absent, longer than the buffer) reads as empty and the result is
+// false; nothing is read past what the host wrote or past the buffer.
 template <DWORD Size, typename Reader>
-bool ReadThrough(Reader read, std::string* value) {
-  char buffer[Size];
-  buffer[0] = '\0';
+bool ReadThrough(Reader read, HostText<Size>* value) {
+  value->text[0] = '\0';
+  value->length = 0;
   DWORD size = Size;
-  value->clear();
-  if (!read(buffer, &size)) return false;
-  value->assign(buffer, strnlen(buffer, std::min<DWORD>(size, Size)));
+  if (!read(value->text, &size)) return false;
+  value->length = strnlen(value->text, std::min<DWORD>(size, Size));
   return true;
 }
 
 template <DWORD Size>
-bool ReadServerVariable(HTTP_FILTER_CONTEXT* pfc, const char* name, std::string* value) {
+bool ReadServerVariable(HTTP_FILTER_CONTEXT* pfc, const char* name, HostText<Size>* value) {
   if (pfc->GetServerVariable == nullptr) {
-    value->clear();
+    value->length = 0;
     return false;
   }
   return ReadThrough<Size>(
@@ -65,9 +73,9 @@ bool ReadServerVariable(HTTP_FILTER_CONTEXT* pfc, const char* name, std::string*
 
 template <DWORD Size>
 bool ReadHeader(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
-                const char* name, std::string* value) {
+                const char* name, HostText<Size>* value) {
   if (headers->GetHeader == nullptr) {
-    value->clear();
+    value->length = 0;
     return false;
   }
   return ReadThrough<Size>(
@@ -113,14 +121,16 @@ constexpr HeaderField kHeaderFields[] = {
 // fit), in upper case. A value holding a line break is dropped to empty: a header value
 // must never carry one, whatever the database file holds.
 void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
+  const size_t limit = std::min(value.size(), kHeaderValueSize - 1);
+  bool lineBreak = false;
   size_t length = 0;
-  while (length < value.size() && length + 1 < kHeaderValueSize && value[length] != '\0') {
+  for (; length < limit; ++length) {
     const char c = value[length];
-    buffer[length] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    ++length;
+    if (c == '\0') break;
+    lineBreak |= c == '\r' || c == '\n';
+    buffer[length] = static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c - 'a' + 'A') : c;
   }
-  buffer[length] = '\0';
-  if (text::HasLineBreak(std::string_view(buffer, length))) buffer[0] = '\0';
+  buffer[lineBreak ? 0 : length] = '\0';
 }
 
 struct RecordDeleter {
@@ -129,17 +139,18 @@ struct RecordDeleter {
 
 }  // namespace
 
-// The values of one request, each a copy of its own.
+// The values of one request, each a copy of its own in a buffer of its size.
 struct DLL::Request {
   HTTP_FILTER_CONTEXT* pfc;
   HTTP_FILTER_PREPROC_HEADERS* headers;
-  std::string url;
-  std::string host;
-  std::string address;  // the client address of the first read
-  std::string page;     // pThisPage
-  std::string urlText;  // the URL without leading and trailing "/"
-  std::string domainName;
-  std::string countryShort;
+  HostText<kUrlSize> url;
+  HostText<kHostSize> host;
+  HostText<kAddressSize> address;  // the client address of the first read
+  HostText<kPageSize> scriptName;
+  std::string_view page;          // pThisPage: the script name, or taken from the URL
+  std::string_view urlText;       // the URL without leading and trailing "/"
+  HostText<kHostSize> domainName;  // the host in lower case
+  std::string_view countryShort;  // the record's, or "--"
 };
 
 DLL::DLL() {
@@ -268,41 +279,48 @@ DWORD DLL::OnPreprocHeaders(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADER
   Trace({"L 99 OnPreprocHeaders Executed!"});
   if (!ready) return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
 
-  Request request{pfc, headers, {}, {}, {}, {}, {}, {}, {}};
-  ReadHeader<kUrlSize>(pfc, headers, "url", &request.url);
-  ReadHeader<kHostSize>(pfc, headers, "Host:", &request.host);
-  Trace({"L 110 Host: ", request.host});
+  Request request;
+  request.pfc = pfc;
+  request.headers = headers;
+  ReadHeader(pfc, headers, "url", &request.url);
+  ReadHeader(pfc, headers, "Host:", &request.host);
+  Trace({"L 110 Host: ", request.host.View()});
 
-  ReadServerVariable<kAddressSize>(pfc, "REMOTE_ADDR", &request.address);
-  Trace({"REMOTE_ADDR: ", request.address});
-  std::string serverName;
-  ReadServerVariable<kServerNameSize>(pfc, "SERVER_NAME", &serverName);
-  Trace({"SERVER_NAME: ", serverName});
+  ReadServerVariable(pfc, "REMOTE_ADDR", &request.address);
+  Trace({"REMOTE_ADDR: ", request.address.View()});
+  {
+    HostText<kServerNameSize> serverName;
+    ReadServerVariable(pfc, "SERVER_NAME", &serverName);
+    Trace({"SERVER_NAME: ", serverName.View()});
+  }
 
-  std::string scriptName;
-  ReadServerVariable<kPageSize>(pfc, "SCRIPT_NAME", &scriptName);
-  request.page = scriptName;
+  ReadServerVariable(pfc, "SCRIPT_NAME", &request.scriptName);
+  request.page = request.scriptName.View();
   if (request.page.empty()) {
-    std::string_view fromUrl = text::TrimLeft(request.url, '/');
+    std::string_view fromUrl = text::TrimLeft(request.url.View(), '/');
     fromUrl = fromUrl.substr(0, fromUrl.find('?'));
     request.page = fromUrl.substr(0, kPageSize - 1);
     Trace({"L 38 url Trim to UrlTemp : ", request.page});
   }
-  Trace({"L 142 SCRIPT_NAME: ", scriptName});
+  Trace({"L 142 SCRIPT_NAME: ", request.scriptName.View()});
 
-  request.urlText = text::Trim(request.url, '/');
-  request.domainName = text::ToLower(request.host);
-  Trace({"L 158 DomainName is :", request.domainName});
-  if (!IsAllowDomain(request.domainName)) return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
+  request.urlText = text::Trim(request.url.View(), '/');
+  std::memcpy(request.domainName.text, request.host.text, request.host.length);
+  request.domainName.length = request.host.length;
+  text::MakeLower(request.domainName.text, request.domainName.length);
+  Trace({"L 158 DomainName is :", request.domainName.View()});
+  if (!IsAllowDomain(request.domainName.View())) {
+    return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
+  }
   Trace({"L 162 IsAllowDomain OK"});
 
-  std::string address;
-  if (!ReadServerVariable<kAddressSize>(pfc, "REMOTE_ADDR", &address)) {
+  HostText<kAddressSize> address;
+  if (!ReadServerVariable(pfc, "REMOTE_ADDR", &address)) {
     Trace({"httpText->GetServerVariable(\"REMOTE_ADDR\") Error\r\n"});
     return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
   }
   GeoRecord* found = nullptr;
-  if (!ProcessIP(&found, address)) {
+  if (!ProcessIP(&found, address.View())) {
     Trace({"if(ProcessIP(&record , szAddress))  Error!"});
     return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
   }
@@ -311,6 +329,7 @@ DWORD DLL::OnPreprocHeaders(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADER
 
   request.countryShort = record->countryShort;
   if (request.countryShort == "-" || request.countryShort == "??") request.countryShort = "--";
+
   Trace({"L 182 countryShort is : ", request.countryShort});
 
   const bool allowed = IsAllowMIMEType(request.page);
@@ -333,9 +352,12 @@ void DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
   for (const HeaderField& field : kHeaderFields) {
     char value[kHeaderValueSize];
     if (field.kind == Kind::Number) {
+      // Exactly what "%.2f" prints for the number, without the cost of printf.
       char number[64];
-      std::snprintf(number, sizeof number, "%.2f", static_cast<double>(record.*field.number));
-      FormatHeaderValue(number, value);
+      const auto printed = std::to_chars(number, number + sizeof number,
+                                         static_cast<double>(record.*field.number),
+                                         std::chars_format::fixed, 2);
+      FormatHeaderValue(std::string_view(number, printed.ptr - number), value);
     } else {
       FormatHeaderValue(field.kind == Kind::CountryShort ? request.countryShort
                                                          : record.*field.text,
@@ -376,8 +398,8 @@ bool DLL::ProcessIP(GeoRecord** record, std::string_view address) {
 
 bool DLL::Redirect(Request& request, const GeoRecord& record) {
   const std::string page(text::TrimLeft(request.page, '/'));
-  const int index = FindRedirectRule(request.countryShort, request.domainName, page);
-  Trace({"domainName IS:\r\n", request.domainName});
+  const int index = FindRedirectRule(request.countryShort, request.domainName.View(), page);
+  Trace({"domainName IS:\r\n", request.domainName.View()});
   if (index < 0 || static_cast<size_t>(index) >= config->countryValues.size()) {
     Trace({"targetUrl IS : ", page});
     Trace({"countryCodeIndex Index is not valid !"});
@@ -399,8 +421,8 @@ bool DLL::Redirect(Request& request, const GeoRecord& record) {
                                        reinterpret_cast<ULONG_PTR>(block.c_str()), 0);
   }
   WriteLog("Starting redirection...");
-  WriteLog("Website    : " + text::EscapeLineBreaks(request.domainName));
-  WriteLog("IP Address : " + text::EscapeLineBreaks(request.address) + " (" +
+  WriteLog("Website    : " + text::EscapeLineBreaks(request.domainName.View()));
+  WriteLog("IP Address : " + text::EscapeLineBreaks(request.address.View()) + " (" +
            text::EscapeLineBreaks(record.countryLong) + ")");
   WriteLog("Redirect page \"" + text::EscapeLineBreaks(text::Trim(page, '/')) +
            "\" to page \"" + targetUrl + "\".");
@@ -411,13 +433,12 @@ bool DLL::Redirect(Request& request, const GeoRecord& record) {
 std::string DLL::LocationBlock(const Request& request, const std::string& targetUrl) const {
   std::string block = "Location: ";
   block.append(targetUrl.c_str(), strnlen(targetUrl.c_str(), targetUrl.size()));
-  if (request.urlText.find('?') != std::string::npos) {
-    std::string query;
-    ReadServerVariable<kQuerySize>(request.pfc, "QUERY_STRING", &query);
-    // The query string comes from the client: one with a line break is dropped.
-    if (text::HasLineBreak(query)) query.clear();
+  if (request.urlText.find('?') != std::string_view::npos) {
+    HostText<kQuerySize> query;
+    ReadServerVariable(request.pfc, "QUERY_STRING", &query);
     block += '?';
-    block += query;
+    // The query string comes from the client: one with a line break is dropped.
+    if (!text::HasLineBreak(query.View())) block += query.View();
   }
   block += "\r\n\r\n";
   return block;

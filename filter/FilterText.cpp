@@ -22,8 +22,10 @@ std::string ToLower(std::string_view text) {
   return result;
 }
 
-void MakeLower(std::string& text) {
-  for (char& c : text) c = LowerChar(c);
+void MakeLower(std::string& text) { MakeLower(text.data(), text.size()); }
+
+void MakeLower(char* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) text[i] = LowerChar(text[i]);
 }
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
@@ -69,7 +71,10 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 }
 
 bool HasLineBreak(std::string_view text) {
-  return text.find_first_of("\r\n") != std::string_view::npos;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') return true;
+  }
+  return false;
 }
 
 std::string EscapeLineBreaks(std::string_view text) {

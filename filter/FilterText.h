@@ -15,6 +15,7 @@ std::string ToUpper(std::string_view text);
 std::string ToLower(std::string_view text);
 // Puts the text in lower case in place.
 void MakeLower(std::string& text);
+void MakeLower(char* text, size_t length);
 // True when `needle` occurs in `haystack`, letters compared without case.
 bool ContainsNoCase(std::string_view haystack, std::string_view needle);
 // True when the two texts are equal, letters compared without case.

@@ -50,14 +50,14 @@ FilterRequest Visit(const std::string& address, const std::string& host = "examp
 
 std::string HeaderValue(const FilterOutcome& outcome, const std::string& name) {
   for (const auto& [header, value] : outcome.headersSet) {
-    if (header == name) return value;
+    if (header == name) return std::string(value);
   }
   return "<not set>";
 }
 
 std::vector<std::string> Values(const FilterOutcome& outcome) {
   std::vector<std::string> values;
-  for (const auto& header : outcome.headersSet) values.push_back(header.second);
+  for (const auto& header : outcome.headersSet) values.emplace_back(header.second);
   return values;
 }
 
@@ -285,7 +285,7 @@ TEST_F(FilterTest, SetsTheTwentyHeadersInOrderInUpperCase) {
   Start(Config());
   const FilterOutcome outcome = host.Run(Visit("1.0.0.1"));
   std::vector<std::string> names;
-  for (const auto& header : outcome.headersSet) names.push_back(header.first);
+  for (const auto& header : outcome.headersSet) names.emplace_back(header.first);
   EXPECT_THAT(names, ElementsAreArray(kHeaderNames));
   EXPECT_THAT(Values(outcome),
               ElementsAre("US", "UNITED STATES", "CALIFORNIA", "MOUNTAIN VIEW", "GOOGLE LLC",

@@ -1,12 +1,10 @@
 // RequestContext: the host's side of one request (see RequestContext.h).
 #include "host/RequestContext.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace quovara {
 
@@ -28,23 +26,54 @@ std::string_view HeaderKey(std::string_view name) {
   return name;
 }
 
-bool IsPseudoHeader(const char* name) {
-  return std::strchr(name, ':') == nullptr;
+bool IsPseudoHeader(std::string_view name) { return name.find(':') == std::string_view::npos; }
+
+// True when `variable` is the server variable of `header`: "User-Agent" is
+// "HTTP_USER_AGENT".
+bool IsHttpVariableOf(std::string_view variable, std::string_view header) {
+  if (variable.size() != header.size() + 5 || variable.substr(0, 5) != "HTTP_") return false;
+  for (size_t i = 0; i < header.size(); ++i) {
+    char c = header[i] == '-' ? '_' : header[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (variable[i + 5] != c) return false;
+  }
+  return true;
 }
 
-// "User-Agent" becomes the server variable "HTTP_USER_AGENT".
-std::string HttpVariableName(const std::string& header) {
-  std::string name = "HTTP_";
-  for (char c : header) {
-    char u = c == '-' ? '_' : c;
-    name += static_cast<char>(u >= 'a' && u <= 'z' ? u - 'a' + 'A' : u);
+const std::string* Find(const HeaderList& headers, std::string_view key) {
+  for (const auto& [header, value] : headers) {
+    if (EqualNoCase(header, key)) return &value;
   }
-  return name;
+  return nullptr;
+}
+
+// The value of the first call for `key` (names compared without their ":").
+std::optional<std::string_view> FindFirst(const HeaderCalls& calls, std::string_view key) {
+  for (const auto& [name, value] : calls) {
+    if (EqualNoCase(HeaderKey(name), key)) return value;
+  }
+  return std::nullopt;
+}
+
+// The value of the last call for `key`: a later SetHeader of a name replaces an earlier one.
+std::optional<std::string_view> FindLast(const HeaderCalls& calls, std::string_view key) {
+  for (size_t i = calls.size(); i-- > 0;) {
+    const auto [name, value] = calls[i];
+    if (EqualNoCase(HeaderKey(name), key)) return value;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
-RequestContext::RequestContext(FilterRequest request) : request_(std::move(request)) {
+RequestContext::RequestContext(const FilterRequest& request) : request_(&request) { Attach(); }
+
+RequestContext::RequestContext(FilterRequest&& request)
+    : owned_(std::move(request)), request_(&*owned_) {
+  Attach();
+}
+
+void RequestContext::Attach() {
   context_.cb = sizeof(context_);
   context_.Revision = HTTP_FILTER_REVISION;
   context_.ServerContext = this;
@@ -56,9 +85,6 @@ RequestContext::RequestContext(FilterRequest request) : request_(std::move(reque
   preproc_.GetHeader = &RequestContext::GetHeader;
   preproc_.SetHeader = &RequestContext::SetHeader;
   preproc_.AddHeader = &RequestContext::AddHeader;
-  // A geolocation filter sets about twenty headers; spare it the regrowth.
-  outcome_.headersSet.reserve(24);
-  request_.headers.reserve(request_.headers.size() + 24);
 }
 
 RequestContext::~RequestContext() {
@@ -69,54 +95,98 @@ RequestContext* RequestContext::From(HTTP_FILTER_CONTEXT* pfc) {
   return pfc == nullptr ? nullptr : static_cast<RequestContext*>(pfc->ServerContext);
 }
 
-BOOL RequestContext::CopyOut(const std::string& value, LPVOID buffer, LPDWORD size) {
+BOOL RequestContext::CopyOut(std::string_view value, LPVOID buffer, LPDWORD size) {
   const size_t needed = value.size() + 1;
   if (buffer == nullptr || *size < needed) {
     *size = static_cast<DWORD>(needed);
     errno = ERANGE;
     return FALSE;
   }
-  std::memcpy(buffer, value.c_str(), needed);
+  std::memcpy(buffer, value.data(), value.size());
+  static_cast<char*>(buffer)[value.size()] = '\0';
   *size = static_cast<DWORD>(needed);
   return TRUE;
 }
 
-std::optional<std::string> RequestContext::ServerVariable(const std::string& name) const {
-  if (name == "REMOTE_ADDR") return request_.remoteAddr;
-  if (name == "SERVER_NAME") return request_.serverName;
-  if (name == "SCRIPT_NAME") return request_.scriptName;
-  if (name == "QUERY_STRING") return request_.queryString;
-  if (name == "REQUEST_METHOD") return request_.method;
-  if (name == "URL") return request_.url.substr(0, request_.url.find('?'));
-  for (const auto& [header, value] : request_.headers) {
-    if (HttpVariableName(header) == name) return value;
+void HeaderCalls::Add(std::string_view name, std::string_view value) {
+  if (spans_.empty()) {
+    // A geolocation filter sets about twenty headers; spare it the regrowth.
+    spans_.reserve(24);
+    text_.reserve(1024);
+  }
+  const auto at = static_cast<uint32_t>(text_.size());
+  text_.append(name).append(value);
+  spans_.push_back({at, static_cast<uint32_t>(name.size()),
+                    static_cast<uint32_t>(at + name.size()), static_cast<uint32_t>(value.size())});
+}
+
+HeaderCalls::value_type HeaderCalls::operator[](size_t index) const {
+  const Span& span = spans_[index];
+  const std::string_view text(text_);
+  return {text.substr(span.name, span.nameSize), text.substr(span.value, span.valueSize)};
+}
+
+HeaderList HeaderCalls::List() const {
+  HeaderList list;
+  list.reserve(size());
+  for (const auto& [name, value] : *this) list.emplace_back(name, value);
+  return list;
+}
+
+FilterRequest RequestContext::Request() const {
+  FilterRequest request = *request_;
+  request.url = Url();
+  auto& headers = request.headers;
+  for (const auto& [name, value] : outcome_.headersSet) {
+    if (IsPseudoHeader(name)) continue;
+    const std::string_view key = HeaderKey(name);
+    auto found = headers.begin();
+    while (found != headers.end() && !EqualNoCase(found->first, key)) ++found;
+    if (found == headers.end()) {
+      if (!value.empty()) headers.emplace_back(key, value);
+    } else if (value.empty()) {
+      headers.erase(found);  // an empty value removes the header
+    } else {
+      found->second = value;
+    }
+  }
+  for (const auto& [name, value] : outcome_.headersAdded) headers.emplace_back(HeaderKey(name), value);
+  return request;
+}
+
+std::optional<std::string_view> RequestContext::Header(std::string_view key) const {
+  if (const auto set = FindLast(outcome_.headersSet, key)) {
+    if (set->empty()) return std::nullopt;  // deleted
+    return set;
+  }
+  if (const std::string* original = Find(request_->headers, key)) return *original;
+  return FindFirst(outcome_.headersAdded, key);
+}
+
+std::optional<std::string_view> RequestContext::HttpVariable(std::string_view name) const {
+  for (const auto& [header, value] : request_->headers) {
+    if (IsHttpVariableOf(name, header)) return Header(header);
+  }
+  for (const HeaderCalls* calls : {&outcome_.headersSet, &outcome_.headersAdded}) {
+    for (const auto& [header, value] : *calls) {
+      if (IsHttpVariableOf(name, HeaderKey(header))) return Header(HeaderKey(header));
+    }
   }
   return std::nullopt;
 }
 
-std::optional<std::string> RequestContext::Header(const std::string& name) const {
-  const std::string_view key = HeaderKey(name);
-  for (const auto& [header, value] : request_.headers) {
-    if (EqualNoCase(header, key)) return value;
-  }
-  return std::nullopt;
-}
-
-void RequestContext::ReplaceHeader(const std::string& name, const std::string& value) {
-  const std::string_view key = HeaderKey(name);
-  auto& headers = request_.headers;
-  auto found = std::find_if(headers.begin(), headers.end(),
-                            [&](const auto& h) { return EqualNoCase(h.first, key); });
-  if (found == headers.end()) {
-    if (!value.empty()) headers.emplace_back(key, value);
-    return;
-  }
-  // IIS replaces the first occurrence in place; an empty value removes the header.
-  if (value.empty()) {
-    headers.erase(found);
-  } else {
-    found->second = value;
-  }
+std::optional<std::string_view> RequestContext::ServerVariable(std::string_view name) const {
+  auto view = [](const std::optional<std::string>& value) -> std::optional<std::string_view> {
+    if (!value) return std::nullopt;
+    return std::string_view(*value);
+  };
+  if (name == "REMOTE_ADDR") return view(request_->remoteAddr);
+  if (name == "SERVER_NAME") return view(request_->serverName);
+  if (name == "SCRIPT_NAME") return view(request_->scriptName);
+  if (name == "QUERY_STRING") return view(request_->queryString);
+  if (name == "REQUEST_METHOD") return std::string_view(request_->method);
+  if (name == "URL") return std::string_view(Url()).substr(0, Url().find('?'));
+  return HttpVariable(name);
 }
 
 BOOL WINAPI RequestContext::GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR name,
@@ -126,7 +196,7 @@ BOOL WINAPI RequestContext::GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR na
     errno = EINVAL;
     return FALSE;
   }
-  std::optional<std::string> value = self->ServerVariable(name);
+  const std::optional<std::string_view> value = self->ServerVariable(name);
   if (!value) {
     errno = ENOENT;
     return FALSE;
@@ -190,13 +260,13 @@ BOOL WINAPI RequestContext::GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVO
     errno = EINVAL;
     return FALSE;
   }
-  std::optional<std::string> value;
+  std::optional<std::string_view> value;
   if (IsPseudoHeader(name)) {
-    if (EqualNoCase(name, "url")) value = self->request_.url;
-    if (EqualNoCase(name, "method")) value = self->request_.method;
-    if (EqualNoCase(name, "version")) value = std::string("HTTP/1.1");
+    if (EqualNoCase(name, "url")) value = self->Url();
+    if (EqualNoCase(name, "method")) value = self->request_->method;
+    if (EqualNoCase(name, "version")) value = "HTTP/1.1";
   } else {
-    value = self->Header(name);
+    value = self->Header(HeaderKey(name));
   }
   if (!value) {
     errno = ENOENT;
@@ -211,12 +281,9 @@ BOOL WINAPI RequestContext::SetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPST
     errno = EINVAL;
     return FALSE;
   }
-  self->outcome_.headersSet.emplace_back(name, value);
-  if (IsPseudoHeader(name)) {
-    if (EqualNoCase(name, "url")) self->request_.url = value;
-  } else {
-    self->ReplaceHeader(name, value);
-  }
+  // Reads take the last call for a name (Header, Request).
+  self->outcome_.headersSet.Add(name, value);
+  if (IsPseudoHeader(name) && EqualNoCase(name, "url")) self->url_ = value;
   return TRUE;
 }
 
@@ -226,8 +293,7 @@ BOOL WINAPI RequestContext::AddHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPST
     errno = EINVAL;
     return FALSE;
   }
-  self->outcome_.headersAdded.emplace_back(name, value);
-  self->request_.headers.emplace_back(HeaderKey(name), value);
+  self->outcome_.headersAdded.Add(name, value);
   return TRUE;
 }
 

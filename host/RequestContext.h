@@ -13,8 +13,12 @@
 // argument.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +40,64 @@ struct FilterRequest {
   std::optional<std::string> queryString;
 };
 
+// The header calls (SetHeader or AddHeader) of one request in call order, each a name as
+// given and a value, kept in one block of text so that recording them costs no more than
+// a copy. Entries are views into the object, valid until it changes or goes.
+class HeaderCalls {
+ public:
+  using value_type = std::pair<std::string_view, std::string_view>;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = HeaderCalls::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = value_type;
+
+    const_iterator() = default;
+    const_iterator(const HeaderCalls* calls, size_t index) : calls_(calls), index_(index) {}
+    value_type operator*() const { return (*calls_)[index_]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++index_;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+   private:
+    const HeaderCalls* calls_ = nullptr;
+    size_t index_ = 0;
+  };
+  using iterator = const_iterator;
+
+  // Appends one call.
+  void Add(std::string_view name, std::string_view value);
+  size_t size() const { return spans_.size(); }
+  bool empty() const { return spans_.empty(); }
+  // Call `index` (below size()).
+  value_type operator[](size_t index) const;
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, spans_.size()}; }
+  // The calls as a list of copies.
+  HeaderList List() const;
+
+  friend bool operator==(const HeaderCalls& calls, const HeaderList& list) {
+    return calls.List() == list;
+  }
+
+ private:
+  struct Span {
+    uint32_t name, nameSize, value, valueSize;
+  };
+  std::string text_;
+  std::vector<Span> spans_;
+};
+
 // A response the filter sent with SF_REQ_SEND_RESPONSE_HEADER.
 struct FilterResponse {
   std::string status;   // status text, such as "302 Redirect"
@@ -45,8 +107,8 @@ struct FilterResponse {
 // What the filter did to one request.
 struct FilterOutcome {
   DWORD status = 0;                        // what HttpFilterProc returned
-  HeaderList headersSet;                   // SetHeader calls in order, names as given
-  HeaderList headersAdded;                 // AddHeader calls in order
+  HeaderCalls headersSet;                  // SetHeader calls in order, names as given
+  HeaderCalls headersAdded;                // AddHeader calls in order
   std::optional<FilterResponse> response;  // the last response sent, if any
   std::string responseHeaders;             // AddResponseHeaders texts, joined
   std::string written;                     // WriteClient bytes, joined
@@ -54,7 +116,11 @@ struct FilterOutcome {
 
 class RequestContext {
  public:
-  explicit RequestContext(FilterRequest request);
+  // Runs `request`, which must outlive this object; it is never changed (the filter's
+  // changes are kept here).
+  explicit RequestContext(const FilterRequest& request);
+  // Runs a request of its own.
+  explicit RequestContext(FilterRequest&& request);
   ~RequestContext();
   RequestContext(const RequestContext&) = delete;
   RequestContext& operator=(const RequestContext&) = delete;
@@ -65,12 +131,13 @@ class RequestContext {
   HTTP_FILTER_PREPROC_HEADERS* PreprocHeaders() { return &preproc_; }
   // What the filter has done so far.
   FilterOutcome& Outcome() { return outcome_; }
-  // The request as the filter now sees it (SetHeader changes its headers).
-  const FilterRequest& Request() const { return request_; }
+  // The request as the filter now sees it, with the headers it set or added.
+  FilterRequest Request() const;
 
  private:
   static RequestContext* From(HTTP_FILTER_CONTEXT* pfc);
-  static BOOL CopyOut(const std::string& value, LPVOID buffer, LPDWORD size);
+  static BOOL CopyOut(std::string_view value, LPVOID buffer, LPDWORD size);
+  void Attach();
 
   static BOOL WINAPI GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVOID buffer,
                                        LPDWORD size);
@@ -86,11 +153,15 @@ class RequestContext {
   static BOOL WINAPI SetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value);
   static BOOL WINAPI AddHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value);
 
-  std::optional<std::string> ServerVariable(const std::string& name) const;
-  std::optional<std::string> Header(const std::string& name) const;
-  void ReplaceHeader(const std::string& name, const std::string& value);
+  const std::string& Url() const { return url_ ? *url_ : request_->url; }
+  std::optional<std::string_view> ServerVariable(std::string_view name) const;
+  // The header's value (name without ":"), none when absent or deleted.
+  std::optional<std::string_view> Header(std::string_view key) const;
+  std::optional<std::string_view> HttpVariable(std::string_view name) const;
 
-  FilterRequest request_;
+  std::optional<FilterRequest> owned_;
+  const FilterRequest* request_;
+  std::optional<std::string> url_;  // set by SetHeader("url", ...)
   FilterOutcome outcome_;
   std::vector<void*> allocations_;
   HTTP_FILTER_CONTEXT context_{};

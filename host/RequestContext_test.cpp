@@ -102,6 +102,26 @@ TEST(RequestContext, SetHeaderIsRecordedAndSeenByLaterReads) {
   EXPECT_STREQ(buffer, "other.example");
   const HeaderList expected = {{"X-Country-Short:", "US"}, {"Host:", "other.example"}};
   EXPECT_EQ(request.Outcome().headersSet, expected);
+  // The request as the application gets it: replaced in place, new ones behind.
+  const HeaderList now = {{"Host", "other.example"}, {"User-Agent", "probe"},
+                          {"X-Country-Short", "US"}};
+  EXPECT_EQ(request.Request().headers, now);
+}
+
+TEST(RequestContext, EmptyValueRemovesAHeader) {
+  const FilterRequest original = SampleRequest();
+  RequestContext request(original);
+  auto* headers = request.PreprocHeaders();
+  headers->SetHeader(request.Context(), const_cast<char*>("User-Agent:"), const_cast<char*>(""));
+  char buffer[64];
+  DWORD size = sizeof buffer;
+  EXPECT_FALSE(headers->GetHeader(request.Context(), const_cast<char*>("User-Agent:"), buffer,
+                                  &size));
+  size = sizeof buffer;
+  EXPECT_FALSE(request.Context()->GetServerVariable(
+      request.Context(), const_cast<char*>("HTTP_USER_AGENT"), buffer, &size));
+  EXPECT_EQ(request.Request().headers, (HeaderList{{"Host", "www.example.com"}}));
+  EXPECT_EQ(original.headers.size(), 2u) << "the caller's request is never changed";
 }
 
 TEST(RequestContext, SendResponseHeaderRecordsStatusAndBlock) {

@@ -50,7 +50,7 @@ std::string Check(const Kind& kind, int id, const FilterOutcome& outcome) {
   } else {
     if (outcome.headersSet.size() != 20) return "not 20 headers";
     if (outcome.headersSet[0].second != kind.countryShort) {
-      return "country " + outcome.headersSet[0].second;
+      return "country " + std::string(outcome.headersSet[0].second);
     }
   }
   if (kind.redirected != outcome.response.has_value()) return "response";

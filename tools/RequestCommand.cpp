@@ -77,7 +77,7 @@ nlohmann::ordered_json Describe(const FilterOutcome& outcome) {
   result["status"] = FilterStatusName(outcome.status);
   result["headers"] = nlohmann::ordered_json::array();
   for (const auto& [name, value] : outcome.headersSet) {
-    result["headers"].push_back({name, value});
+    result["headers"].push_back({std::string(name), std::string(value)});
   }
   if (outcome.response) {
     result["response"] = {{"status", outcome.response->status},
