@@ -1,16 +1,7 @@
-// UInt128: construction from bytes and from shifted 16-bit groups.
+// UInt128: adding shifted 16-bit groups.
 #include "geodb/UInt128.h"
 
 namespace quovara {
-
-UInt128 UInt128::FromLittleEndian(const unsigned char bytes[16]) {
-  UInt128 value;
-  for (int i = 7; i >= 0; --i) {
-    value.low = (value.low << 8) | bytes[i];
-    value.high = (value.high << 8) | bytes[i + 8];
-  }
-  return value;
-}
 
 UInt128 UInt128::PlusShifted(uint16_t group, unsigned shift) const {
   UInt128 value = *this;

@@ -14,7 +14,14 @@ struct UInt128 {
   uint64_t low = 0;   // bits 0 to 63
 
   // The number whose 16 bytes, least significant first, are `bytes`.
-  static UInt128 FromLittleEndian(const unsigned char bytes[16]);
+  static UInt128 FromLittleEndian(const unsigned char bytes[16]) {
+    UInt128 value;
+    for (int i = 7; i >= 0; --i) {
+      value.low = (value.low << 8) | bytes[i];
+      value.high = (value.high << 8) | bytes[i + 8];
+    }
+    return value;
+  }
 
   // This number plus `group` (below 2^16) shifted left by `shift` (0 to 112, a
   // multiple of 16). The shifted value never overlaps a carry: groups are disjoint.
