@@ -9,3 +9,10 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+
+# ThreadSanitizer job: the filter under 16 threads at once, in a build folder of its own
+# that builds only what the concurrency test needs.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_TSAN=ON -DQUOVARA_BENCH=OFF
+cmake --build build-tsan -j"$jobs" --target FilterConcurrency_test
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -R '^FilterConcurrency\.' --timeout 600
