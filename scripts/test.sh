@@ -16,3 +16,13 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_TSAN=ON -DQ
 cmake --build build-tsan -j"$jobs" --target FilterConcurrency_test
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -R '^FilterConcurrency\.' --timeout 600
+
+# AddressSanitizer job: the database reader's tests on damaged, truncated and random
+# files, where any read outside the file stops the test.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+cmake --build build-asan -j"$jobs" \
+  --target GeoDatabase_test GeoDatabaseRoundTrip_test AddressText_test UInt128_test MappedFile_test
+ctest --test-dir build-asan --output-on-failure --timeout 600 \
+  -R '^(GeoDatabaseTest|Families/RoundTripTest|IsValidIPv4Test|IsValidIPv6Test|IPv6ToNumberTest|SplitTextTest|UInt128Test|MappedAndPositional/MappedFileTest)\.'
