@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "geodb/ColumnTable.h"
@@ -305,6 +307,40 @@ TEST_P(RoundTripTest, RandomAddressesMatchAnInMemoryReference) {
       if (!check(n)) return;
     }
   }
+}
+
+// Lookups share no state: many threads on one GeoDatabase get what one thread gets.
+TEST_P(RoundTripTest, ConcurrentLookupsAgreeWithOneThread) {
+  bool ipv6 = GetParam();
+  std::vector<Range> ranges;
+  for (int i = 0; i < 5000; ++i) {
+    UInt128 first = ipv6 ? UInt128{static_cast<uint64_t>(i) << 40, 0} : UInt128{0, static_cast<uint64_t>(i) << 16};
+    ranges.push_back({first, Plus(first, 0xFFF), i});
+  }
+  Db db(OpenDatabase(BuildFile(folder_, 24, ipv6, ranges).c_str()));
+  ASSERT_NE(db, nullptr);
+  std::vector<std::string> addresses;
+  std::vector<std::string> expected;
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    const Range& r = ranges[random() % ranges.size()];
+    addresses.push_back(AddressText(Plus(r.first, random() % 0x2000), ipv6));
+    Record record(GetAll(db.get(), addresses.back()));
+    expected.push_back(record ? record->city + "|" + record->usageType : "none");
+  }
+  std::vector<std::thread> threads;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (size_t i = 0; i < addresses.size(); ++i) {
+        size_t k = (i * 7 + t * 131) % addresses.size();
+        Record record(GetAll(db.get(), addresses[k]));
+        if ((record ? record->city + "|" + record->usageType : "none") != expected[k]) ++mismatches;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RoundTripTest, ::testing::Bool(),
