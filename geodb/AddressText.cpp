@@ -2,20 +2,30 @@
 // no allocation, every byte of any length examined once or twice.
 #include "geodb/AddressText.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace quovara {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The value of a hexadecimal digit, or -1.
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// The value of every byte as a hexadecimal digit, or NOT_HEX: one table look-up per
+// byte instead of a chain of comparisons that random digits mispredict.
+constexpr uint8_t NOT_HEX = 0xFF;
+constexpr std::array<uint8_t, 256> HEX_VALUES = [] {
+  std::array<uint8_t, 256> values{};
+  values.fill(NOT_HEX);
+  for (int c = 0; c < 10; ++c) values['0' + c] = static_cast<uint8_t>(c);
+  for (int c = 0; c < 6; ++c) {
+    values['a' + c] = static_cast<uint8_t>(10 + c);
+    values['A' + c] = static_cast<uint8_t>(10 + c);
+  }
+  return values;
+}();
+
+uint8_t HexValue(char c) { return HEX_VALUES[static_cast<unsigned char>(c)]; }
 
 // Calls `piece` with each piece of `text` cut at `delimiter`, empty pieces included;
 // an empty text has no pieces. Stops early (returning false) when `piece` does.
@@ -47,18 +57,6 @@ size_t CountColons(std::string_view text) {
   return colons;
 }
 
-// The positions of "::" found from the left, each match consuming both colons;
-// calls `match` with each position.
-template <typename Match>
-void ForEachDoubleColon(std::string_view text, Match match) {
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] == ':' && text[i + 1] == ':') {
-      match(i);
-      ++i;
-    }
-  }
-}
-
 }  // namespace
 
 bool IsValidIPv4(std::string_view text) {
@@ -76,53 +74,55 @@ bool IsValidIPv4(std::string_view text) {
   return inRange && parts == 4;
 }
 
+// One pass: colons counted, pieces checked as they end, and "::" counted from the left,
+// each match consuming both its colons (so ":::" counts once).
 bool IsValidIPv6(std::string_view text) {
-  size_t colons = CountColons(text);
-  if (colons < 1 || colons > 7) return false;
-  bool piecesOk = ForEachPiece(text, ':', [](std::string_view piece) {
-    if (piece.size() > 4) return false;
-    for (char c : piece) {
-      if (HexValue(c) < 0) return false;
-    }
-    return true;
-  });
-  if (!piecesOk) return false;
+  size_t colons = 0;
+  size_t pieceLength = 0;
   int doubles = 0;
-  ForEachDoubleColon(text, [&doubles](size_t) { ++doubles; });
-  return doubles <= 1 || colons == 7;
-}
-
-UInt128 IPv6ToNumber(std::string_view text) {
-  // A valid text is at most 39 bytes; filling its "::" adds at most 7 colons.
-  char expanded[64];
-  size_t length = 0;
-  size_t colons = CountColons(text);
-  size_t fill = colons < 7 ? 9 - colons : 2;
-  auto put = [&](char c) {
-    if (length < sizeof expanded) expanded[length++] = c;
-  };
+  bool consumed = false;  // this colon is the second of a counted "::"
   for (size_t i = 0; i < text.size(); ++i) {
-    if (colons < 7 && i + 1 < text.size() && text[i] == ':' && text[i + 1] == ':') {
-      for (size_t k = 0; k < fill; ++k) put(':');
-      ++i;
-    } else {
-      put(text[i]);
+    if (text[i] == ':') {
+      if (++colons > 7) return false;
+      pieceLength = 0;
+      if (consumed) {
+        consumed = false;
+      } else if (i + 1 < text.size() && text[i + 1] == ':') {
+        ++doubles;
+        consumed = true;
+      }
+    } else if (HexValue(text[i]) == NOT_HEX || ++pieceLength > 4) {
+      return false;
     }
   }
+  return colons >= 1 && (doubles <= 1 || colons == 7);
+}
+
+// Walks the text once as if its "::" had been replaced by 9 - k colons (k colons in the
+// text, when fewer than 7): every colon moves to the next group, such a "::" moves on by
+// 9 - k groups; each group's hexadecimal value is shifted into place (112, 96, ... 0).
+UInt128 IPv6ToNumber(std::string_view text) {
+  size_t colons = CountColons(text);
+  size_t group = 0;
+  unsigned value = 0;
   UInt128 number;
-  int group = 0;
-  ForEachPiece(std::string_view(expanded, length), ':', [&](std::string_view piece) {
-    if (group >= 8) return false;
-    unsigned value = 0;
-    for (char c : piece) {
-      int digit = HexValue(c);
-      if (digit < 0) return false;
-      value = (value << 4) | static_cast<unsigned>(digit);
+  auto endGroup = [&](size_t step) {
+    if (group < 8) number = number.PlusShifted(static_cast<uint16_t>(value), static_cast<unsigned>(112 - 16 * group));
+    group += step;
+    value = 0;
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != ':') {
+      value = (value << 4) | (HexValue(text[i]) & 0xFu);
+    } else if (colons < 7 && i + 1 < text.size() && text[i + 1] == ':') {
+      endGroup(9 - colons - 1);  // the run's colons less the last, which ends the empty group
+      endGroup(1);
+      ++i;
+    } else {
+      endGroup(1);
     }
-    number = number.PlusShifted(static_cast<uint16_t>(value), 112 - 16 * group);
-    ++group;
-    return true;
-  });
+  }
+  endGroup(1);
   return number;
 }
 
