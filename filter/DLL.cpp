@@ -121,14 +121,12 @@ constexpr HeaderField kHeaderFields[] = {
 // fit), in upper case. A value holding a line break is dropped to empty: a header value
 // must never carry one, whatever the database file holds.
 void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
-  const size_t limit = std::min(value.size(), kHeaderValueSize - 1);
+  const size_t length = strnlen(value.data(), std::min(value.size(), kHeaderValueSize - 1));
   bool lineBreak = false;
-  size_t length = 0;
-  for (; length < limit; ++length) {
-    const char c = value[length];
-    if (c == '\0') break;
+  for (size_t i = 0; i < length; ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
     lineBreak |= c == '\r' || c == '\n';
-    buffer[length] = static_cast<unsigned char>(c - 'a') < 26 ? static_cast<char>(c - 'a' + 'A') : c;
+    buffer[i] = static_cast<char>(static_cast<unsigned>(c - 'a') < 26u ? c - ('a' - 'A') : c);
   }
   buffer[lineBreak ? 0 : length] = '\0';
 }
