@@ -68,6 +68,14 @@ uint32_t LoadUInt32(const MappedFile& file, uint64_t offset) {
          static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
+// The single-precision number whose little-endian bit pattern `bits` holds.
+float FloatFromBits(uint32_t bits) {
+  float value;
+  static_assert(sizeof value == sizeof bits);
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
 uint8_t LoadByte(const MappedFile& file, uint64_t offset) {
   unsigned char byte;
   file.Read(offset, &byte, 1);
@@ -151,13 +159,9 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
     case FieldKind::kCountryName:
       AssignText(db, TextOffset(field, word), &(record->*field.text));
       break;
-    case FieldKind::kNumber: {
-      float value;
-      static_assert(sizeof value == sizeof word);
-      std::memcpy(&value, &word, sizeof value);
-      record->*field.number = value;
+    case FieldKind::kNumber:
+      record->*field.number = FloatFromBits(word);
       break;
-    }
     case FieldKind::kElevation:
       record->*field.number = DecimalValue(ReadText(db, word));
       break;
@@ -306,14 +310,7 @@ uint32_t ReadUInt32(const GeoDatabase* db, uint32_t position) {
 }
 
 float ReadFloat(const GeoDatabase* db, uint32_t position) {
-  unsigned char bytes[4];
-  db->file.Read(OffsetOf(position), bytes, sizeof bytes);
-  uint32_t bits = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                  static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-  float value;
-  static_assert(sizeof value == sizeof bits);
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
+  return FloatFromBits(LoadUInt32(db->file, OffsetOf(position)));
 }
 
 std::string ReadText(const GeoDatabase* db, uint32_t offset) {
