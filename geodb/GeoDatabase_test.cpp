@@ -348,6 +348,21 @@ TEST_F(GeoDatabaseTest, TextsPastTheEndOfTheFileReadAsZeroBytes) {
   }
 }
 
+// Positions are 1-based, text offsets 0-based; values are little-endian.
+TEST_F(GeoDatabaseTest, LowLevelReadsTakePositionsAndOffsets) {
+  FileBytes file;
+  file.Header(1, 2, 0, 0, 0).UInt32(20, 0x11223344).Float(24, -33.86f);
+  file.UInt128(28, 0x0102030405060708, 0x090A0B0C0D0E0F10).Raw(44, "\x03" "abc");
+  Db db = Open(file);
+  EXPECT_EQ(ReadUInt32(db.get(), 21), 0x11223344u);
+  EXPECT_EQ(ReadUInt32(db.get(), 20), 0x22334400u);
+  EXPECT_EQ(ReadFloat(db.get(), 25), -33.86f);
+  EXPECT_EQ(ReadUInt128(db.get(), 29), (UInt128{0x0102030405060708, 0x090A0B0C0D0E0F10}));
+  EXPECT_EQ(ReadText(db.get(), 44), "abc");
+  // Read from one byte later, 'a' is the length byte (97): "bc", then zeros past the end.
+  EXPECT_EQ(ReadText(db.get(), 45), "bc" + std::string(95, '\0'));
+}
+
 TEST_F(GeoDatabaseTest, PointersAndPositionsOutsideTheFileReadAsZero) {
   FileBytes file = CountryFile({0, 0xFFFFFFFF});
   file.UInt32(kIndexOffset + 4, 0xFFFFFFF0);  // country pointer far past the end
