@@ -1,5 +1,7 @@
 // The address-text checks and the IPv6 conversion, all on the caller's bytes: no copy,
-// no allocation, every byte of any length examined once or twice.
+// no allocation, every byte of any length examined once or twice. The checks walk the
+// text once instead of splitting it, with the same result as the rules stated on
+// SplitText's pieces in AddressText.h.
 #include "geodb/AddressText.h"
 
 #include <array>
@@ -27,30 +29,6 @@ constexpr std::array<uint8_t, 256> HEX_VALUES = [] {
 
 uint8_t HexValue(char c) { return HEX_VALUES[static_cast<unsigned char>(c)]; }
 
-// Calls `piece` with each piece of `text` cut at `delimiter`, empty pieces included;
-// an empty text has no pieces. Stops early (returning false) when `piece` does.
-template <typename Piece>
-bool ForEachPiece(std::string_view text, char delimiter, Piece piece) {
-  if (text.empty()) return true;
-  size_t begin = 0;
-  for (;;) {
-    size_t end = text.find(delimiter, begin);
-    if (end == std::string_view::npos) return piece(text.substr(begin));
-    if (!piece(text.substr(begin, end - begin))) return false;
-    begin = end + 1;
-  }
-}
-
-// True when the decimal digits of `part` make a number from 0 to 255.
-bool IsOctetValue(std::string_view part) {
-  size_t i = 0;
-  while (i < part.size() && part[i] == '0') ++i;  // leading zeros do not count
-  if (part.size() - i > 3) return false;
-  int value = 0;
-  for (; i < part.size(); ++i) value = value * 10 + (part[i] - '0');
-  return value <= 255;
-}
-
 size_t CountColons(std::string_view text) {
   size_t colons = 0;
   for (char c : text) colons += c == ':';
@@ -59,19 +37,27 @@ size_t CountColons(std::string_view text) {
 
 }  // namespace
 
+// One pass: a dot must end a non-empty part (so no dot at the start, none twice in a
+// row), a part's value is summed past its leading zeros and may not exceed 255, and the
+// text must end in the fourth non-empty part.
 bool IsValidIPv4(std::string_view text) {
-  if (text.empty() || text.front() == '.' || text.back() == '.') return false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (!IsDigit(c) && c != '.') return false;
-    if (c == '.' && i + 1 < text.size() && text[i + 1] == '.') return false;
+  int dots = 0;
+  bool inPart = false;
+  int value = 0;
+  for (char c : text) {
+    if (c == '.') {
+      if (!inPart || ++dots > 3) return false;
+      inPart = false;
+      value = 0;
+    } else if (IsDigit(c)) {
+      inPart = true;
+      value = value * 10 + (c - '0');
+      if (value > 255) return false;
+    } else {
+      return false;
+    }
   }
-  int parts = 0;
-  bool inRange = ForEachPiece(text, '.', [&parts](std::string_view part) {
-    ++parts;
-    return parts <= 4 && IsOctetValue(part);
-  });
-  return inRange && parts == 4;
+  return inPart && dots == 3;
 }
 
 // One pass: colons counted, pieces checked as they end, and "::" counted from the left,
