@@ -1,12 +1,15 @@
 // Lookup speed of the database reader on large type-24 files: 3,000,000 IPv4 ranges and
 // 1,000,000 IPv6 ranges, built by GeoDatabaseWriter into a temporary folder at start.
-// Each iteration looks up one random address (from a prepared list) and frees the record.
+// Each iteration looks up one random address (from a prepared list) and frees the record;
+// the _PerLookup runs also time every lookup and report their median as median_ns.
 //
 //   quovara_geodb_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -142,32 +145,81 @@ const Fixture& Files() {
   return fixture;
 }
 
-template <GeoRecord* (*Lookup)(GeoDatabase*, std::string_view)>
+using Clock = std::chrono::steady_clock;
+
+// The median of `samples` (which it reorders).
+int64_t Median(std::vector<int64_t>& samples) {
+  if (samples.empty()) return 0;
+  auto middle = samples.begin() + static_cast<std::ptrdiff_t>(samples.size() / 2);
+  std::nth_element(samples.begin(), middle, samples.end());
+  return *middle;
+}
+
+// What reading the clock once costs, as the median gap between two readings in a row.
+int64_t ClockCost() {
+  std::vector<int64_t> gaps;
+  Clock::time_point previous = Clock::now();
+  for (int i = 0; i < 100000; ++i) {
+    Clock::time_point now = Clock::now();
+    gaps.push_back((now - previous).count());
+    previous = now;
+  }
+  return Median(gaps);
+}
+
+// Looks up one prepared address per iteration. With `timed`, also reads the clock after
+// each lookup and reports the median time of a single lookup (the clock's own cost taken
+// off) as the counter median_ns; the Time column then includes that clock reading.
+template <GeoRecord* (*Lookup)(GeoDatabase*, std::string_view), bool timed>
 void RunLookups(benchmark::State& state, GeoDatabase* db, const std::vector<std::string>& addresses) {
+  static const int64_t clockCost = ClockCost();
+  std::vector<int64_t> samples;
+  if (timed) samples.reserve(kAddresses);
   size_t i = 0;
   size_t found = 0;
+  Clock::time_point previous = Clock::now();
   for (auto _ : state) {
     GeoRecord* record = Lookup(db, addresses[i]);
     found += record != nullptr;
     FreeRecord(record);
     i = (i + 1) & (kAddresses - 1);
+    if (timed) {
+      Clock::time_point now = Clock::now();
+      if (samples.size() < kAddresses) samples.push_back((now - previous).count());
+      previous = now;
+    }
   }
   benchmark::DoNotOptimize(found);
+  if (timed) {
+    state.counters["median_ns"] = static_cast<double>(Median(samples) - clockCost);
+  }
 }
 
 void BM_IPv4_GetAll(benchmark::State& state) {
-  RunLookups<GetAll>(state, Files().IPv4(), Files().IPv4Addresses());
+  RunLookups<GetAll, false>(state, Files().IPv4(), Files().IPv4Addresses());
 }
 void BM_IPv4_GetCountryShort(benchmark::State& state) {
-  RunLookups<GetCountryShort>(state, Files().IPv4(), Files().IPv4Addresses());
+  RunLookups<GetCountryShort, false>(state, Files().IPv4(), Files().IPv4Addresses());
 }
 void BM_IPv6_GetAll(benchmark::State& state) {
-  RunLookups<GetAll>(state, Files().IPv6(), Files().IPv6Addresses());
+  RunLookups<GetAll, false>(state, Files().IPv6(), Files().IPv6Addresses());
+}
+void BM_IPv4_GetAll_PerLookup(benchmark::State& state) {
+  RunLookups<GetAll, true>(state, Files().IPv4(), Files().IPv4Addresses());
+}
+void BM_IPv4_GetCountryShort_PerLookup(benchmark::State& state) {
+  RunLookups<GetCountryShort, true>(state, Files().IPv4(), Files().IPv4Addresses());
+}
+void BM_IPv6_GetAll_PerLookup(benchmark::State& state) {
+  RunLookups<GetAll, true>(state, Files().IPv6(), Files().IPv6Addresses());
 }
 
 BENCHMARK(BM_IPv4_GetAll);
 BENCHMARK(BM_IPv4_GetCountryShort);
 BENCHMARK(BM_IPv6_GetAll);
+BENCHMARK(BM_IPv4_GetAll_PerLookup);
+BENCHMARK(BM_IPv4_GetCountryShort_PerLookup);
+BENCHMARK(BM_IPv6_GetAll_PerLookup);
 
 }  // namespace
 }  // namespace quovara
