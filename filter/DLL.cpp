@@ -191,6 +191,10 @@ void DLL::OpenLog() {
   logPath = config->logging;
   logFile = std::fopen(logPath.c_str(), "a+");
   logOpen = logFile != nullptr;
+  // Unbuffered, so that each line reaches the file in one write: several processes (the
+  // workers of a web server) append to the same log, and a buffer written out in blocks
+  // would cut their lines into each other.
+  if (logOpen) std::setvbuf(logFile, nullptr, _IONBF, 0);
 }
 
 void DLL::OpenGeoDatabase() {
@@ -243,8 +247,14 @@ void DLL::WriteLog(std::string message) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-  // One formatted write: the stream's lock keeps the line whole among threads.
-  std::fprintf(logFile, "[%s] %s\n", stamp, message.c_str());
+  // "[%s] %s\n" built whole (the message up to a zero byte, as %s reads it) and handed
+  // to the stream in one write: its lock keeps the line whole among threads, and the
+  // file's append mode among processes.
+  const size_t length = strnlen(message.c_str(), message.size());
+  std::string line;
+  line.reserve(length + std::strlen(stamp) + 4);
+  line.append("[").append(stamp).append("] ").append(message, 0, length).append("\n");
+  std::fwrite(line.data(), 1, line.size(), logFile);
 }
 
 void DLL::WriteDebugLog(std::string message) {

@@ -10,7 +10,8 @@
 // Threads: construction, destruction and GetFilterVersion run before the first and after
 // the last request. OnPreprocHeaders runs on any number of host threads at once; it reads
 // the members only, makes its database lookups one at a time under lookupLock, and writes
-// each log line whole with one formatted write on the shared stream.
+// each log line whole with one write on the shared, unbuffered stream (whole among
+// threads, and among processes appending to the same file).
 #pragma once
 
 #include <cstdio>

@@ -1,7 +1,11 @@
 // Thousands of requests from 16 threads through one loaded QuovaraFilter.so, as a web
 // server sends them: every result must be the one its own request asks for, and every
 // line of the shared log must be whole. Run under ThreadSanitizer by its own CI job.
+// Also: several processes with the filter loaded appending to one log, as the worker
+// processes of a web server do.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <regex>
@@ -104,15 +108,39 @@ bool IsWholeLine(const std::string& line, const std::string& previous) {
   return false;
 }
 
-TEST(FilterConcurrency, ManyThreadsThroughOneFilter) {
-  FilterSandbox sandbox;
+// Detailed logging and redirection on, so that requests write many lines.
+FilterConfig BusyConfig(const FilterSandbox& sandbox) {
   FilterConfig config;
   config.ipdb = sandbox.WriteSampleDatabase();
   config.logging = sandbox.LogFolder();
   config.logInfo = "true";
   config.redirection = "1";
   config.country = {{"gb@example.com/*.asp", "http://uk.example/"}};
-  ASSERT_TRUE(sandbox.Configure(config));
+  return config;
+}
+
+// Counts the broken lines of the log, reporting the first few.
+int BrokenLines(const std::vector<std::string>& lines) {
+  int broken = 0;
+  std::string previous;
+  for (const std::string& line : lines) {
+    if (!IsWholeLine(line, previous) && ++broken <= 5) {
+      ADD_FAILURE() << "broken log line: " << line;
+    }
+    previous = line;
+  }
+  return broken;
+}
+
+int CountContaining(const std::vector<std::string>& lines, const std::string& text) {
+  int count = 0;
+  for (const std::string& line : lines) count += line.find(text) != std::string::npos;
+  return count;
+}
+
+TEST(FilterConcurrency, ManyThreadsThroughOneFilter) {
+  FilterSandbox sandbox;
+  ASSERT_TRUE(sandbox.Configure(BusyConfig(sandbox)));
 
   FilterHost host;
   std::string error;
@@ -141,19 +169,46 @@ TEST(FilterConcurrency, ManyThreadsThroughOneFilter) {
   for (const std::string& problem : firstFailure) EXPECT_EQ(problem, "");
 
   const std::vector<std::string> lines = sandbox.LogLines();
-  int broken = 0;
-  int redirectLines = 0;
-  std::string previous;
-  for (const std::string& line : lines) {
-    if (!IsWholeLine(line, previous) && ++broken <= 5) {
-      ADD_FAILURE() << "broken log line: " << line;
-    }
-    previous = line;
-    if (line.find("] Redirection completed.") != std::string::npos) ++redirectLines;
-  }
-  EXPECT_EQ(broken, 0);
-  EXPECT_EQ(redirectLines, redirects.load());
+  EXPECT_EQ(BrokenLines(lines), 0);
+  EXPECT_EQ(CountContaining(lines, "] Redirection completed."), redirects.load());
   EXPECT_GT(lines.size(), static_cast<size_t>(kThreads * kRequestsPerThread * 10));
+}
+
+TEST(FilterLogProcesses, SeveralProcessesAppendWholeLines) {
+  constexpr int kProcesses = 4;
+  constexpr int kRequestsEach = 500;
+  FilterSandbox sandbox;
+  ASSERT_TRUE(sandbox.Configure(BusyConfig(sandbox)));
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A worker: load the filter, serve requests, unload; no test machinery here.
+      FilterHost host;
+      std::string error;
+      if (!host.Load(FilterSandbox::FilterLibrary(), &error) || !host.GetFilterVersion().ok) {
+        _exit(2);
+      }
+      for (int i = 0; i < kRequestsEach; ++i) {
+        const int id = p * kRequestsEach + i;
+        const Kind& kind = kKinds[id % std::size(kKinds)];
+        if (!Check(kind, id, host.Run(MakeRequest(kind, id))).empty()) _exit(3);
+      }
+      _exit(host.Unload() ? 0 : 4);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker status " << status;
+  }
+  const std::vector<std::string> lines = sandbox.LogLines();
+  EXPECT_EQ(BrokenLines(lines), 0);
+  EXPECT_EQ(CountContaining(lines, "] L 98 ----------------------------------> Recieved Request!"),
+            kProcesses * kRequestsEach);
+  EXPECT_EQ(CountContaining(lines, "] # Quovara ISAPI Filter stopped."), kProcesses);
 }
 
 }  // namespace
