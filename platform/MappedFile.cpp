@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace quovara {
 
@@ -23,7 +24,8 @@ bool MappedFile::Open(const char* path, bool map) {
   }
   fd_ = fd;
   size_ = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
-  if (map && size_ > 0) {
+  // A file larger than the address space (on a 32-bit build) is read by positional reads.
+  if (map && size_ > 0 && size_ <= SIZE_MAX) {
     void* view = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
     if (view != MAP_FAILED) data_ = static_cast<const unsigned char*>(view);
   }
