@@ -174,9 +174,19 @@ TEST_F(NginxModuleTest, RemoteAddrIsTheClientAfterRealipForIpv4AndIpv6) {
 
 TEST_F(NginxModuleTest, SetHeaderReplacesRemovesAndAddsWhatTheUpstreamReceives) {
   WriteIisConfig(Registered({"probe"}));
-  StartNginx();
+  NginxSettings settings;
+  // nginx's own view of well-known headers follows the filter's changes.
+  settings.location =
+      "      proxy_set_header X-Seen-Referer $http_referer;\n"
+      "      proxy_set_header X-Seen-Language $http_accept_language;\n";
+  StartNginx(settings);
   auto echoed = Echo(nginx_->Url("/"), {"X-Replace-Me: first", "X-Remove-Me: gone",
-                                        "X-Replace-Me: second", "X-Kept: kept"});
+                                        "X-Replace-Me: second", "X-Kept: kept",
+                                        "Referer: http://referrer.example/"});
+  EXPECT_EQ(Count(echoed, "Referer"), 0);
+  EXPECT_EQ(Count(echoed, "X-Seen-Referer"), 0);
+  EXPECT_EQ(Find(echoed, "Accept-Language"), "xx");
+  EXPECT_EQ(Find(echoed, "X-Seen-Language"), "xx");
   EXPECT_EQ(Count(echoed, "X-Replace-Me"), 1);
   EXPECT_EQ(Find(echoed, "X-Replace-Me"), "replaced");
   EXPECT_EQ(Count(echoed, "X-Remove-Me"), 0);

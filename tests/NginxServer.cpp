@@ -79,7 +79,7 @@ void NginxServer::Configure(const NginxSettings& s) {
     << s.http << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    listen [::1]:" << port_
     << ";\n    server_name localhost;\n" << s.server
     << "    location / {\n      proxy_pass http://127.0.0.1:" << s.upstreamPort << ";\n"
-    << "      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n"
+    << "      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n" << s.location
     << "    }\n  }\n}\n";
   std::ofstream(dir_ / "nginx.conf") << c.str();
 }

@@ -21,6 +21,7 @@ struct NginxSettings {
   int upstreamPort = 0;        // where location / proxies to
   std::string http;            // more directives for the http block
   std::string server;          // more directives for the server block
+  std::string location;        // more directives for location /
 };
 
 class NginxServer {

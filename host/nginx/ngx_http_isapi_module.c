@@ -463,39 +463,6 @@ ngx_http_isapi_copy_out(ngx_str_t *value, LPVOID buffer, LPDWORD size)
 }
 
 
-/* The first request header of that name, or NULL. */
-static ngx_table_elt_t *
-ngx_http_isapi_find_header(ngx_list_t *list, u_char *name, size_t len)
-{
-    ngx_uint_t        i;
-    ngx_list_part_t  *part;
-    ngx_table_elt_t  *h;
-
-    part = &list->part;
-    h = part->elts;
-
-    for (i = 0; /* void */; i++) {
-
-        if (i >= part->nelts) {
-            if (part->next == NULL) {
-                return NULL;
-            }
-
-            part = part->next;
-            h = part->elts;
-            i = 0;
-        }
-
-        if (h[i].hash != 0
-            && h[i].key.len == len
-            && ngx_strncasecmp(h[i].key.data, name, len) == 0)
-        {
-            return &h[i];
-        }
-    }
-}
-
-
 /* All request headers of that name joined by ", ", as a single value. */
 static ngx_int_t
 ngx_http_isapi_header_value(ngx_http_request_t *r, u_char *name, size_t len,
@@ -821,33 +788,56 @@ ngx_http_isapi_get_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPVOID buffer,
 }
 
 
+/* The characters of an HTTP token, the form of a header name. */
+static uint32_t  ngx_http_isapi_token[] = {
+    0x00000000,  /* control characters */
+    0x03ff6cfa,  /* ! # $ % & ' * + - . 0-9 */
+    0xc7fffffe,  /* A-Z ^ _ */
+    0x57ffffff,  /* ` a-z | ~ */
+    0x00000000, 0x00000000, 0x00000000, 0x00000000
+};
+
+
+/* A request header name as nginx keeps it: the text, its lower case and their hash. */
+typedef struct {
+    ngx_str_t                     key;
+    u_char                       *lowcase;
+    ngx_uint_t                    hash;
+} ngx_http_isapi_name_t;
+
+
 /* A header name the filter gives, "Name:": a token before the colon. */
 static ngx_int_t
-ngx_http_isapi_header_name(LPSTR name, ngx_str_t *key)
+ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
+    ngx_http_isapi_name_t *n)
 {
-    u_char  *p;
+    u_char  *p, c;
     size_t   len;
 
     len = ngx_strlen(name);
 
     if (len < 2 || name[len - 1] != ':') {
-        return NGX_ERROR;
+        return NGX_DECLINED;
     }
 
     len--;
 
     for (p = (u_char *) name; p < (u_char *) name + len; p++) {
-        if (*p <= ' ' || *p >= 0x7f || *p == ':' || *p == '(' || *p == ')'
-            || *p == '<' || *p == '>' || *p == '@' || *p == ',' || *p == ';'
-            || *p == '\\' || *p == '"' || *p == '/' || *p == '[' || *p == ']'
-            || *p == '?' || *p == '=' || *p == '{' || *p == '}')
-        {
-            return NGX_ERROR;
+        c = *p;
+        if (!(ngx_http_isapi_token[c >> 5] & (1U << (c & 0x1f)))) {
+            return NGX_DECLINED;
         }
     }
 
-    key->data = (u_char *) name;
-    key->len = len;
+    n->key.data = (u_char *) name;
+    n->key.len = len;
+
+    n->lowcase = ngx_pnalloc(r->pool, len);
+    if (n->lowcase == NULL) {
+        return NGX_ERROR;
+    }
+
+    n->hash = ngx_hash_strlow(n->lowcase, n->key.data, len);
 
     return NGX_OK;
 }
@@ -888,29 +878,30 @@ ngx_http_isapi_copy_str(ngx_pool_t *pool, ngx_str_t *dst, ngx_str_t *src)
 }
 
 
-/* The names nginx keeps several pointers for in an array, rather than one pointer. */
 static ngx_flag_t
-ngx_http_isapi_multi_header(ngx_str_t *name)
+ngx_http_isapi_same_name(ngx_table_elt_t *h, ngx_http_isapi_name_t *n)
 {
-    return (name->len == sizeof("X-Forwarded-For") - 1
-            && ngx_strncasecmp(name->data, (u_char *) "X-Forwarded-For",
-                               name->len) == 0)
-           || (name->len == sizeof("Cookie") - 1
-               && ngx_strncasecmp(name->data, (u_char *) "Cookie",
-                                  name->len) == 0);
+    return h->hash == n->hash
+           && h->key.len == n->key.len
+           && ngx_strncmp(h->lowcase_key, n->lowcase, n->key.len) == 0;
 }
 
 
+/* The names nginx keeps several pointers for in an array, rather than one pointer. */
 static ngx_array_t *
-ngx_http_isapi_multi_array(ngx_http_request_t *r, ngx_str_t *name)
+ngx_http_isapi_multi_array(ngx_http_request_t *r, ngx_http_isapi_name_t *n)
 {
 #if (NGX_HTTP_X_FORWARDED_FOR)
-    if (name->len == sizeof("X-Forwarded-For") - 1) {
+    if (n->key.len == sizeof("x-forwarded-for") - 1
+        && ngx_strncmp(n->lowcase, "x-forwarded-for", n->key.len) == 0)
+    {
         return &r->headers_in.x_forwarded_for;
     }
 #endif
 
-    if (name->len == sizeof("Cookie") - 1) {
+    if (n->key.len == sizeof("cookie") - 1
+        && ngx_strncmp(n->lowcase, "cookie", n->key.len) == 0)
+    {
         return &r->headers_in.cookies;
     }
 
@@ -924,59 +915,25 @@ ngx_http_isapi_multi_array(ngx_http_request_t *r, ngx_str_t *name)
  * (h == NULL).
  */
 static ngx_int_t
-ngx_http_isapi_track_header(ngx_http_request_t *r, ngx_str_t *name,
+ngx_http_isapi_track_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     ngx_table_elt_t *old, ngx_table_elt_t *h)
 {
-    ngx_uint_t          i;
-    ngx_array_t        *a;
-    ngx_table_elt_t   **ph, **elts;
-    ngx_http_header_t  *hh;
+    ngx_uint_t                  i;
+    ngx_array_t                *a;
+    ngx_table_elt_t           **ph, **elts;
+    ngx_http_header_t          *hh;
+    ngx_http_core_main_conf_t  *cmcf;
 
-    if (ngx_http_isapi_multi_header(name)) {
-        a = ngx_http_isapi_multi_array(r, name);
-        if (a == NULL) {
-            return NGX_OK;
-        }
+    cmcf = ngx_http_get_module_main_conf(r, ngx_http_core_module);
 
-        if (h) {
-            if (a->elts == NULL
-                && ngx_array_init(a, r->pool, 1, sizeof(ngx_table_elt_t *))
-                   != NGX_OK)
-            {
-                return NGX_ERROR;
-            }
-
-            ph = ngx_array_push(a);
-            if (ph == NULL) {
-                return NGX_ERROR;
-            }
-
-            *ph = h;
-            return NGX_OK;
-        }
-
-        elts = a->elts;
-
-        for (i = 0; i < a->nelts; i++) {
-            if (elts[i] == old) {
-                ngx_memmove(&elts[i], &elts[i + 1],
-                            (a->nelts - i - 1) * sizeof(ngx_table_elt_t *));
-                a->nelts--;
-                break;
-            }
-        }
-
+    hh = ngx_hash_find(&cmcf->headers_in_hash, n->hash, n->lowcase, n->key.len);
+    if (hh == NULL) {
         return NGX_OK;
     }
 
-    for (hh = ngx_http_headers_in; hh->name.len; hh++) {
+    a = ngx_http_isapi_multi_array(r, n);
 
-        if (hh->name.len != name->len
-            || ngx_strncasecmp(hh->name.data, name->data, name->len) != 0)
-        {
-            continue;
-        }
-
+    if (a == NULL) {
         ph = (ngx_table_elt_t **) ((char *) &r->headers_in + hh->offset);
 
         if (h && *ph == NULL) {
@@ -984,6 +941,35 @@ ngx_http_isapi_track_header(ngx_http_request_t *r, ngx_str_t *name,
 
         } else if (h == NULL && *ph == old) {
             *ph = NULL;
+        }
+
+        return NGX_OK;
+    }
+
+    if (h) {
+        if (a->elts == NULL
+            && ngx_array_init(a, r->pool, 1, sizeof(ngx_table_elt_t *)) != NGX_OK)
+        {
+            return NGX_ERROR;
+        }
+
+        ph = ngx_array_push(a);
+        if (ph == NULL) {
+            return NGX_ERROR;
+        }
+
+        *ph = h;
+        return NGX_OK;
+    }
+
+    elts = a->elts;
+
+    for (i = 0; i < a->nelts; i++) {
+        if (elts[i] == old) {
+            ngx_memmove(&elts[i], &elts[i + 1],
+                        (a->nelts - i - 1) * sizeof(ngx_table_elt_t *));
+            a->nelts--;
+            break;
         }
     }
 
@@ -1070,9 +1056,9 @@ ngx_http_isapi_list_remove(ngx_list_t *l, ngx_list_part_t *part, ngx_uint_t i,
 }
 
 
-/* Removes every request header of that name from the first one on. */
+/* Removes every request header of that name. */
 static ngx_int_t
-ngx_http_isapi_remove_headers(ngx_http_request_t *r, ngx_str_t *name)
+ngx_http_isapi_remove_headers(ngx_http_request_t *r, ngx_http_isapi_name_t *n)
 {
     ngx_uint_t        i;
     ngx_list_t       *l;
@@ -1087,14 +1073,11 @@ again:
         h = part->elts;
 
         for (i = 0; i < part->nelts; i++) {
-            if (h[i].hash == 0
-                || h[i].key.len != name->len
-                || ngx_strncasecmp(h[i].key.data, name->data, name->len) != 0)
-            {
+            if (!ngx_http_isapi_same_name(&h[i], n)) {
                 continue;
             }
 
-            if (ngx_http_isapi_track_header(r, name, &h[i], NULL) != NGX_OK
+            if (ngx_http_isapi_track_header(r, n, &h[i], NULL) != NGX_OK
                 || ngx_http_isapi_list_remove(l, part, i, r->pool) != NGX_OK)
             {
                 return NGX_ERROR;
@@ -1110,7 +1093,7 @@ again:
 
 
 static ngx_int_t
-ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_str_t *name,
+ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     ngx_str_t *value)
 {
     ngx_table_elt_t  *h;
@@ -1120,61 +1103,75 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_str_t *name,
         return NGX_ERROR;
     }
 
-    if (ngx_http_isapi_copy_str(r->pool, &h->key, name) != NGX_OK
+    if (ngx_http_isapi_copy_str(r->pool, &h->key, &n->key) != NGX_OK
         || ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK)
     {
         h->hash = 0;
         return NGX_ERROR;
     }
 
-    h->lowcase_key = ngx_pnalloc(r->pool, name->len);
-    if (h->lowcase_key == NULL) {
-        h->hash = 0;
-        return NGX_ERROR;
-    }
+    h->lowcase_key = n->lowcase;
+    h->hash = n->hash;
 
-    h->hash = ngx_hash_strlow(h->lowcase_key, h->key.data, h->key.len);
-
-    return ngx_http_isapi_track_header(r, &h->key, NULL, h);
+    return ngx_http_isapi_track_header(r, n, NULL, h);
 }
 
 
-/* Replaces the first header of that name, removes its repeats; an empty value
- * removes them all; a header not there is added. */
+/* Replaces the first header of that name and removes its repeats; an empty value
+ * removes them all; a header not there is added. One pass when there are no
+ * repeats, as for the headers a filter adds. */
 static ngx_int_t
-ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_str_t *name,
+ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     ngx_str_t *value)
 {
-    ngx_str_t         copy, key;
-    ngx_uint_t        hash;
-    ngx_table_elt_t  *h;
+    ngx_str_t         copy;
+    ngx_uint_t        i, hash, repeats;
+    ngx_list_part_t  *part;
+    ngx_table_elt_t  *h, *first;
 
-    h = ngx_http_isapi_find_header(&r->headers_in.headers, name->data, name->len);
+    first = NULL;
+    repeats = 0;
 
-    if (value->len == 0) {
-        return h ? ngx_http_isapi_remove_headers(r, name) : NGX_OK;
+    for (part = &r->headers_in.headers.part; part; part = part->next) {
+        h = part->elts;
+
+        for (i = 0; i < part->nelts; i++) {
+            if (ngx_http_isapi_same_name(&h[i], n)) {
+                if (first == NULL) {
+                    first = &h[i];
+                } else {
+                    repeats++;
+                }
+            }
+        }
     }
 
-    if (h == NULL) {
-        return ngx_http_isapi_push_header(r, name, value);
+    if (value->len == 0) {
+        return first ? ngx_http_isapi_remove_headers(r, n) : NGX_OK;
+    }
+
+    if (first == NULL) {
+        return ngx_http_isapi_push_header(r, n, value);
     }
 
     if (ngx_http_isapi_copy_str(r->pool, &copy, value) != NGX_OK) {
         return NGX_ERROR;
     }
 
-    /* Take the first one out of the search for repeats, then put it back. */
-    key = h->key;
-    hash = h->hash;
-    h->hash = 0;
+    if (repeats) {
+        /* Take the first one out of the removal, then put it back. */
+        hash = first->hash;
+        first->hash = 0;
 
-    if (ngx_http_isapi_remove_headers(r, &key) != NGX_OK) {
-        h->hash = hash;
-        return NGX_ERROR;
+        if (ngx_http_isapi_remove_headers(r, n) != NGX_OK) {
+            first->hash = hash;
+            return NGX_ERROR;
+        }
+
+        first->hash = hash;
     }
 
-    h->hash = hash;
-    h->value = copy;
+    first->value = copy;
 
     return NGX_OK;
 }
@@ -1184,9 +1181,10 @@ static BOOL
 ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
     ngx_flag_t add)
 {
-    ngx_int_t            rc;
-    ngx_str_t            key, text;
-    ngx_http_request_t  *r;
+    ngx_int_t               rc;
+    ngx_str_t               text;
+    ngx_http_request_t     *r;
+    ngx_http_isapi_name_t   n;
 
     r = ngx_http_isapi_request(pfc);
 
@@ -1195,9 +1193,14 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
         return FALSE;
     }
 
-    if (ngx_http_isapi_header_name(name, &key) != NGX_OK
-        || ngx_http_isapi_header_text(value, &text) != NGX_OK)
-    {
+    rc = ngx_http_isapi_header_name(r, name, &n);
+
+    if (rc == NGX_ERROR) {
+        ngx_set_errno(ENOMEM);
+        return FALSE;
+    }
+
+    if (rc != NGX_OK || ngx_http_isapi_header_text(value, &text) != NGX_OK) {
         ngx_log_error(NGX_LOG_INFO, r->connection->log, 0,
                       "isapi filter set a header with an invalid name or value"
                       " refused: \"%s\"", name);
@@ -1206,10 +1209,10 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
     }
 
     if (add) {
-        rc = ngx_http_isapi_push_header(r, &key, &text);
+        rc = ngx_http_isapi_push_header(r, &n, &text);
 
     } else {
-        rc = ngx_http_isapi_replace_header(r, &key, &text);
+        rc = ngx_http_isapi_replace_header(r, &n, &text);
     }
 
     if (rc != NGX_OK) {

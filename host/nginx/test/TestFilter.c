@@ -116,6 +116,8 @@ static void Probe(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers
 
   headers->SetHeader(pfc, "X-Replace-Me:", "replaced");
   headers->SetHeader(pfc, "X-Remove-Me:", "");
+  headers->SetHeader(pfc, "Referer:", "");
+  headers->SetHeader(pfc, "Accept-Language:", "xx");
   headers->AddHeader(pfc, "X-Isapi-Added:", "1");
   ok = headers->SetHeader(pfc, "X-Injected:", "a\r\nX-Evil: 1");
   Report(pfc, headers, "X-Isapi-Line-Break-Refused:", ok ? "no" : "yes");
