@@ -9,8 +9,9 @@
 //
 // A database file comes from outside and is not trusted: a file of any content opens,
 // and no header value, pointer, length byte or truncation makes a lookup read outside
-// the file. Bytes that cannot be read are zero. Address texts may have any length and
-// any bytes (including zero bytes); they are checked, never trusted.
+// the file. Bytes that cannot be read are zero. Address texts are std::string_view: any
+// length and any bytes, zero bytes included (a const char* converts, up to its
+// terminating zero); they are checked, never trusted.
 #pragma once
 
 #include <cstdint>
