@@ -232,10 +232,7 @@ TEST_F(NginxQuovaraTest, EveryWorkerLogsItsStartAndItsStop) {
   EXPECT_EQ(CountMessages("# Quovara ISAPI Filter stopped."), 3);
 }
 
-// Disabled until the filter writes each log line with a single write: its stream buffers
-// lines and writes them out in blocks that end mid-line, and the blocks of several
-// worker processes appending to one file interleave.
-TEST_F(NginxQuovaraTest, DISABLED_SeveralWorkersWriteOneLogOfWholeLines) {
+TEST_F(NginxQuovaraTest, SeveralWorkersWriteOneLogOfWholeLines) {
   config_.logInfo = "true";
   StartNginx(/*workers=*/4);
   const int requests = 3000;
