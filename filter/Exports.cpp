@@ -3,6 +3,10 @@
 // The object is created when the host loads the library and destroyed when the host
 // unloads it. The exports forward to it and never let an exception out: any failure
 // underneath gives the neutral answer (FALSE, or "next notification").
+//
+// This file's initialiser runs first among the library's, and its finaliser after the
+// destructors of the library's static objects: code linked into the filter must not keep
+// objects that need dynamic initialisation or destruction (it has none).
 #include "filter/DLL.h"
 #include "filter/httpfilt.h"
 
