@@ -4,9 +4,9 @@
 // unloads it. The exports forward to it and never let an exception out: any failure
 // underneath gives the neutral answer (FALSE, or "next notification").
 //
-// This file's initialiser runs first among the library's, and its finaliser after the
-// destructors of the library's static objects: code linked into the filter must not keep
-// objects that need dynamic initialisation or destruction (it has none).
+// This file's initialiser runs before those of the code linked into the library, so that
+// code must not rely on objects that need dynamic initialisation (it has none); the
+// finaliser runs before the library's static objects are destroyed.
 #include "filter/DLL.h"
 #include "filter/httpfilt.h"
 
