@@ -1,0 +1,235 @@
+#!/usr/bin/env bash
+# Load benchmark of the nginx ISAPI host module running QuovaraFilter.so; run by hand:
+#
+#   bash bench/nginx-load.sh [--duration SECONDS] [--rounds N] [--requests N]
+#                            [--connections N] [--workers N]
+#
+# Starts, in a folder of its own under /tmp, a small nginx upstream application and two
+# front nginx servers proxying to it, the same configuration with and without the
+# module; the filter (a real country database from tor-geoipdb, 20 headers on every
+# request) runs in the first. Then:
+#   1. side by side, ROUNDS alternating wrk runs of DURATION seconds against each front:
+#      the requests per second with the filter as a share of those without it;
+#   2. REQUESTS requests over CONNECTIONS connections through the filter, one in ten
+#      redirected for visitors from the US: no error, no worker crash, and every line of
+#      the filter's log whole (several workers write it).
+# Uses the build in $QUOVARA_BUILD (default ./build), building what it needs with -j4.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+REPO=$PWD
+BUILD=${QUOVARA_BUILD:-$REPO/build}
+NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+DURATION=5
+ROUNDS=5
+REQUESTS=1000000
+CONNECTIONS=256
+WORKERS=2
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --duration) DURATION=$2; shift 2 ;;
+    --rounds) ROUNDS=$2; shift 2 ;;
+    --requests) REQUESTS=$2; shift 2 ;;
+    --connections) CONNECTIONS=$2; shift 2 ;;
+    --workers) WORKERS=$2; shift 2 ;;
+    *) echo "usage: $0 [--duration S] [--rounds N] [--requests N] [--connections N] [--workers N]" >&2
+       exit 2 ;;
+  esac
+done
+
+WORK=$(mktemp -d /tmp/quovara-load-XXXXXX)
+export QUOVARA_ROOT=$WORK/root
+PIDS=()
+
+stop_all() {
+  local pid
+  for pid in "${PIDS[@]}"; do kill -QUIT "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
+  PIDS=()
+}
+trap stop_all EXIT
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+wait_port() {
+  local i
+  for i in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "nothing listens on port $1" >&2
+  return 1
+}
+
+build() {
+  [ -f "$BUILD/CMakeCache.txt" ] || cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$BUILD" -j4 --target quovara QuovaraFilter ngx_http_isapi_module >/dev/null
+}
+
+# The filter's machine: database, configuration, registry values, registration.
+prepare_filter() {
+  mkdir -p "$QUOVARA_ROOT/etc/quovara/system/inetsrv/config" "$WORK/log"
+  python3 "$REPO/scripts/geoip-to-csv.py" /usr/share/tor/geoip "$WORK/country-ipv4.csv"
+  "$BUILD/tools/quovara" build-db --type 1 "$WORK/country-ipv4.csv" "$WORK/country-ipv4.bin"
+  cat >"$QUOVARA_ROOT/etc/quovara/quovara.ini" <<INI
+[BaseConfig]
+IPDB=$WORK/country-ipv4.bin
+isServerVar=1
+Priority=High
+Redirection=1
+Logging=$WORK/log
+[ExtendInfo]
+LogInfo=false
+[Country]
+us@localhost/index.html=https://www.example.com/welcome-us
+[MIMEType]
+HTML page=.html
+[Domain]
+localhost=localhost
+[countryCode]
+[SearchRobot]
+INI
+  cat >"$QUOVARA_ROOT/etc/quovara/registry.ini" <<REG
+[HKEY_LOCAL_MACHINE\\software\\Quovara]
+MyConfig=$QUOVARA_ROOT/etc/quovara/quovara.ini
+InstallDir=$BUILD/filter
+REG
+  local lib=$BUILD/filter/QuovaraFilter.so
+  cat >"$QUOVARA_ROOT/etc/quovara/system/inetsrv/config/ApplicationHost.config" <<XML
+<?xml version="1.0" encoding="UTF-8"?>
+<configuration><system.webServer>
+<isapiFilters><filter name="QuovaraFilter.so" path="$lib" /></isapiFilters>
+<security><isapiCgiRestriction><add path="$lib" allowed="true" description="QuovaraFilter.so"/></isapiCgiRestriction></security>
+</system.webServer></configuration>
+XML
+}
+
+# nginx_conf NAME PORT WORKERS BODY [MODULE]: writes $WORK/NAME/nginx.conf.
+nginx_conf() {
+  local name=$1 port=$2 workers=$3 body=$4 module=${5:-} d=$WORK/$1 user=""
+  mkdir -p "$d/tmp"
+  [ "$(id -u)" -ne 0 ] || user="user root;"
+  cat >"$d/nginx.conf" <<CONF
+${module:+load_module $module;}
+$user
+daemon off;
+worker_processes $workers;
+pid $d/nginx.pid;
+error_log $d/error.log notice;
+events { worker_connections 8192; }
+http {
+  access_log off;
+  keepalive_requests 1000000;
+  client_body_temp_path $d/tmp/body;
+  proxy_temp_path $d/tmp/proxy;
+  fastcgi_temp_path $d/tmp/fastcgi;
+  uwsgi_temp_path $d/tmp/uwsgi;
+  scgi_temp_path $d/tmp/scgi;
+  ${module:+isapi_filters on;}
+  set_real_ip_from 127.0.0.1;
+  real_ip_header X-Forwarded-For;
+  upstream app { server 127.0.0.1:$APP_PORT; keepalive 256; }
+  server {
+    listen 127.0.0.1:$port backlog=4096;
+    server_name localhost;
+$body
+  }
+}
+CONF
+}
+
+start_nginx() {
+  "$NGINX" -p "$WORK/$1/" -c "$WORK/$1/nginx.conf" -e "$WORK/$1/error.log" &
+  PIDS+=($!)
+  wait_port "$2"
+}
+
+# rps PORT: requests per second of one wrk run against the front at PORT.
+rps() {
+  wrk -t2 -c64 -d"${DURATION}s" -s "$REPO/bench/nginx-load.lua" "http://127.0.0.1:$1/" \
+      -- 0 plain localhost | awk '/^Requests\/sec:/ { print $2 }'
+}
+
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+main() {
+  echo "Building and preparing in $WORK ..."
+  build
+  prepare_filter
+  APP_PORT=$(free_port); WITH_PORT=$(free_port); WITHOUT_PORT=$(free_port)
+  local proxy='    location / { proxy_pass http://app; proxy_http_version 1.1; proxy_set_header Connection ""; }'
+  # The application gets four times the workers, so that the fronts are what is measured.
+  nginx_conf app "$APP_PORT" $((4 * WORKERS)) '    location / { return 200 "application\n"; }'
+  nginx_conf with "$WITH_PORT" "$WORKERS" "$proxy" "$BUILD/host/nginx/ngx_http_isapi_module.so"
+  nginx_conf without "$WITHOUT_PORT" "$WORKERS" "$proxy"
+  start_nginx app "$APP_PORT"
+  start_nginx with "$WITH_PORT"
+  start_nginx without "$WITHOUT_PORT"
+
+  # The filter answers: a visitor's country reaches the application.
+  curl -s -o /dev/null -w '%{http_code}\n' -H 'X-Forwarded-For: 8.8.8.8' \
+       "http://127.0.0.1:$WITH_PORT/index.html" -H 'Host: localhost' | grep -qx 302 ||
+    { echo "the filter did not redirect the sample visitor" >&2; exit 1; }
+
+  echo "== 1. requests per second, $ROUNDS rounds of ${DURATION}s, 64 connections, $WORKERS workers"
+  wrk -t2 -c64 -d2s "http://127.0.0.1:$WITH_PORT/" >/dev/null
+  wrk -t2 -c64 -d2s "http://127.0.0.1:$WITHOUT_PORT/" >/dev/null
+  local with=() without=() r a b
+  for r in $(seq "$ROUNDS"); do
+    # Alternate which goes first, so that a drift of the machine's load hits both.
+    if [ $((r % 2)) -eq 1 ]; then a=$(rps "$WITH_PORT"); b=$(rps "$WITHOUT_PORT")
+    else b=$(rps "$WITHOUT_PORT"); a=$(rps "$WITH_PORT"); fi
+    with+=("$a"); without+=("$b")
+    echo "round $r: with the filter $a/s, without the module $b/s"
+  done
+  a=$(median "${with[@]}"); b=$(median "${without[@]}")
+  echo "median: with $a/s, without $b/s, ratio $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.1f%%", 100 * a / b }')"
+
+  echo "== 2. $REQUESTS requests over $CONNECTIONS connections through the filter"
+  local threads=4 out wrk_pid
+  mkdir -p "$WORK/wrk"
+  wrk -t"$threads" -c"$CONNECTIONS" -d3600s --timeout 10s -s "$REPO/bench/nginx-load.lua" \
+      "http://127.0.0.1:$WITH_PORT/" -- $(( (REQUESTS + threads - 1) / threads )) mixed localhost \
+      "$WORK/wrk" >"$WORK/wrk/output" &
+  wrk_pid=$!
+  while [ "$(find "$WORK/wrk" -name 'done-*' | wc -l)" -lt "$threads" ] && kill -0 "$wrk_pid" 2>/dev/null; do
+    sleep 0.5
+  done
+  kill -INT "$wrk_pid" 2>/dev/null || true
+  wait "$wrk_pid" || true
+  out=$(cat "$WORK/wrk/output")
+  echo "$out"
+  stop_all
+  local log=$WORK/log/quovara.log errors=$WORK/with/error.log
+  echo "== checks"
+  if echo "$out" | grep -q -E 'Socket errors|Non-2xx'; then echo "FAIL: wrk saw errors"; else echo "ok: no request failed"; fi
+  if grep -q -E 'exited on signal|\[alert\]|\[crit\]|\[emerg\]' "$errors"; then
+    echo "FAIL: a worker crashed or nginx raised an alert:"; grep -E 'exited on signal|\[alert\]|\[crit\]|\[emerg\]' "$errors" | head
+  else
+    echo "ok: no worker crash"
+  fi
+  python3 - "$log" "$WORKERS" "$(echo "$out" | awk '/^redirects:/ { print $2 }')" "$CONNECTIONS" <<'PY'
+import re, sys
+path, workers, redirects = sys.argv[1], int(sys.argv[2]), int(sys.argv[3] or 0)
+in_flight = int(sys.argv[4])
+whole = re.compile(r"^(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] [^\[]*)?$")
+lines = open(path, "rb").read().decode("latin-1").split("\n")
+if lines and lines[-1] == "":
+    lines.pop()
+broken = [l for l in lines if not whole.match(l)]
+done = sum(1 for l in lines if l.endswith("] Redirection completed."))
+stopped = sum(1 for l in lines if l.endswith("] # Quovara ISAPI Filter stopped."))
+print("%s: %d log lines, %d broken%s" % ("ok" if not broken else "FAIL", len(lines), len(broken),
+      (", first: %r" % broken[0][:120]) if broken else ""))
+# A wrk thread that has its count stops reading: the requests it still had on its
+# connections are served (and logged) without being counted.
+print("%s: %d redirections logged, %d redirect responses counted" % (
+      "ok" if redirects <= done <= redirects + in_flight else "FAIL", done, redirects))
+print("%s: %d stopped lines for %d workers" % ("ok" if stopped == workers else "FAIL", stopped, workers))
+PY
+  echo "Files: $WORK"
+}
+
+main "$@"
