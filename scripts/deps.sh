@@ -6,7 +6,7 @@ QUOVARA_PACKAGES=(
   nlohmann-json3-dev libcli11-dev libcsv-dev
   tor-geoipdb iso-codes
   libacl1-dev acl
-  nginx nginx-dev curl wrk python3
+  nginx nginx-dev libexpat1-dev curl wrk python3
 )
 
 # quovara_install_deps: installs whatever of QUOVARA_PACKAGES is missing.
