@@ -169,16 +169,20 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
 }
 
 // The row among 0 to rowCount - 1 whose range holds `n` (start(row) <= n < start(row + 1)),
-// or -1. The closing row (rowCount) only ends the last range.
+// or -1. The closing row (rowCount) only ends the last range. `readStart` reads the range
+// start at a 1-based position; the header values are taken once, so that each step is
+// just its two reads and compares.
 template <typename Number, typename ReadStart>
 int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
+  const uint32_t indexPosition = db->indexPosition;
+  const uint32_t rowSize = RowSize(db);
   int64_t low = 0;
   int64_t high = static_cast<int64_t>(db->rowCount) - 1;
   while (low <= high) {
     int64_t mid = (low + high) / 2;
-    auto row = static_cast<uint32_t>(mid);
-    Number start = readStart(RowPosition(db, row));
-    Number next = readStart(RowPosition(db, row + 1));
+    uint32_t position = indexPosition + static_cast<uint32_t>(mid) * rowSize;  // 32-bit, wrapping
+    Number start = readStart(position);
+    Number next = readStart(position + rowSize);
     if (start <= n && n < next) return mid;
     if (n < start) {
       high = mid - 1;
@@ -267,7 +271,8 @@ GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) 
   if (!IsValidIPv4(address)) return InvalidAddressRecord(INVALID_IPV4_TEXT);
   uint32_t n = IPv4Number(address);
   if (n == 0xFFFFFFFFu) n = 0xFFFFFFFEu;  // searched as 255.255.255.254
-  int64_t row = FindRow(db, n, [db](uint32_t position) { return ReadUInt32(db, position); });
+  const MappedFile& file = db->file;
+  int64_t row = FindRow(db, n, [&file](uint32_t position) { return LoadUInt32(file, OffsetOf(position)); });
   return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
 }
 
@@ -275,7 +280,12 @@ GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) 
   if (db == nullptr) return nullptr;
   if (!IsValidIPv6(address)) return InvalidAddressRecord(INVALID_IPV6_TEXT);
   UInt128 n = IPv6ToNumber(address);
-  int64_t row = FindRow(db, n, [db](uint32_t position) { return ReadUInt128(db, position); });
+  const MappedFile& file = db->file;
+  int64_t row = FindRow(db, n, [&file](uint32_t position) {
+    unsigned char bytes[16];
+    file.Read(OffsetOf(position), bytes, sizeof bytes);
+    return UInt128::FromLittleEndian(bytes);
+  });
   return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
 }
 
