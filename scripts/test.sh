@@ -10,12 +10,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 
-# ThreadSanitizer job: the filter under 16 threads at once, in a build folder of its own
-# that builds only what the concurrency test needs.
+# ThreadSanitizer job: the filter under 16 threads at once, and concurrent lookups on one
+# database, in a build folder of its own that builds only what these tests need.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_TSAN=ON -DQUOVARA_BENCH=OFF
-cmake --build build-tsan -j"$jobs" --target FilterConcurrency_test
+cmake --build build-tsan -j"$jobs" --target FilterConcurrency_test GeoDatabaseRoundTrip_test
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ctest --test-dir build-tsan --output-on-failure -R '^FilterConcurrency\.' --timeout 600
+  ctest --test-dir build-tsan --output-on-failure -R '^(FilterConcurrency\.|Families/RoundTripTest\.ConcurrentLookups)' --timeout 600
 
 # AddressSanitizer job: the database reader's tests on damaged, truncated and random
 # files, where any read outside the file stops the test.
