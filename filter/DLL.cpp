@@ -121,12 +121,13 @@ constexpr HeaderField kHeaderFields[] = {
 // fit), in upper case. A value holding a line break is dropped to empty: a header value
 // must never carry one, whatever the database file holds.
 void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
-  const size_t length = strnlen(value.data(), std::min(value.size(), kHeaderValueSize - 1));
+  const size_t limit = std::min(value.size(), kHeaderValueSize - 1);
   bool lineBreak = false;
-  for (size_t i = 0; i < length; ++i) {
-    const auto c = static_cast<unsigned char>(value[i]);
+  size_t length = 0;
+  for (; length < limit && value[length] != '\0'; ++length) {
+    const auto c = static_cast<unsigned char>(value[length]);
     lineBreak |= c == '\r' || c == '\n';
-    buffer[i] = static_cast<char>(static_cast<unsigned>(c - 'a') < 26u ? c - ('a' - 'A') : c);
+    buffer[length] = static_cast<char>(static_cast<unsigned>(c - 'a') < 26u ? c - ('a' - 'A') : c);
   }
   buffer[lineBreak ? 0 : length] = '\0';
 }
