@@ -60,6 +60,7 @@ int NginxServer::FreePort() {
 }
 
 void NginxServer::Configure(const NginxSettings& s) {
+  settings_ = s;
   if (port_ == 0) port_ = FreePort();
   const std::string d = dir_.string();
   std::ostringstream c;
@@ -94,6 +95,17 @@ std::vector<std::string> NginxServer::Env() const {
 }
 
 bool NginxServer::Start(std::string* error) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::filesystem::remove(dir_ / "error.log");
+    if (StartOnce(error)) return true;
+    if (ErrorLog().find("Address already in use") == std::string::npos) return false;
+    port_ = FreePort();
+    Configure(settings_);
+  }
+  return false;
+}
+
+bool NginxServer::StartOnce(std::string* error) {
   if (!process_.Start(Command(), Env(), false, error)) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   while (std::chrono::steady_clock::now() < deadline) {

@@ -35,7 +35,8 @@ class NginxServer {
 
   // Writes nginx.conf for these settings (the port is chosen once, here or before).
   void Configure(const NginxSettings& settings);
-  // Starts nginx and waits until it accepts connections.
+  // Starts nginx and waits until it accepts connections. When another program took the
+  // port in the meantime, a new one is chosen and the configuration written again.
   bool Start(std::string* error);
   // Runs "nginx -t" on the configuration; returns its exit code and output.
   int Test(std::string* output) const;
@@ -59,12 +60,14 @@ class NginxServer {
   static int FreePort();
 
  private:
+  bool StartOnce(std::string* error);
   std::vector<std::string> Command() const;
   std::vector<std::string> Env() const;
 
   std::filesystem::path dir_;
   std::filesystem::path root_;
   int port_ = 0;
+  NginxSettings settings_;
   ChildProcess process_;
 };
 
