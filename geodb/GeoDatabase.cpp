@@ -61,11 +61,16 @@ constexpr FieldReader FIELD_READERS[] = {
 // range, past the end of any file that 32-bit positions can address.
 uint64_t OffsetOf(uint32_t position) { return static_cast<uint32_t>(position - 1u); }
 
+// The 32-bit little-endian value of the 4 bytes at `bytes`.
+uint32_t LittleEndian32(const unsigned char* bytes) {
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
 uint32_t LoadUInt32(const MappedFile& file, uint64_t offset) {
   unsigned char bytes[4];
   file.Read(offset, bytes, sizeof bytes);
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  return LittleEndian32(bytes);
 }
 
 // The single-precision number whose little-endian bit pattern `bits` holds.
@@ -271,8 +276,14 @@ GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) 
   if (!IsValidIPv4(address)) return InvalidAddressRecord(INVALID_IPV4_TEXT);
   uint32_t n = IPv4Number(address);
   if (n == 0xFFFFFFFFu) n = 0xFFFFFFFEu;  // searched as 255.255.255.254
+  // The search's reads straight from the map where they lie inside it (the common case,
+  // kept inline), through the zero-filling read elsewhere.
   const MappedFile& file = db->file;
-  int64_t row = FindRow(db, n, [&file](uint32_t position) { return LoadUInt32(file, OffsetOf(position)); });
+  int64_t row = FindRow(db, n, [&file](uint32_t position) {
+    uint64_t offset = OffsetOf(position);
+    const unsigned char* bytes = file.View(offset, 4);
+    return bytes != nullptr ? LittleEndian32(bytes) : LoadUInt32(file, offset);
+  });
   return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
 }
 
@@ -282,9 +293,12 @@ GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) 
   UInt128 n = IPv6ToNumber(address);
   const MappedFile& file = db->file;
   int64_t row = FindRow(db, n, [&file](uint32_t position) {
-    unsigned char bytes[16];
-    file.Read(OffsetOf(position), bytes, sizeof bytes);
-    return UInt128::FromLittleEndian(bytes);
+    uint64_t offset = OffsetOf(position);
+    const unsigned char* bytes = file.View(offset, 16);
+    if (bytes != nullptr) return UInt128::FromLittleEndian(bytes);
+    unsigned char copy[16];
+    file.Read(offset, copy, sizeof copy);
+    return UInt128::FromLittleEndian(copy);
   });
   return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
 }
