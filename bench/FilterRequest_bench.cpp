@@ -101,20 +101,26 @@ LoadedFilter& Filter() {
   return filter;
 }
 
-// Requests from addresses spread over the whole file.
-std::vector<FilterRequest> Requests(const char* host) {
+// Client addresses spread over the whole file, so that every lookup walks the index afresh.
+std::vector<std::string> Addresses() {
   std::mt19937 random(7);
-  std::vector<FilterRequest> requests(4096);
-  for (FilterRequest& request : requests) {
-    const uint32_t address = static_cast<uint32_t>(random() % (uint64_t{kRanges} * kRangeSize));
-    request.url = "/shop/index.asp?id=42";
-    request.headers = {{"Host", host}, {"User-Agent", "bench"}};
-    request.remoteAddr = testing::AddressText(address);
-    request.serverName = host;
-    request.scriptName = "/shop/index.asp";
-    request.queryString = "id=42";
+  std::vector<std::string> addresses(4096);
+  for (std::string& address : addresses) {
+    address = testing::AddressText(
+        static_cast<uint32_t>(random() % (uint64_t{kRanges} * kRangeSize)));
   }
-  return requests;
+  return addresses;
+}
+
+// A request as a web server hands it over right after reading it.
+FilterRequest Request(const char* host) {
+  FilterRequest request;
+  request.url = "/shop/index.asp?id=42";
+  request.headers = {{"Host", host}, {"User-Agent", "bench"}};
+  request.serverName = host;
+  request.scriptName = "/shop/index.asp";
+  request.queryString = "id=42";
+  return request;
 }
 
 void RunRequests(benchmark::State& state, const char* host, DWORD expected) {
@@ -123,10 +129,12 @@ void RunRequests(benchmark::State& state, const char* host, DWORD expected) {
     state.SkipWithError("filter not loaded");
     return;
   }
-  const std::vector<FilterRequest> requests = Requests(host);
+  const std::vector<std::string> addresses = Addresses();
+  FilterRequest request = Request(host);
   size_t next = 0;
   for (auto _ : state) {
-    FilterOutcome outcome = filter.Host().Run(requests[next++ & 4095]);
+    request.remoteAddr = addresses[next++ & 4095];
+    FilterOutcome outcome = filter.Host().Run(request);
     if (outcome.status != expected) {
       state.SkipWithError("unexpected status");
       return;
@@ -154,10 +162,10 @@ void BM_LookupAlone(benchmark::State& state) {
     state.SkipWithError("database not opened");
     return;
   }
-  const std::vector<FilterRequest> requests = Requests("www.example.com");
+  const std::vector<std::string> addresses = Addresses();
   size_t next = 0;
   for (auto _ : state) {
-    GeoRecord* record = GetAll(db, *requests[next++ & 4095].remoteAddr);
+    GeoRecord* record = GetAll(db, addresses[next++ & 4095]);
     benchmark::DoNotOptimize(record);
     FreeRecord(record);
   }
