@@ -132,7 +132,8 @@ http {
   real_ip_header X-Forwarded-For;
   upstream app { server 127.0.0.1:$APP_PORT; keepalive 256; }
   server {
-    listen 127.0.0.1:$port backlog=4096;
+    # reuseport: the kernel spreads the connections evenly over the workers.
+    listen 127.0.0.1:$port backlog=4096 reuseport;
     server_name localhost;
 $body
   }
@@ -146,10 +147,29 @@ start_nginx() {
   wait_port "$2"
 }
 
-# rps PORT: requests per second of one wrk run against the front at PORT.
-rps() {
-  wrk -t2 -c64 -d"${DURATION}s" -s "$REPO/bench/nginx-load.lua" "http://127.0.0.1:$1/" \
-      -- 0 plain localhost | awk '/^Requests\/sec:/ { print $2 }'
+# worker_ticks NAME: CPU time (clock ticks) the front's workers have used so far.
+worker_ticks() {
+  local master pid total=0
+  master=$(cat "$WORK/$1/nginx.pid")
+  for pid in $(pgrep -P "$master"); do
+    total=$((total + $(awk '{ print $14 + $15 }' "/proc/$pid/stat")))
+  done
+  echo "$total"
+}
+
+# measure NAME PORT: "RPS US" of one wrk run against the front NAME at PORT: requests
+# per second, and the workers' CPU time per request in microseconds (less sensitive
+# than the rate to other programs on a shared machine).
+measure() {
+  local before after out requests
+  before=$(worker_ticks "$1")
+  out=$(wrk -t2 -c64 -d"${DURATION}s" -s "$REPO/bench/nginx-load.lua" "http://127.0.0.1:$2/" \
+        -- 0 plain localhost)
+  after=$(worker_ticks "$1")
+  requests=$(echo "$out" | awk '/ requests in / { print $1 }')
+  echo "$(echo "$out" | awk '/^Requests\/sec:/ { print $2 }')" \
+       "$(awk -v t=$((after - before)) -v n="$requests" -v hz="$(getconf CLK_TCK)" \
+            'BEGIN { printf "%.2f", t * 1e6 / hz / n }')"
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -176,16 +196,19 @@ main() {
   echo "== 1. requests per second, $ROUNDS rounds of ${DURATION}s, 64 connections, $WORKERS workers"
   wrk -t2 -c64 -d2s "http://127.0.0.1:$WITH_PORT/" >/dev/null
   wrk -t2 -c64 -d2s "http://127.0.0.1:$WITHOUT_PORT/" >/dev/null
-  local with=() without=() r a b
+  local with=() without=() withUs=() withoutUs=() r a b
   for r in $(seq "$ROUNDS"); do
     # Alternate which goes first, so that a drift of the machine's load hits both.
-    if [ $((r % 2)) -eq 1 ]; then a=$(rps "$WITH_PORT"); b=$(rps "$WITHOUT_PORT")
-    else b=$(rps "$WITHOUT_PORT"); a=$(rps "$WITH_PORT"); fi
-    with+=("$a"); without+=("$b")
-    echo "round $r: with the filter $a/s, without the module $b/s"
+    if [ $((r % 2)) -eq 1 ]; then a=$(measure with "$WITH_PORT"); b=$(measure without "$WITHOUT_PORT")
+    else b=$(measure without "$WITHOUT_PORT"); a=$(measure with "$WITH_PORT"); fi
+    with+=("${a% *}"); without+=("${b% *}"); withUs+=("${a#* }"); withoutUs+=("${b#* }")
+    echo "round $r: with the filter ${a% *}/s (${a#* } us of worker CPU a request)," \
+         "without the module ${b% *}/s (${b#* } us)"
   done
   a=$(median "${with[@]}"); b=$(median "${without[@]}")
-  echo "median: with $a/s, without $b/s, ratio $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.1f%%", 100 * a / b }')"
+  echo "median rate: with $a/s, without $b/s: $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.1f%%", 100 * a / b }') kept"
+  a=$(median "${withUs[@]}"); b=$(median "${withoutUs[@]}")
+  echo "median worker CPU a request: with $a us, without $b us: capacity $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.1f%%", 100 * b / a }') kept"
 
   echo "== 2. $REQUESTS requests over $CONNECTIONS connections through the filter"
   local threads=4 out wrk_pid
