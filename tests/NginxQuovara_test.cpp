@@ -2,9 +2,11 @@
 // the nginx module into every worker of a real nginx, in front of the echo upstream.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <thread>
 
 #include "filter/testing/FilterSandbox.h"
 #include "geodb/GeoDatabaseWriter.h"
@@ -230,6 +232,35 @@ TEST_F(NginxQuovaraTest, EveryWorkerLogsItsStartAndItsStop) {
   EXPECT_EQ(CountMessages("# Quovara database loaded."), 3);
   EXPECT_EQ(CountMessages("# Quovara ISAPI Filter (Version 6.0) started."), 3);
   EXPECT_EQ(CountMessages("# Quovara ISAPI Filter stopped."), 3);
+}
+
+TEST_F(NginxQuovaraTest, ReloadedWorkersReadTheConfigurationAnew) {
+  StartNginx();
+  EXPECT_EQ(Find(Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 1.0.0.7"}), "X-Country-Short"),
+            "US");
+
+  config_.domain = {{"other", "www.other.org"}};
+  ASSERT_TRUE(sandbox_.Configure(config_));
+  std::string output;
+  ASSERT_TRUE(nginx_->Reload(&output)) << output;
+  // The old worker unloads the filter, the new one loads it and reads the new file.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (CountMessages("# Quovara ISAPI Filter (Version 6.0) started.") < 2 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(CountMessages("# Quovara ISAPI Filter (Version 6.0) started."), 2);
+  Pairs echoed;
+  for (int i = 0; i < 50; ++i) {  // until the new worker takes the connection
+    echoed = Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 1.0.0.7"});
+    if (CountPrefix(echoed, "X-Country-") == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(CountPrefix(echoed, "X-Country-"), 0);
+  EXPECT_EQ(Find(Echo(nginx_->Url("/index.html"),
+                      {"Host: www.other.org", "X-Forwarded-For: 1.0.0.7"}),
+                 "X-Country-Short"),
+            "US");
 }
 
 TEST_F(NginxQuovaraTest, SeveralWorkersWriteOneLogOfWholeLines) {
