@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -196,6 +197,38 @@ TEST_F(NginxModuleTest, SetHeaderReplacesRemovesAndAddsWhatTheUpstreamReceives) 
   EXPECT_EQ(Find(echoed, "X-Isapi-Line-Break-Refused"), "yes");
   EXPECT_EQ(Count(echoed, "X-Injected"), 0);
   EXPECT_EQ(Count(echoed, "X-Evil"), 0);
+}
+
+// nginx keeps request headers in a list of parts of 20; removals take headers out of
+// part starts, ends and middles (splitting a part) and whole parts, then additions
+// extend the changed list.
+TEST_F(NginxModuleTest, RemovingAndAddingManyHeadersKeepsTheRest) {
+  WriteIisConfig(Registered({"probe"}));
+  StartNginx();
+  auto name = [](int i) { return "X-H-" + std::string(i < 10 ? "0" : "") + std::to_string(i); };
+  // After Host, User-Agent and Accept: X-H-01 to X-H-17 fill the first part, X-H-18 to
+  // X-H-37 the second, X-H-38 to X-H-40 and the two test headers the third.
+  const std::vector<int> removed = {1, 17, 18, 25, 26, 37, 38, 39, 40};
+  std::vector<std::string> headers;
+  for (int i = 1; i <= 40; ++i) headers.push_back(name(i) + ": " + std::to_string(i));
+  std::string names;
+  for (int i : removed) names += (names.empty() ? "" : ",") + name(i);
+  headers.push_back("X-Test-Remove: " + names + ",X-Test-Add");
+  headers.push_back("X-Test-Add: 30");
+
+  auto echoed = Echo(nginx_->Url("/"), headers);
+  std::vector<std::string> seen, expected;
+  for (const auto& [n, v] : echoed) {
+    if (n.rfind("X-H-", 0) == 0 || n.rfind("X-Added-", 0) == 0) seen.push_back(n + "=" + v);
+  }
+  for (int i = 1; i <= 40; ++i) {
+    if (std::find(removed.begin(), removed.end(), i) == removed.end()) {
+      expected.push_back(name(i) + "=" + std::to_string(i));
+    }
+  }
+  for (int i = 1; i <= 30; ++i) expected.push_back("X-Added-" + std::to_string(i) + "=" + std::to_string(i));
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(Count(echoed, "X-Test-Add"), 0);
 }
 
 TEST_F(NginxModuleTest, FiltersRunHighPriorityFirstAndHandledEndsTheChain) {

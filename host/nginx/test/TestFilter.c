@@ -124,6 +124,30 @@ static void Probe(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers
 }
 #endif
 
+#ifdef TEST_FILTER_PROBE
+/* Removes the headers that "X-Test-Remove: NAME,NAME,..." names, in that order, then
+ * adds as many headers X-Added-1: 1 ... X-Added-N: N as "X-Test-Add: N" asked for. */
+static void RemoveAndAdd(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers) {
+  char names[2048];
+  char count[16];
+  char name[256];
+  char value[16];
+  Read(headers->GetHeader, pfc, "X-Test-Remove:", names, sizeof(names));
+  Read(headers->GetHeader, pfc, "X-Test-Add:", count, sizeof(count));
+  for (char* next = names; *next != '\0';) {
+    size_t len = strcspn(next, ",");
+    snprintf(name, sizeof(name), "%.*s:", (int)len, next);
+    headers->SetHeader(pfc, name, "");
+    next += len + (next[len] == ',');
+  }
+  for (int i = 1; i <= atoi(count); ++i) {
+    snprintf(name, sizeof(name), "X-Added-%d:", i);
+    snprintf(value, sizeof(value), "%d", i);
+    headers->AddHeader(pfc, name, value);
+  }
+}
+#endif
+
 /* The ACTION that the X-Test-Action header, or a path /test-action/NAME=ACTION, names
  * for this filter, or "". */
 static void Action(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
@@ -151,6 +175,7 @@ DWORD WINAPI HttpFilterProc(HTTP_FILTER_CONTEXT* pfc, DWORD type, VOID* notifica
   AppendOrder(pfc, headers);
 #ifdef TEST_FILTER_PROBE
   Probe(pfc, headers);
+  RemoveAndAdd(pfc, headers);
 #endif
   Action(pfc, headers, action, sizeof(action));
   if (strcmp(action, "respond") == 0) {
