@@ -36,6 +36,9 @@ class EchoHandler(BaseHTTPRequestHandler):
 
 def main():
     port = int(sys.argv[1]) if len(sys.argv) > 1 else 0
+    # A deep accept queue: nginx opens many connections at once under load, and a
+    # full queue drops them into long connect retries.
+    ThreadingHTTPServer.request_queue_size = 1024
     server = ThreadingHTTPServer(("127.0.0.1", port), EchoHandler)
     server.daemon_threads = True
     print(server.server_address[1], flush=True)
