@@ -90,7 +90,7 @@ enum class Kind { CountryShort, Text, Number };
 struct HeaderField {
   const char* name;
   Kind kind;
-  std::string GeoRecord::*text;
+  GeoText GeoRecord::*text;
   float GeoRecord::*number;
 };
 

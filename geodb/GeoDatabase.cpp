@@ -27,7 +27,7 @@ struct FieldReader {
   uint32_t bit;
   ColumnField column;
   FieldKind kind;
-  std::string GeoRecord::*text;
+  GeoText GeoRecord::*text;
   float GeoRecord::*number;
 };
 
@@ -144,16 +144,21 @@ uint32_t TextOffset(const FieldReader& field, uint32_t word) {
   return field.kind == FieldKind::kCountryName ? word + 3u : word;
 }
 
-// Sets `text` to the text at `offset`, as ReadText reads it, copying straight from the
-// mapped file when the whole text lies inside it.
-void AssignText(const GeoDatabase* db, uint32_t offset, std::string* text) {
+// The text at `offset`, as ReadText reads it, copied into the record's own storage.
+GeoText StoreText(const GeoDatabase* db, uint32_t offset, GeoRecord* record) {
   uint8_t length = LoadByte(db->file, offset);
-  const unsigned char* bytes = db->file.View(static_cast<uint64_t>(offset) + 1, length);
-  if (bytes != nullptr) {
-    text->assign(reinterpret_cast<const char*>(bytes), length);
-  } else {
-    *text = ReadText(db, offset);
-  }
+  char* space = record->TextSpace(length);
+  if (space == nullptr) return {};  // never: a decoding stores each text field once
+  if (length > 0) db->file.Read(static_cast<uint64_t>(offset) + 1, space, length);
+  return GeoText(space, length);
+}
+
+// The elevation whose text is at `offset`: its decimal value.
+float ElevationAt(const GeoDatabase* db, uint32_t offset) {
+  uint8_t length = LoadByte(db->file, offset);
+  char text[GEO_TEXT_MAX];
+  if (length > 0) db->file.Read(static_cast<uint64_t>(offset) + 1, text, length);
+  return DecimalValue(std::string_view(text, length));
 }
 
 // Fills `field` of `record` from its column value `word` (the value itself for a number,
@@ -162,13 +167,13 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
   switch (field.kind) {
     case FieldKind::kText:
     case FieldKind::kCountryName:
-      AssignText(db, TextOffset(field, word), &(record->*field.text));
+      record->*field.text = StoreText(db, TextOffset(field, word), record);
       break;
     case FieldKind::kNumber:
       record->*field.number = FloatFromBits(word);
       break;
     case FieldKind::kElevation:
-      record->*field.number = DecimalValue(ReadText(db, word));
+      record->*field.number = ElevationAt(db, word);
       break;
   }
 }
@@ -307,6 +312,7 @@ GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) 
 // at), then the texts, so that the texts' memory accesses overlap instead of queueing.
 void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord* record) {
   constexpr size_t kFields = std::size(FIELD_READERS);
+  record->ClearStorage();
   uint32_t words[kFields];
   bool present[kFields];
   for (size_t f = 0; f < kFields; ++f) {

@@ -37,7 +37,7 @@ using Lookup = GeoRecord* (*)(GeoDatabase*, std::string_view);
 struct Field {
   const char* name;
   ColumnField column;
-  std::string GeoRecord::*text;
+  GeoText GeoRecord::*text;
   float GeoRecord::*number;
   std::string_view GeoRangeValues::*value;
   Lookup lookup;
@@ -321,12 +321,15 @@ TEST_P(RoundTripTest, ConcurrentLookupsAgreeWithOneThread) {
   ASSERT_NE(db, nullptr);
   std::vector<std::string> addresses;
   std::vector<std::string> expected;
+  auto summary = [](const Record& record) {
+    return record ? std::string(record->city) + "|" + std::string(record->usageType) : "none";
+  };
   std::mt19937_64 random(7);
   for (int i = 0; i < 2000; ++i) {
     const Range& r = ranges[random() % ranges.size()];
     addresses.push_back(AddressText(Plus(r.first, random() % 0x2000), ipv6));
     Record record(GetAll(db.get(), addresses.back()));
-    expected.push_back(record ? record->city + "|" + record->usageType : "none");
+    expected.push_back(summary(record));
   }
   std::vector<std::thread> threads;
   std::atomic<int> mismatches{0};
@@ -335,12 +338,56 @@ TEST_P(RoundTripTest, ConcurrentLookupsAgreeWithOneThread) {
       for (size_t i = 0; i < addresses.size(); ++i) {
         size_t k = (i * 7 + t * 131) % addresses.size();
         Record record(GetAll(db.get(), addresses[k]));
-        if ((record ? record->city + "|" + record->usageType : "none") != expected[k]) ++mismatches;
+        if (summary(record) != expected[k]) ++mismatches;
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(mismatches.load(), 0);
+}
+
+// A record holds its texts itself: all 17 at their longest (255 bytes each, the country
+// code aside) stay intact after the database is closed, and a record decoded twice reads
+// the same again.
+TEST_P(RoundTripTest, RecordsKeepTheirLongestTextsAfterClosing) {
+  bool ipv6 = GetParam();
+  std::vector<std::string> texts;
+  GeoRangeValues values;
+  for (const Field& f : kFields) {
+    if (f.text == nullptr) continue;
+    size_t length = f.text == &GeoRecord::countryShort ? 2 : 255;
+    texts.push_back(std::string(length, static_cast<char>('A' + texts.size())));
+    values.*f.value = texts.back();
+  }
+  values.elevation = "12.5";
+  GeoDatabaseWriter writer(24, ipv6);
+  ASSERT_EQ(writer.AddRange(UInt128{}, UInt128{0, 0xFFFF}, values), GeoWriteStatus::kOk);
+  const std::string path = folder_.File("long.bin");
+  ASSERT_EQ(writer.Write(path), GeoWriteStatus::kOk);
+  auto expectTexts = [&](const GeoRecord& record) {
+    size_t t = 0;
+    for (const Field& f : kFields) {
+      if (f.text == nullptr) continue;
+      SCOPED_TRACE(f.name);
+      EXPECT_EQ(record.*f.text, texts[t++]);
+    }
+    EXPECT_EQ(record.elevation, 12.5f);
+  };
+
+  Db db(OpenDatabase(path.c_str()));
+  ASSERT_NE(db, nullptr);
+  GeoRecord decoded;
+  for (int pass = 0; pass < 2; ++pass) {
+    DecodeRecord(db.get(), 0, QUERY_ALL, &decoded);
+    expectTexts(decoded);
+  }
+  Record first(GetAll(db.get(), AddressText(UInt128{0, 0x1234}, ipv6)));
+  Record second(GetAll(db.get(), AddressText(UInt128{0, 0x10}, ipv6)));
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  db.reset();
+  expectTexts(*first);
+  expectTexts(*second);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, RoundTripTest, ::testing::Bool(),

@@ -32,7 +32,7 @@ struct RecordFreer {
 using Db = std::unique_ptr<GeoDatabase, DbCloser>;
 using Record = std::unique_ptr<GeoRecord, RecordFreer>;
 
-std::vector<const std::string*> Texts(const GeoRecord& r) {
+std::vector<const GeoText*> Texts(const GeoRecord& r) {
   return {&r.countryShort, &r.countryLong, &r.region, &r.city, &r.isp, &r.domain,
           &r.zipCode, &r.timeZone, &r.netSpeed, &r.iddCode, &r.areaCode,
           &r.weatherStationCode, &r.weatherStationName, &r.mcc, &r.mnc, &r.mobileBrand,
@@ -40,7 +40,7 @@ std::vector<const std::string*> Texts(const GeoRecord& r) {
 }
 
 void ExpectAllTexts(const GeoRecord& record, std::string_view text) {
-  for (const std::string* t : Texts(record)) EXPECT_EQ(*t, text);
+  for (const GeoText* t : Texts(record)) EXPECT_EQ(*t, text);
   EXPECT_EQ(record.latitude, 0);
   EXPECT_EQ(record.longitude, 0);
   EXPECT_EQ(record.elevation, 0);
@@ -83,7 +83,7 @@ FileBytes CountryFile6(const std::vector<std::pair<uint64_t, uint64_t>>& starts)
 // Every record a lookup returns is bounded: texts from the file have at most 255 bytes.
 void ExpectBoundedRecord(const GeoRecord* record) {
   if (record == nullptr) return;
-  for (const std::string* t : Texts(*record)) {
+  for (const GeoText* t : Texts(*record)) {
     EXPECT_TRUE(t->size() <= 255 || *t == UNAVAILABLE_TEXT) << t->size();
   }
 }

@@ -1,13 +1,16 @@
 // GeoRecord: the result of one database lookup, and the query masks that choose its fields.
 //
 // A record is created by a lookup (GeoDatabase.h) and owned by the caller until it hands
-// it to FreeRecord. It owns its texts: 17 byte strings (at most 255 bytes when read from
-// the file) and three single-precision numbers, in this fixed order. Records are not
-// shared; each thread uses its own.
+// it to FreeRecord. It holds 17 texts and three single-precision numbers, in this fixed
+// order. It owns its texts: each one views either the record's own storage (a text read
+// from the file, at most 255 bytes, copied there by the lookup) or one of the fixed
+// texts below, so a record is one allocation and its texts live exactly as long as it.
+// For the same reason a record can be neither copied nor moved: a copy's texts would
+// still view the original's storage. Records are not shared; each thread uses its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace quovara {
@@ -43,27 +46,58 @@ inline constexpr std::string_view INVALID_IPV4_TEXT = "INVALID IPV4 ADDRESS";
 // Every text field of the record for an IPv6 lookup of an invalid address text.
 inline constexpr std::string_view INVALID_IPV6_TEXT = "INVALID IPV6 ADDRESS";
 
+// One text of a record: a view of the record's storage or of a fixed text, valid until
+// the record is released.
+using GeoText = std::string_view;
+
+// The number of text fields in a record, and the most bytes a text read from a file has.
+inline constexpr size_t GEO_RECORD_TEXTS = 17;
+inline constexpr size_t GEO_TEXT_MAX = 255;
+
 struct GeoRecord {
-  std::string countryShort;
-  std::string countryLong;
-  std::string region;
-  std::string city;
-  std::string isp;
+  GeoRecord() = default;
+  GeoRecord(const GeoRecord&) = delete;
+  GeoRecord& operator=(const GeoRecord&) = delete;
+
+  // Room for `length` more bytes of text in the record's storage, which the reader fills
+  // and a text field then views; nullptr when the storage is full. Storage is handed out
+  // until ClearStorage, and holds every text field once at its longest.
+  char* TextSpace(size_t length) {
+    if (length > sizeof storage_ - storageUsed_) return nullptr;
+    char* space = storage_ + storageUsed_;
+    storageUsed_ += length;
+    return space;
+  }
+
+  // Gives the storage back for the next decoding; views of it must be replaced.
+  void ClearStorage() { storageUsed_ = 0; }
+
+  GeoText countryShort;
+  GeoText countryLong;
+  GeoText region;
+  GeoText city;
+  GeoText isp;
   float latitude = 0;
   float longitude = 0;
-  std::string domain;
-  std::string zipCode;
-  std::string timeZone;
-  std::string netSpeed;
-  std::string iddCode;
-  std::string areaCode;
-  std::string weatherStationCode;
-  std::string weatherStationName;
-  std::string mcc;
-  std::string mnc;
-  std::string mobileBrand;
+  GeoText domain;
+  GeoText zipCode;
+  GeoText timeZone;
+  GeoText netSpeed;
+  GeoText iddCode;
+  GeoText areaCode;
+  GeoText weatherStationCode;
+  GeoText weatherStationName;
+  GeoText mcc;
+  GeoText mnc;
+  GeoText mobileBrand;
   float elevation = 0;
-  std::string usageType;
+  GeoText usageType;
+
+ private:
+  size_t storageUsed_ = 0;
+  // The bytes of the texts read from the file. Left uninitialised: only the bytes that
+  // texts view are ever written or read.
+  char storage_[GEO_RECORD_TEXTS * GEO_TEXT_MAX];
 };
 
 // Releases a record returned by a lookup and all its texts; does nothing with none.

@@ -44,11 +44,11 @@ double ReadableNumber(float value) {
 // the work.
 class CachedJson {
  public:
-  const std::string& Text(const std::string& text) {
+  const std::string& Text(GeoText text) {
     if (!valid_ || text != text_) {
       text_ = text;
       // Texts are bytes as stored; bytes that are not UTF-8 are shown as U+FFFD.
-      json_ = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+      json_ = nlohmann::json(text_).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
       valid_ = true;
     }
     return json_;

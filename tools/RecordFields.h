@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "geodb/GeoDatabase.h"
@@ -16,7 +15,7 @@ struct RecordField {
   const char* name;
   uint32_t mask;
   GeoRecord* (*lookup)(GeoDatabase*, std::string_view);  // the single-field operation
-  std::string GeoRecord::*text;                          // set for text fields
+  GeoText GeoRecord::*text;                              // set for text fields
   float GeoRecord::*number;                              // set for number fields
 };
 
