@@ -798,7 +798,8 @@ static uint32_t  ngx_http_isapi_token[] = {
 };
 
 
-/* A request header name as nginx keeps it: the text, its lower case and their hash. */
+/* A request header name as nginx keeps it: the text (a copy of the filter's, which
+ * lives as long as the request), its lower case and their hash. */
 typedef struct {
     ngx_str_t                     key;
     u_char                       *lowcase;
@@ -806,13 +807,16 @@ typedef struct {
 } ngx_http_isapi_name_t;
 
 
-/* A header name the filter gives, "Name:": a token before the colon. */
+/* A header name the filter gives, "Name:": a token before the colon. The name is
+ * checked, copied, lowered and hashed in one pass; key and lower case share one
+ * allocation. */
 static ngx_int_t
 ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
     ngx_http_isapi_name_t *n)
 {
-    u_char  *p, c;
-    size_t   len;
+    u_char      *src, *key, *low, c;
+    size_t       len, i;
+    ngx_uint_t   hash;
 
     len = ngx_strlen(name);
 
@@ -822,22 +826,33 @@ ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
 
     len--;
 
-    for (p = (u_char *) name; p < (u_char *) name + len; p++) {
-        c = *p;
-        if (!(ngx_http_isapi_token[c >> 5] & (1U << (c & 0x1f)))) {
-            return NGX_DECLINED;
-        }
-    }
-
-    n->key.data = (u_char *) name;
-    n->key.len = len;
-
-    n->lowcase = ngx_pnalloc(r->pool, len);
-    if (n->lowcase == NULL) {
+    key = ngx_pnalloc(r->pool, 2 * len + 1);
+    if (key == NULL) {
         return NGX_ERROR;
     }
 
-    n->hash = ngx_hash_strlow(n->lowcase, n->key.data, len);
+    low = key + len + 1;
+    src = (u_char *) name;
+    hash = 0;
+
+    for (i = 0; i < len; i++) {
+        c = src[i];
+
+        if (!(ngx_http_isapi_token[c >> 5] & (1U << (c & 0x1f)))) {
+            return NGX_DECLINED;
+        }
+
+        key[i] = c;
+        low[i] = ngx_tolower(c);
+        hash = ngx_hash(hash, low[i]);
+    }
+
+    key[len] = '\0';
+
+    n->key.data = key;
+    n->key.len = len;
+    n->lowcase = low;
+    n->hash = hash;
 
     return NGX_OK;
 }
@@ -847,16 +862,17 @@ ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
 static ngx_int_t
 ngx_http_isapi_header_text(LPSTR value, ngx_str_t *text)
 {
-    u_char  *p;
+    size_t  len;
 
-    for (p = (u_char *) value; *p; p++) {
-        if (*p == CR || *p == LF) {
-            return NGX_ERROR;
-        }
+    /* the length up to the first line break or the terminator (a vectorised scan) */
+    len = strcspn(value, "\r\n");
+
+    if (value[len] != '\0') {
+        return NGX_ERROR;
     }
 
     text->data = (u_char *) value;
-    text->len = p - (u_char *) value;
+    text->len = len;
 
     return NGX_OK;
 }
@@ -1103,13 +1119,12 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    if (ngx_http_isapi_copy_str(r->pool, &h->key, &n->key) != NGX_OK
-        || ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK)
-    {
+    if (ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK) {
         h->hash = 0;
         return NGX_ERROR;
     }
 
+    h->key = n->key;
     h->lowcase_key = n->lowcase;
     h->hash = n->hash;
 
