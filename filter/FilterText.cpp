@@ -1,11 +1,33 @@
 // FilterText: text operations of the filter (see FilterText.h).
 #include "filter/FilterText.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quovara::text {
 
 namespace {
 
 char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Eight bytes as one word, each byte handled on its own (no carry crosses a byte).
+constexpr uint64_t kOnes = 0x0101010101010101u;
+constexpr uint64_t kHighBits = 0x8080808080808080u;
+
+// The high bit of each byte that equals `byte`; zero when none does.
+uint64_t BytesEqual(uint64_t word, unsigned char byte) {
+  const uint64_t x = word ^ (kOnes * byte);
+  return (x - kOnes) & ~x & kHighBits;
+}
+
+// The word with its bytes 'a' to 'z' in upper case; bytes of 0x80 and above unchanged.
+uint64_t UpperWord(uint64_t word) {
+  const uint64_t ascii = word & ~kHighBits;
+  const uint64_t fromA = ascii + kOnes * (0x80 - 'a');      // high bit: at least 'a'
+  const uint64_t pastZ = ascii + kOnes * (0x80 - 'z' - 1);  // high bit: above 'z'
+  const uint64_t lower = fromA & ~pastZ & ~word & kHighBits;
+  return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
 char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -75,6 +97,24 @@ bool HasLineBreak(std::string_view text) {
     if (c == '\r' || c == '\n') return true;
   }
   return false;
+}
+
+bool CopyUpper(std::string_view text, char* out) {
+  uint64_t breaks = 0;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    breaks |= BytesEqual(word, '\r') | BytesEqual(word, '\n');
+    word = UpperWord(word);
+    std::memcpy(out + i, &word, sizeof word);
+  }
+  bool lineBreak = breaks != 0;
+  for (; i < text.size(); ++i) {
+    lineBreak |= text[i] == '\r' || text[i] == '\n';
+    out[i] = UpperChar(text[i]);
+  }
+  return lineBreak;
 }
 
 std::string EscapeLineBreaks(std::string_view text) {

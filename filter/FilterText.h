@@ -4,6 +4,7 @@
 // the result never depends on the host process's locale. Stateless; any thread may call.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,9 @@ std::string_view Trim(std::string_view text, char c);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 // True when the text holds a carriage return or a line feed.
 bool HasLineBreak(std::string_view text);
+// Writes the text to `out` (room for text.size() bytes) with every ASCII letter in upper
+// case, eight bytes at a time; true when the text holds a carriage return or line feed.
+bool CopyUpper(std::string_view text, char* out);
 // The text with each carriage return written as "\r" and each line feed as "\n", so an
 // outside value cannot start a line of its own in the log.
 std::string EscapeLineBreaks(std::string_view text);

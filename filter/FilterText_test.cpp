@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace quovara::text {
 namespace {
 
@@ -38,6 +40,31 @@ TEST(FilterText, LineBreaks) {
   EXPECT_FALSE(HasLineBreak("plain"));
   EXPECT_TRUE(HasLineBreak("a\rb"));
   EXPECT_EQ(EscapeLineBreaks("a\r\nb\n"), "a\\r\\nb\\n");
+}
+
+// The word-at-a-time copy against the byte-by-byte operations, for every byte value at
+// every position of a text longer than two words (the word loop and the tail both see
+// each value), and for texts of every length up to five words.
+TEST(FilterText, CopyUpperMatchesToUpperForEveryByteAndLength) {
+  auto expectSame = [](const std::string& text) {
+    std::string out(text.size(), '#');
+    const bool lineBreak = CopyUpper(text, out.data());
+    EXPECT_EQ(out, ToUpper(text));
+    EXPECT_EQ(lineBreak, HasLineBreak(text));
+  };
+  for (int value = 0; value < 256; ++value) {
+    for (size_t position = 0; position < 19; ++position) {
+      std::string text = "az@[`{AZ\x80\xe1\xfa\xc1\xdamixed1";
+      text.resize(19, 'q');
+      text[position] = static_cast<char>(value);
+      expectSame(text);
+    }
+  }
+  std::string text;
+  for (size_t length = 0; length <= 40; ++length) {
+    expectSame(text);
+    text += static_cast<char>("aZ\r9\xe9z\n@"[length % 8]);
+  }
 }
 
 }  // namespace
