@@ -250,6 +250,12 @@ TEST_F(NginxQuovaraTest, ReloadedWorkersReadTheConfigurationAnew) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_EQ(CountMessages("# Quovara ISAPI Filter (Version 6.0) started."), 2);
+  // Until the old worker has gone, it may still take a connection with the old lists.
+  while (CountMessages("# Quovara ISAPI Filter stopped.") < 1 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(CountMessages("# Quovara ISAPI Filter stopped."), 1);
   Pairs echoed;
   for (int i = 0; i < 50; ++i) {  // until the new worker takes the connection
     echoed = Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 1.0.0.7"});
