@@ -121,15 +121,11 @@ constexpr HeaderField kHeaderFields[] = {
 // fit), in upper case. A value holding a line break is dropped to empty: a header value
 // must never carry one, whatever the database file holds.
 void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
-  const size_t limit = std::min(value.size(), kHeaderValueSize - 1);
-  bool lineBreak = false;
-  size_t length = 0;
-  for (; length < limit && value[length] != '\0'; ++length) {
-    const auto c = static_cast<unsigned char>(value[length]);
-    lineBreak |= c == '\r' || c == '\n';
-    buffer[length] = static_cast<char>(static_cast<unsigned>(c - 'a') < 26u ? c - ('a' - 'A') : c);
-  }
-  buffer[lineBreak ? 0 : length] = '\0';
+  value = value.substr(0, kHeaderValueSize - 1);
+  const void* zero = value.empty() ? nullptr : std::memchr(value.data(), '\0', value.size());
+  if (zero != nullptr) value = value.substr(0, static_cast<const char*>(zero) - value.data());
+  const bool lineBreak = text::CopyUpper(value, buffer);
+  buffer[lineBreak ? 0 : value.size()] = '\0';
 }
 
 struct RecordDeleter {

@@ -347,6 +347,27 @@ TEST_F(FilterTest, DatabaseTextsWithLineBreaksAreSentEmpty) {
   EXPECT_EQ(HeaderValue(outcome, "X-Country-Region:"), "");
 }
 
+// Header values end at a text's first zero byte (a line break after it is never sent),
+// and every letter of a text at the reader's longest is upper-cased.
+TEST_F(FilterTest, DatabaseTextsEndAtAZeroByteAndLongTextsAreUpperCasedWhole) {
+  const std::string longest = std::string(254, 'x') + "y";
+  GeoRangeValues values;
+  values.countryShort = "fr";
+  values.countryLong = longest;
+  values.city = std::string("Zero\0Byte", 9);
+  values.region = std::string("a\0\r\nb", 5);
+  values.isp = std::string("\0", 1);
+  FilterConfig config = Config();
+  config.ipdb = sandbox.WriteDatabase("zero.bin", 24, false, {{0x01000000, 0x010000FF, values}});
+  Start(config);
+  const FilterOutcome outcome = host.Run(Visit("1.0.0.1"));
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Short:"), "FR");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Long:"), std::string(254, 'X') + "Y");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-City:"), "ZERO");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Region:"), "A");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Isp:"), "");
+}
+
 TEST_F(FilterTest, OutsideValuesOfAnyLengthAndBytesNeverBreakARequest) {
   FilterConfig config = Config();
   config.domain = {{"", ""}};
