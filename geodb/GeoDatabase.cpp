@@ -144,18 +144,33 @@ uint32_t TextOffset(const FieldReader& field, uint32_t word) {
   return field.kind == FieldKind::kCountryName ? word + 3u : word;
 }
 
-// The text at `offset`, as ReadText reads it, copied into the record's own storage.
+// The bytes from a text's length byte to the end of its last whole block at its longest.
+constexpr size_t kBlockedTextBytes = 1 + (GEO_TEXT_MAX + GEO_TEXT_BLOCK - 1) / GEO_TEXT_BLOCK * GEO_TEXT_BLOCK;
+
+// The text at `offset`, as ReadText reads it, copied into the record's own storage. Where
+// the file holds the longest text's blocks behind the offset (nearly always), the text is
+// copied in whole blocks of fixed size, which is much cheaper than an exact copy of a few
+// bytes; the bytes past its end are overwritten by the next text.
 GeoText StoreText(const GeoDatabase* db, uint32_t offset, GeoRecord* record) {
-  uint8_t length = LoadByte(db->file, offset);
+  const unsigned char* bytes = db->file.View(offset, kBlockedTextBytes);
+  uint8_t length = bytes != nullptr ? bytes[0] : LoadByte(db->file, offset);
   char* space = record->TextSpace(length);
   if (space == nullptr) return {};  // never: a decoding stores each text field once
-  if (length > 0) db->file.Read(static_cast<uint64_t>(offset) + 1, space, length);
+  if (bytes != nullptr) {
+    for (size_t done = 0; done < length; done += GEO_TEXT_BLOCK) {
+      std::memcpy(space + done, bytes + 1 + done, GEO_TEXT_BLOCK);
+    }
+  } else if (length > 0) {
+    db->file.Read(static_cast<uint64_t>(offset) + 1, space, length);
+  }
   return GeoText(space, length);
 }
 
 // The elevation whose text is at `offset`: its decimal value.
 float ElevationAt(const GeoDatabase* db, uint32_t offset) {
   uint8_t length = LoadByte(db->file, offset);
+  const unsigned char* bytes = db->file.View(static_cast<uint64_t>(offset) + 1, length);
+  if (bytes != nullptr) return DecimalValue(std::string_view(reinterpret_cast<const char*>(bytes), length));
   char text[GEO_TEXT_MAX];
   if (length > 0) db->file.Read(static_cast<uint64_t>(offset) + 1, text, length);
   return DecimalValue(std::string_view(text, length));
@@ -178,29 +193,56 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
   }
 }
 
+// Unsigned a < b, computed without branches so that the search's steps do not depend on
+// predicting a comparison of random data.
+bool Below(uint32_t a, uint32_t b) { return a < b; }
+bool Below(const UInt128& a, const UInt128& b) {
+  return (a.high < b.high) | ((a.high == b.high) & (a.low < b.low));
+}
+
 // The row among 0 to rowCount - 1 whose range holds `n` (start(row) <= n < start(row + 1)),
 // or -1. The closing row (rowCount) only ends the last range. `readStart` reads the range
-// start at a 1-based position; the header values are taken once, so that each step is
-// just its two reads and compares.
-template <typename Number, typename ReadStart>
+// start (`Number`, kWidth bytes) at a 1-based position.
+//
+// The steps are those of the plain binary search (low and high inclusive, the middle row
+// probed, the search ending at the first row that holds n), so every file gives the row
+// that search gives, ordered or not. On a large file most steps miss the caches, and a
+// step's reads cannot start before the step before it has compared. So each step first
+// starts loading the rows that the next step may probe, one for either way its
+// comparison can go, and then moves low or high without a branch: the next step's reads
+// are then already under way, and no wrongly guessed direction holds the processor up.
+template <typename Number, size_t kWidth, typename ReadStart>
 int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
+  const MappedFile& file = db->file;
   const uint32_t indexPosition = db->indexPosition;
   const uint32_t rowSize = RowSize(db);
+  // 32-bit, wrapping, as every position of the format.
+  auto position = [indexPosition, rowSize](int64_t row) {
+    return indexPosition + static_cast<uint32_t>(row) * rowSize;
+  };
+  // Probing `row` reads its start and the next row's: the first and the last byte.
+  auto prefetch = [&file, &position, rowSize](int64_t row) {
+    uint32_t p = position(row);
+    file.Prefetch(OffsetOf(p));
+    file.Prefetch(OffsetOf(p + rowSize) + kWidth - 1);
+  };
   int64_t low = 0;
   int64_t high = static_cast<int64_t>(db->rowCount) - 1;
+  int64_t found = -1;
   while (low <= high) {
-    int64_t mid = (low + high) / 2;
-    uint32_t position = indexPosition + static_cast<uint32_t>(mid) * rowSize;  // 32-bit, wrapping
-    Number start = readStart(position);
-    Number next = readStart(position + rowSize);
-    if (start <= n && n < next) return mid;
-    if (n < start) {
-      high = mid - 1;
-    } else {
-      low = mid + 1;
-    }
+    int64_t mid = (low + high) >> 1;
+    prefetch((low + mid - 1) >> 1);   // the next middle when n lies below mid's start
+    prefetch((mid + 1 + high) >> 1);  // the next middle otherwise
+    uint32_t p = position(mid);
+    Number start = readStart(p);
+    Number next = readStart(p + rowSize);
+    bool below = Below(n, start);
+    bool holds = !below & Below(n, next);
+    found = holds ? mid : found;
+    high = below | holds ? mid - 1 : high;  // a row that holds n ends the search
+    low = below ? low : mid + 1;
   }
-  return -1;
+  return found;
 }
 
 // A record for an address text that is not valid: `text` in every text field.
@@ -284,7 +326,7 @@ GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) 
   // The search's reads straight from the map where they lie inside it (the common case,
   // kept inline), through the zero-filling read elsewhere.
   const MappedFile& file = db->file;
-  int64_t row = FindRow(db, n, [&file](uint32_t position) {
+  int64_t row = FindRow<uint32_t, 4>(db, n, [&file](uint32_t position) {
     uint64_t offset = OffsetOf(position);
     const unsigned char* bytes = file.View(offset, 4);
     return bytes != nullptr ? LittleEndian32(bytes) : LoadUInt32(file, offset);
@@ -297,7 +339,7 @@ GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) 
   if (!IsValidIPv6(address)) return InvalidAddressRecord(INVALID_IPV6_TEXT);
   UInt128 n = IPv6ToNumber(address);
   const MappedFile& file = db->file;
-  int64_t row = FindRow(db, n, [&file](uint32_t position) {
+  int64_t row = FindRow<UInt128, 16>(db, n, [&file](uint32_t position) {
     uint64_t offset = OffsetOf(position);
     const unsigned char* bytes = file.View(offset, 16);
     if (bytes != nullptr) return UInt128::FromLittleEndian(bytes);

@@ -352,12 +352,15 @@ TEST_P(RoundTripTest, ConcurrentLookupsAgreeWithOneThread) {
 TEST_P(RoundTripTest, RecordsKeepTheirLongestTextsAfterClosing) {
   bool ipv6 = GetParam();
   std::vector<std::string> texts;
-  GeoRangeValues values;
   for (const Field& f : kFields) {
     if (f.text == nullptr) continue;
     size_t length = f.text == &GeoRecord::countryShort ? 2 : 255;
     texts.push_back(std::string(length, static_cast<char>('A' + texts.size())));
-    values.*f.value = texts.back();
+  }
+  GeoRangeValues values;
+  size_t next = 0;
+  for (const Field& f : kFields) {
+    if (f.text != nullptr) values.*f.value = texts[next++];
   }
   values.elevation = "12.5";
   GeoDatabaseWriter writer(24, ipv6);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -275,6 +277,70 @@ TEST_F(GeoDatabaseTest, IPv6SearchComparesStartsAsUnsigned128BitNumbers) {
       {"1:2:3:4:5:6:7:8:9", kInvalid6},
   };
   for (const Case& c : cases) ExpectLookup(db.get(), c.address, c.expected);
+}
+
+// The plain binary search over rows 0 to starts.size() - 2 (the last start closes the
+// last range): the row it stops at, or -1.
+template <typename Number>
+int64_t PlainSearch(const std::vector<Number>& starts, const Number& n) {
+  int64_t low = 0;
+  int64_t high = static_cast<int64_t>(starts.size()) - 2;
+  while (low <= high) {
+    int64_t mid = (low + high) / 2;
+    if (starts[mid] <= n && n < starts[mid + 1]) return mid;
+    if (n < starts[mid]) {
+      high = mid - 1;
+    } else {
+      low = mid + 1;
+    }
+  }
+  return -1;
+}
+
+// The search stops where the plain binary search stops on any index: ordered ones, ones
+// with repeated starts (empty ranges) and unordered ones, which a damaged file may hold.
+TEST_F(GeoDatabaseTest, SearchStopsWhereThePlainBinarySearchStops) {
+  std::mt19937 random(11);
+  auto expect = [](GeoDatabase* db, const std::string& address, int64_t row) {
+    SCOPED_TRACE(address);
+    Record record(GetCountryShort(db, address));
+    if (row < 0) {
+      EXPECT_EQ(record, nullptr);
+    } else {
+      ASSERT_NE(record, nullptr);
+      EXPECT_EQ(record->countryShort, "C" + std::to_string(row));
+    }
+  };
+  for (int f = 0; f < 60; ++f) {
+    SCOPED_TRACE("file " + std::to_string(f));
+    const size_t rows = 1 + random() % (f < 30 ? 8 : 400);
+    const bool ordered = f % 3 != 0;
+    // Starts from a few values, so that addresses fall on them and between them.
+    std::vector<uint32_t> starts4(rows + 1);
+    std::vector<UInt128> starts6(rows + 1);
+    for (size_t r = 0; r <= rows; ++r) {
+      starts4[r] = (random() % 40) << 24;
+      starts6[r] = UInt128{static_cast<uint64_t>(starts4[r]) << 32, random() % 2};
+    }
+    if (ordered) {
+      std::sort(starts4.begin(), starts4.end());
+      std::sort(starts6.begin(), starts6.end());
+    }
+    std::vector<std::pair<uint64_t, uint64_t>> halves;
+    for (const UInt128& s : starts6) halves.push_back({s.high, s.low});
+    Db v4 = Open(CountryFile(starts4), ("search4-" + std::to_string(f) + ".bin").c_str());
+    Db v6 = Open(CountryFile6(halves), ("search6-" + std::to_string(f) + ".bin").c_str());
+    for (int i = 0; i < 100; ++i) {
+      uint32_t n = ((random() % 42) << 24) + random() % 2;
+      std::string text4 = std::to_string(n >> 24) + ".0.0." + std::to_string(n & 255);
+      expect(v4.get(), text4, PlainSearch(starts4, n));
+      UInt128 n6{static_cast<uint64_t>(n >> 24 << 24) << 32, random() % 3};
+      char text6[64];
+      std::snprintf(text6, sizeof text6, "%x::%x", static_cast<unsigned>(n6.high >> 48),
+                    static_cast<unsigned>(n6.low));
+      expect(v6.get(), text6, PlainSearch(starts6, n6));
+    }
+  }
 }
 
 TEST_F(GeoDatabaseTest, CountryNameStandsThreeBytesBehindThePointer) {

@@ -53,6 +53,8 @@ using GeoText = std::string_view;
 // The number of text fields in a record, and the most bytes a text read from a file has.
 inline constexpr size_t GEO_RECORD_TEXTS = 17;
 inline constexpr size_t GEO_TEXT_MAX = 255;
+// The space for a text may be filled in whole blocks of this many bytes, past its end.
+inline constexpr size_t GEO_TEXT_BLOCK = 32;
 
 struct GeoRecord {
   GeoRecord() = default;
@@ -60,10 +62,12 @@ struct GeoRecord {
   GeoRecord& operator=(const GeoRecord&) = delete;
 
   // Room for `length` more bytes of text in the record's storage, which the reader fills
-  // and a text field then views; nullptr when the storage is full. Storage is handed out
-  // until ClearStorage, and holds every text field once at its longest.
+  // (writing up to the next multiple of GEO_TEXT_BLOCK bytes; the bytes past `length`
+  // belong to the next text) and a text field then views; nullptr when the storage is
+  // full. Storage is handed out until ClearStorage, and holds every text field once at
+  // its longest.
   char* TextSpace(size_t length) {
-    if (length > sizeof storage_ - storageUsed_) return nullptr;
+    if (length > kCapacity - storageUsed_) return nullptr;
     char* space = storage_ + storageUsed_;
     storageUsed_ += length;
     return space;
@@ -94,10 +98,11 @@ struct GeoRecord {
   GeoText usageType;
 
  private:
+  static constexpr size_t kCapacity = GEO_RECORD_TEXTS * GEO_TEXT_MAX;
   size_t storageUsed_ = 0;
-  // The bytes of the texts read from the file. Left uninitialised: only the bytes that
-  // texts view are ever written or read.
-  char storage_[GEO_RECORD_TEXTS * GEO_TEXT_MAX];
+  // The bytes of the texts read from the file, and room for the last one's final block.
+  // Left uninitialised: only the bytes that texts view are ever read.
+  char storage_[kCapacity + GEO_TEXT_BLOCK - 1];
 };
 
 // Releases a record returned by a lookup and all its texts; does nothing with none.

@@ -60,7 +60,12 @@ class MappedFile {
   // Hints that the bytes at `offset` will be read soon, so that the memory access can
   // start early; does nothing past the end or without a map.
   void Prefetch(uint64_t offset) const {
-    if (data_ != nullptr && offset < size_) __builtin_prefetch(data_ + offset);
+    if (data_ != nullptr && offset < size_) {
+      __builtin_prefetch(data_ + offset);
+      // GCC 12 sees no effect in a function that only prefetches and drops calls to it
+      // (a lambda in a loop, say); this empty statement counts as one, so the hint stays.
+      asm volatile("" : : "r"(data_ + offset));
+    }
   }
 
  private:
