@@ -464,12 +464,20 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
 
   for (size_t i = 0; i < config->countryKeys.size(); ++i) {
     const std::string& rule = config->countryKeys[i];
-    std::string first = text::ReplaceAll(text::ReplaceAll(rule, "*", page), "gb@", "uk@");
-    text::MakeLower(first);
-    if (first == key) return static_cast<int>(i);
-    std::string second = text::ReplaceAll(text::ReplaceAll(rule, "*", pageBase), "gb@", "uk@");
-    text::MakeLower(second);
-    if (second == key) return static_cast<int>(i);
+    // Replacing "gb@" by "uk@" and lower-casing keep a text's length, so a rule whose
+    // "*"s expanded give another length than the key cannot match: it is not built.
+    const size_t stars = static_cast<size_t>(std::count(rule.begin(), rule.end(), '*'));
+    if (rule.size() - stars + stars * page.size() == key.size()) {
+      std::string first = text::ReplaceAll(text::ReplaceAll(rule, "*", page), "gb@", "uk@");
+      text::MakeLower(first);
+      if (first == key) return static_cast<int>(i);
+    }
+    if (rule.size() - stars + stars * pageBase.size() == key.size()) {
+      std::string second =
+          text::ReplaceAll(text::ReplaceAll(rule, "*", pageBase), "gb@", "uk@");
+      text::MakeLower(second);
+      if (second == key) return static_cast<int>(i);
+    }
   }
   return -1;
 }

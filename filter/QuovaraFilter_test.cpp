@@ -481,6 +481,8 @@ const RedirectCase kRedirectCases[] = {
      From("1.0.0.1", "/news.asp"), "http://news.example/"},
     {"StarBeforeExtensionSkipsTwoDots", {{"us@example.com/*.asp", "http://news.example/"}},
      From("1.0.0.1", "/a.b.asp"), nullptr},
+    {"TwoStarsTakeThePageBaseTwice", {{"us@example.com/*.*", "http://twice.example/"}},
+     From("1.0.0.1", "/asp.asp"), "http://twice.example/"},
     {"DirectoryAndStarMatchesNothing", {{"us@example.com/dir/*", "http://dir.example/"}},
      From("1.0.0.1", "/dir/page.asp"), nullptr},
     {"FirstMatchWins",
