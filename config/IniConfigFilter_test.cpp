@@ -2,6 +2,8 @@
 #include "config/IniConfig.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/TempFolder.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,23 +29,12 @@ static_assert(kHasLogInfo<IniConfig>, "the filter's copy reads LogInfo");
 
 class IniConfigFilterTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quovara-filter-config-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-    path_ = folder_ + "/quovara.ini";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  void Write(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
-  std::string Read() {
-    std::ifstream in(path_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void Write(const std::string& text) { test::WriteFile(path_, text); }
+  std::string Read() { return test::ReadFile(path_); }
 
-  std::string folder_;
-  std::string path_;
+  test::TempFolder temp_{"filter-config"};
+  std::string folder_ = temp_.path();
+  std::string path_ = temp_.File("quovara.ini");
 };
 
 TEST_F(IniConfigFilterTest, ReadsLogInfoOfExtendInfoAsText) {

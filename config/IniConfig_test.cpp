@@ -2,6 +2,8 @@
 #include "config/IniConfig.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/TempFolder.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,26 +57,12 @@ constexpr const char* kInstalled =
 
 class IniConfigTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quovara-config-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-    path_ = folder_ + "/quovara.ini";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  static std::string Read(const std::string& path) { return test::ReadFile(path); }
+  static void Write(const std::string& path, const std::string& text) { test::WriteFile(path, text); }
 
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  static void Write(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
-
-  std::string folder_;
-  std::string path_;
+  test::TempFolder temp_{"config"};
+  std::string folder_ = temp_.path();
+  std::string path_ = temp_.File("quovara.ini");
 };
 
 TEST_F(IniConfigTest, LoadsEveryValueAndListInFileOrder) {

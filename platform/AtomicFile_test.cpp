@@ -3,6 +3,8 @@
 
 #include <acl/libacl.h>
 #include <gtest/gtest.h>
+
+#include "platform/testing/TempFolder.h"
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,23 +21,8 @@ namespace fs = std::filesystem;
 
 class AtomicFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quovara-atomic-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    folder_ = name;
-    path_ = folder_ + "/quovara.ini";
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-  static void Write(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-  }
+  static std::string Read(const std::string& path) { return test::ReadFile(path); }
+  static void Write(const std::string& path, const std::string& text) { test::WriteFile(path, text); }
   static mode_t ModeOf(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
@@ -45,8 +32,9 @@ class AtomicFileTest : public testing::Test {
     return static_cast<size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
-  std::string folder_;
-  std::string path_;
+  test::TempFolder temp_{"atomic"};
+  std::string folder_ = temp_.path();
+  std::string path_ = temp_.File("quovara.ini");
 };
 
 TEST_F(AtomicFileTest, CreatesAMissingFileWithTheUmaskApplied) {

@@ -3,6 +3,8 @@
 #include "platform/Metabase.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/TempFolder.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -21,25 +23,13 @@ namespace fs = std::filesystem;
 
 class MetabaseTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quovara-metabase-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root_ = name;
-    store_ = root_ + "/MetaBase.txt";
-  }
-  void TearDown() override { fs::remove_all(root_); }
-
-  void WriteStore(const std::string& text) { std::ofstream(store_, std::ios::binary) << text; }
-  std::string ReadStore() {
-    std::ifstream in(store_, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void WriteStore(const std::string& text) { test::WriteFile(store_, text); }
+  std::string ReadStore() { return test::ReadFile(store_); }
   std::unique_ptr<Metabase> BindFilters() { return Metabase::Bind(Metabase::kFiltersPath, store_); }
 
-  std::string root_;
-  std::string store_;
+  test::TempFolder temp_{"metabase"};
+  std::string root_ = temp_.path();
+  std::string store_ = temp_.File("MetaBase.txt");
 };
 
 std::string TextOf(const Metabase& object, const std::string& name) {

@@ -2,6 +2,8 @@
 #include "platform/Registry.h"
 
 #include <gtest/gtest.h>
+
+#include "platform/testing/TempFolder.h"
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,22 +19,14 @@ namespace fs = std::filesystem;
 
 class RegistryTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/quovara-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root_ = name;
-    setenv("QUOVARA_ROOT", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    unsetenv("QUOVARA_ROOT");
-    fs::remove_all(root_);
-  }
+  void SetUp() override { temp_.UseAsRoot(); }
   void WriteStore(const std::string& text) {
     fs::create_directories(root_ + "/etc/quovara");
-    std::ofstream(root_ + "/etc/quovara/registry.ini", std::ios::binary) << text;
+    test::WriteFile(root_ + "/etc/quovara/registry.ini", text);
   }
 
-  std::string root_;
+  test::TempFolder temp_{"registry"};
+  std::string root_ = temp_.path();
 };
 
 TEST_F(RegistryTest, MachinePathsHangUnderTheRoot) {
