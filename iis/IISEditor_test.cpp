@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "iis/ApplicationHostText.h"
+#include "platform/testing/TempFolder.h"
 #include "platform/MachinePaths.h"
 #include "platform/Metabase.h"
 #include "platform/Registry.h"
@@ -63,16 +64,9 @@ class FileSizeLimit {
 class IISEditorTest : public testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/quovara-iis-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root_ = name;
-    setenv("QUOVARA_ROOT", root_.c_str(), 1);
+    temp_.UseAsRoot();
     SetInstallDir("/opt/quovara");
     configPath_ = MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
-  }
-  void TearDown() override {
-    unsetenv("QUOVARA_ROOT");
-    fs::remove_all(root_);
   }
 
   void SetInstallDir(const std::string& folder) {
@@ -118,14 +112,9 @@ class IISEditorTest : public testing::Test {
 
   void WriteConfig(const std::string& bytes) {
     fs::create_directories(fs::path(configPath_).parent_path());
-    std::ofstream(configPath_, std::ios::binary) << bytes;
+    test::WriteFile(configPath_, bytes);
   }
-  std::string ReadConfig() {
-    std::ifstream in(configPath_, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
+  std::string ReadConfig() { return test::ReadFile(configPath_); }
   // Sets the file's modification time an hour back and returns it.
   timespec AgeConfig() {
     timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
@@ -140,7 +129,8 @@ class IISEditorTest : public testing::Test {
     return st.st_mtim.tv_sec != then.tv_sec || st.st_mtim.tv_nsec != then.tv_nsec;
   }
 
-  std::string root_;
+  test::TempFolder temp_{"iis"};
+  std::string root_ = temp_.path();
   std::string configPath_;
   RecordingMessages messages_;
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "platform/testing/TempFolder.h"
 
 namespace quovara {
 namespace {
@@ -57,10 +58,7 @@ class LogFolderAccessTest : public testing::Test {
     if (pw == nullptr) GTEST_SKIP() << "needs the account www-data";
     wwwData_ = pw->pw_uid;  // before the next lookup reuses the record
     if (getpwnam("nobody") == nullptr) GTEST_SKIP() << "needs the account nobody";
-    char name[] = "/tmp/quovara-logaccess-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root_ = name;
-    setenv("QUOVARA_ROOT", root_.c_str(), 1);
+    temp_.UseAsRoot();
     folder_ = root_ + "/logs";
     fs::create_directory(folder_);
     acl_t probe = acl_from_text("u::rwx,u:nobody:r-x,g::r-x,m::r-x,o::---");
@@ -72,12 +70,9 @@ class LogFolderAccessTest : public testing::Test {
     ini_ = root_ + "/quovara.ini";
     std::ofstream(ini_) << "[BaseConfig]\nLogging=" << root_ << "/old\n";
   }
-  void TearDown() override {
-    unsetenv("QUOVARA_ROOT");
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
-  std::string root_, folder_, ini_;
+  test::TempFolder temp_{"logaccess"};
+  std::string root_ = temp_.path();
+  std::string folder_, ini_;
   uid_t wwwData_ = 0;
   RecordingMessages messages_;
 };
