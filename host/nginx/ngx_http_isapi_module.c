@@ -788,13 +788,26 @@ ngx_http_isapi_get_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPVOID buffer,
 }
 
 
-/* The characters of an HTTP token, the form of a header name. */
-static uint32_t  ngx_http_isapi_token[] = {
-    0x00000000,  /* control characters */
-    0x03ff6cfa,  /* ! # $ % & ' * + - . 0-9 */
-    0xc7fffffe,  /* A-Z ^ _ */
-    0x57ffffff,  /* ` a-z | ~ */
-    0x00000000, 0x00000000, 0x00000000, 0x00000000
+/* Each byte of an HTTP token, the form of a header name, in lower case; 0 for a byte
+ * that is not one (the bytes from 0x80 up, left out, are 0 too). One look-up checks
+ * and lowers a byte. */
+static const u_char  ngx_http_isapi_token_lower[256] = {
+    0,    0,    0,    0,    0,    0,    0,    0,     /* 00 */
+    0,    0,    0,    0,    0,    0,    0,    0,     /* 08 */
+    0,    0,    0,    0,    0,    0,    0,    0,     /* 10 */
+    0,    0,    0,    0,    0,    0,    0,    0,     /* 18 */
+    0,    '!',  0,    '#',  '$',  '%',  '&',  '\'',  /* 20 */
+    0,    0,    '*',  '+',  0,    '-',  '.',  0,     /* 28 */
+    '0',  '1',  '2',  '3',  '4',  '5',  '6',  '7',   /* 30 */
+    '8',  '9',  0,    0,    0,    0,    0,    0,     /* 38 */
+    0,    'a',  'b',  'c',  'd',  'e',  'f',  'g',   /* 40 */
+    'h',  'i',  'j',  'k',  'l',  'm',  'n',  'o',   /* 48 */
+    'p',  'q',  'r',  's',  't',  'u',  'v',  'w',   /* 50 */
+    'x',  'y',  'z',  0,    0,    0,    '^',  '_',   /* 58 */
+    '`',  'a',  'b',  'c',  'd',  'e',  'f',  'g',   /* 60 */
+    'h',  'i',  'j',  'k',  'l',  'm',  'n',  'o',   /* 68 */
+    'p',  'q',  'r',  's',  't',  'u',  'v',  'w',   /* 70 */
+    'x',  'y',  'z',  0,    '|',  0,    '~',  0,     /* 78 */
 };
 
 
@@ -807,16 +820,44 @@ typedef struct {
 } ngx_http_isapi_name_t;
 
 
+/*
+ * ngx_hash_key() of a text, hash = hash * 31 + byte, taken four bytes a step as
+ * hash * 31^4 + (b0 * 31^3 + b1 * 31^2 + b2 * 31 + b3): the same value in the same
+ * wrapping arithmetic, with one multiplication per four bytes in the serial chain.
+ */
+static ngx_uint_t
+ngx_http_isapi_hash(u_char *data, size_t len)
+{
+    size_t      i;
+    ngx_uint_t  hash;
+
+    hash = 0;
+
+    for (i = 0; i + 4 <= len; i += 4) {
+        hash = hash * (31 * 31 * 31 * 31)
+               + ((ngx_uint_t) data[i] * (31 * 31 * 31)
+                  + (ngx_uint_t) data[i + 1] * (31 * 31)
+                  + (ngx_uint_t) data[i + 2] * 31
+                  + data[i + 3]);
+    }
+
+    for ( /* void */ ; i < len; i++) {
+        hash = ngx_hash(hash, data[i]);
+    }
+
+    return hash;
+}
+
+
 /* A header name the filter gives, "Name:": a token before the colon. The name is
- * checked, copied, lowered and hashed in one pass; key and lower case share one
- * allocation. */
+ * checked, copied and lowered in one pass, then hashed; key and lower case share
+ * one allocation. */
 static ngx_int_t
 ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
     ngx_http_isapi_name_t *n)
 {
-    u_char      *src, *key, *low, c;
-    size_t       len, i;
-    ngx_uint_t   hash;
+    u_char  *src, *key, *low, c;
+    size_t   len, i;
 
     len = ngx_strlen(name);
 
@@ -833,18 +874,16 @@ ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
 
     low = key + len + 1;
     src = (u_char *) name;
-    hash = 0;
 
     for (i = 0; i < len; i++) {
-        c = src[i];
+        c = ngx_http_isapi_token_lower[src[i]];
 
-        if (!(ngx_http_isapi_token[c >> 5] & (1U << (c & 0x1f)))) {
+        if (c == 0) {
             return NGX_DECLINED;
         }
 
-        key[i] = c;
-        low[i] = ngx_tolower(c);
-        hash = ngx_hash(hash, low[i]);
+        key[i] = src[i];
+        low[i] = c;
     }
 
     key[len] = '\0';
@@ -852,7 +891,7 @@ ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
     n->key.data = key;
     n->key.len = len;
     n->lowcase = low;
-    n->hash = hash;
+    n->hash = ngx_http_isapi_hash(low, len);
 
     return NGX_OK;
 }
