@@ -117,10 +117,30 @@ constexpr HeaderField kHeaderFields[] = {
     {"X-Country-Usage-Type:", Kind::Text, &GeoRecord::usageType, nullptr},
 };
 
+// The reader's text for a field that a file lacks, upper-cased as a header carries it.
+// Most files lack most fields, so most header values are this text.
+constexpr std::string_view kUnavailableHeaderValue =
+    "THIS PARAMETER IS UNAVAILABLE FOR SELECTED DATA FILE. PLEASE UPGRADE THE DATA FILE.";
+
+constexpr bool IsUpperCaseOf(std::string_view upper, std::string_view text) {
+  if (upper.size() != text.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (upper[i] != (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c)) return false;
+  }
+  return true;
+}
+static_assert(IsUpperCaseOf(kUnavailableHeaderValue, UNAVAILABLE_TEXT));
+
 // Writes `value` into the header buffer as "%.*s" does (up to the first zero byte, cut to
 // fit), in upper case. A value holding a line break is dropped to empty: a header value
 // must never carry one, whatever the database file holds.
 void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
+  if (value == UNAVAILABLE_TEXT) {  // no zero byte, no line break, upper case known
+    std::memcpy(buffer, kUnavailableHeaderValue.data(), kUnavailableHeaderValue.size());
+    buffer[kUnavailableHeaderValue.size()] = '\0';
+    return;
+  }
   value = value.substr(0, kHeaderValueSize - 1);
   const void* zero = value.empty() ? nullptr : std::memchr(value.data(), '\0', value.size());
   if (zero != nullptr) value = value.substr(0, static_cast<const char*>(zero) - value.data());
