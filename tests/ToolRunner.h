@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/TempFolder.h"
+
 namespace quovara::testing {
 
 struct ToolResult {
@@ -25,28 +27,15 @@ struct ToolResult {
 
 class ToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quovara-tool-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // The path of `name` inside the test's folder.
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   // Writes `contents` to `name` in the test's folder; returns its path.
   std::string WriteFile(const std::string& name, const std::string& contents) const {
-    std::ofstream(Path(name), std::ios::binary) << contents;
-    return Path(name);
+    return folder_.Write(name, contents);
   }
 
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  static std::string ReadFile(const std::string& path) { return test::ReadFile(path); }
 
   // Runs `quovara args...` with `input` on standard input.
   ToolResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
@@ -71,7 +60,8 @@ class ToolTest : public ::testing::Test {
     return lines;
   }
 
-  std::filesystem::path dir_;
+  test::TempFolder folder_{"tool"};
+  std::filesystem::path dir_ = folder_.path();
 
  private:
   static std::string Quoted(const std::string& text) {
