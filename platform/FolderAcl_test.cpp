@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/testing/TempFolder.h"
+
 namespace quovara {
 namespace {
 
@@ -43,9 +45,6 @@ class FolderAclTest : public testing::Test {
   void SetUp() override {
     if (getpwnam("www-data") == nullptr || getpwnam("nobody") == nullptr)
       GTEST_SKIP() << "needs the accounts www-data and nobody";
-    char name[] = "/tmp/quovara-acl-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    root_ = name;
     folder_ = root_ + "/logs";
     fs::create_directory(folder_);
     chmod(folder_.c_str(), 0750);
@@ -55,11 +54,8 @@ class FolderAclTest : public testing::Test {
     if (!supported) GTEST_SKIP() << "the temporary folder's file system has no POSIX ACLs";
     SetAcl(folder_, ACL_TYPE_ACCESS, "u::rwx,g::r-x,o::---");
   }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
-
-  std::string root_;
+  test::TempFolder temp_{"acl"};
+  std::string root_ = temp_.path();
   std::string folder_;
 };
 
