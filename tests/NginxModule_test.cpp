@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/testing/TempFolder.h"
 #include "tests/CurlClient.h"
 #include "tests/EchoUpstream.h"
 #include "tests/NginxServer.h"
@@ -55,18 +56,12 @@ std::string Registered(const std::vector<std::string>& names) {
 class NginxModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quovara-nginx-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     std::string error;
     ASSERT_TRUE(upstream_.Start(&error)) << error;
     nginx_ = std::make_unique<NginxServer>(dir_ / "nginx");
   }
 
-  void TearDown() override {
-    nginx_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { nginx_.reset(); }
 
   // The machine's applicationHost.config, where the module looks by default.
   std::filesystem::path IisConfigPath() const {
@@ -119,7 +114,8 @@ class NginxModuleTest : public ::testing::Test {
     return false;
   }
 
-  std::filesystem::path dir_;
+  test::TempFolder temp_{"nginx-test"};
+  std::filesystem::path dir_ = temp_.path();
   EchoUpstream upstream_;
   std::unique_ptr<NginxServer> nginx_;
 };
