@@ -193,13 +193,6 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
   }
 }
 
-// Unsigned a < b, computed without branches so that the search's steps do not depend on
-// predicting a comparison of random data.
-bool Below(uint32_t a, uint32_t b) { return a < b; }
-bool Below(const UInt128& a, const UInt128& b) {
-  return (a.high < b.high) | ((a.high == b.high) & (a.low < b.low));
-}
-
 // The row among 0 to rowCount - 1 whose range holds `n` (start(row) <= n < start(row + 1)),
 // or -1. The closing row (rowCount) only ends the last range. `readStart` reads the range
 // start (`Number`, kWidth bytes) at a 1-based position.
@@ -208,9 +201,11 @@ bool Below(const UInt128& a, const UInt128& b) {
 // probed, the search ending at the first row that holds n), so every file gives the row
 // that search gives, ordered or not. On a large file most steps miss the caches, and a
 // step's reads cannot start before the step before it has compared. So each step first
-// starts loading the rows that the next step may probe, one for either way its
-// comparison can go, and then moves low or high without a branch: the next step's reads
-// are then already under way, and no wrongly guessed direction holds the processor up.
+// starts loading the rows that the step after the next one may probe, one for each way
+// the two comparisons before it can go: the reads of the next two steps are then always
+// under way. The comparisons stay branches: where the processor guesses a direction right
+// it starts the next step before the compare is done, which measured faster than moving
+// low and high without a branch (the compare then always waits for its data).
 template <typename Number, size_t kWidth, typename ReadStart>
 int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   const MappedFile& file = db->file;
@@ -220,7 +215,8 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   auto position = [indexPosition, rowSize](int64_t row) {
     return indexPosition + static_cast<uint32_t>(row) * rowSize;
   };
-  // Probing `row` reads its start and the next row's: the first and the last byte.
+  // Probing `row` reads its start and the next row's: loads the first byte of the one
+  // and the last byte of the other.
   auto prefetch = [&file, &position, rowSize](int64_t row) {
     uint32_t p = position(row);
     file.Prefetch(OffsetOf(p));
@@ -228,21 +224,28 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   };
   int64_t low = 0;
   int64_t high = static_cast<int64_t>(db->rowCount) - 1;
-  int64_t found = -1;
   while (low <= high) {
     int64_t mid = (low + high) >> 1;
-    prefetch((low + mid - 1) >> 1);   // the next middle when n lies below mid's start
-    prefetch((mid + 1 + high) >> 1);  // the next middle otherwise
+    // The next step probes the middle of low..mid-1 (n below mid's start) or that of
+    // mid+1..high, whose loads the step before this one started. Start those of the step
+    // after: the middles of the halves of those two spans.
+    int64_t left = (low + mid - 1) >> 1;
+    int64_t right = (mid + 1 + high) >> 1;
+    prefetch((low + left - 1) >> 1);
+    prefetch((left + mid) >> 1);
+    prefetch((mid + right) >> 1);
+    prefetch((right + 1 + high) >> 1);
     uint32_t p = position(mid);
     Number start = readStart(p);
     Number next = readStart(p + rowSize);
-    bool below = Below(n, start);
-    bool holds = !below & Below(n, next);
-    found = holds ? mid : found;
-    high = below | holds ? mid - 1 : high;  // a row that holds n ends the search
-    low = below ? low : mid + 1;
+    if (start <= n && n < next) return mid;
+    if (n < start) {
+      high = mid - 1;
+    } else {
+      low = mid + 1;
+    }
   }
-  return found;
+  return -1;
 }
 
 // A record for an address text that is not valid: `text` in every text field.
