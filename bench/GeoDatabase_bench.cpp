@@ -1,11 +1,16 @@
 // Lookup speed of the database reader on large type-24 files: 3,000,000 IPv4 ranges and
 // 1,000,000 IPv6 ranges, built by GeoDatabaseWriter into a temporary folder at start.
+// Each file is then written out and dropped from the page cache before it is opened, so
+// that the reader maps it as a server finds its database at start: at rest on disk, not
+// in the small pages that the writer's own writes left in the cache.
 // Each iteration looks up one random address (from a prepared list) and frees the record;
 // the _PerLookup runs also time every lookup and report their median as median_ns.
 //
 //   quovara_geodb_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +74,14 @@ GeoRangeValues RandomValues(const TextPools& p, std::mt19937_64& random) {
   return v;
 }
 
+// Writes the file at `path` to disk and drops its pages from the page cache.
+void DropFromPageCache(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  if (::fdatasync(fd) == 0) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
 // The benchmark's files and random addresses, made once.
 class Fixture {
  public:
@@ -129,6 +142,7 @@ class Fixture {
     }
     std::fprintf(stderr, "%s: %u rows, %ju bytes\n", path.c_str(), writer.RowCount(),
                  static_cast<uintmax_t>(std::filesystem::file_size(path)));
+    DropFromPageCache(path);
     GeoDatabase* db = OpenDatabase(path.c_str());
     if (db == nullptr) std::abort();
     return db;

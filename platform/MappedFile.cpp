@@ -11,6 +11,24 @@
 
 namespace quovara {
 
+namespace {
+
+// Asks for the map in 2 MB pages where the kernel can give them: a file such as a database
+// index is read at random all over, and with small pages most of those reads also miss
+// the address translation caches. Takes effect for the parts of the file that the page cache does not
+// hold yet (a file at rest, as a server finds it at start) on kernels that keep such
+// files in large pages; elsewhere it does nothing. A hint only: failure is ignored.
+void AdviseLargePages(void* view, uint64_t size) {
+#ifdef MADV_HUGEPAGE
+  ::madvise(view, size, MADV_HUGEPAGE);
+#else
+  (void)view;
+  (void)size;
+#endif
+}
+
+}  // namespace
+
 MappedFile::~MappedFile() { Close(); }
 
 bool MappedFile::Open(const char* path, bool map) {
@@ -27,7 +45,10 @@ bool MappedFile::Open(const char* path, bool map) {
   // A file larger than the address space (on a 32-bit build) is read by positional reads.
   if (map && size_ > 0 && size_ <= SIZE_MAX) {
     void* view = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);
-    if (view != MAP_FAILED) data_ = static_cast<const unsigned char*>(view);
+    if (view != MAP_FAILED) {
+      data_ = static_cast<const unsigned char*>(view);
+      AdviseLargePages(view, size_);
+    }
   }
   return true;
 }
