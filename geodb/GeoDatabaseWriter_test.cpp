@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/testing/TempFolder.h"
+
 namespace quovara {
 namespace {
 
@@ -325,22 +327,12 @@ TEST(GeoDatabaseWriterTest, NoRangesGivesAnEmptyIndex) {
 
 class GeoDatabaseWriterFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quovara-writer-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  static std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-  }
+  static std::string Contents(const std::filesystem::path& path) { return test::ReadFile(path.string()); }
   size_t EntryCount() const {
     return std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator{});
   }
-  std::filesystem::path dir_;
+  test::TempFolder temp_{"writer"};
+  std::filesystem::path dir_ = temp_.path();
 };
 
 TEST_F(GeoDatabaseWriterFileTest, WritesTheSerializedBytesAndReplacesAnOldFile) {

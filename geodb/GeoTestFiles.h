@@ -13,38 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/testing/TempFolder.h"
+
 namespace quovara::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quovara-geodb-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  // The path of `name` inside the folder.
-  std::string File(std::string_view name) const { return (path_ / name).string(); }
-
-  // Writes `bytes` to `name` and returns its path.
-  std::string Write(std::string_view name, std::string_view bytes) const {
-    std::string path = File(name);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    EXPECT_TRUE(out.good()) << path;
-    return path;
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using TempFolder = ::quovara::test::TempFolder;
 
 // A database file's bytes, written at chosen offsets; the file grows as needed.
 class FileBytes {
