@@ -1615,6 +1615,18 @@ ngx_http_isapi_xml_str(ngx_http_isapi_xml_t *x, ngx_str_t *dst, const XML_Char *
 }
 
 
+/* Removes element i of the array, keeping the others in order. */
+static void
+ngx_http_isapi_array_delete(ngx_array_t *a, ngx_uint_t i)
+{
+    u_char  *p;
+
+    p = (u_char *) a->elts + i * a->size;
+    ngx_memmove(p, p + a->size, (a->nelts - i - 1) * a->size);
+    a->nelts--;
+}
+
+
 /* <filter name=... path=... />, <remove name=... />, <clear /> in isapiFilters. */
 static void
 ngx_http_isapi_xml_filter(ngx_http_isapi_xml_t *x, const XML_Char *el,
@@ -1638,9 +1650,7 @@ ngx_http_isapi_xml_filter(ngx_http_isapi_xml_t *x, const XML_Char *el,
             if (e[i].name.len == ngx_strlen(name)
                 && ngx_strcasecmp(e[i].name.data, (u_char *) name) == 0)
             {
-                ngx_memmove(&e[i], &e[i + 1],
-                            (x->filters->nelts - i - 1) * sizeof(*e));
-                x->filters->nelts--;
+                ngx_http_isapi_array_delete(x->filters, i);
                 break;
             }
         }
@@ -1688,9 +1698,7 @@ ngx_http_isapi_xml_restriction(ngx_http_isapi_xml_t *x, const XML_Char *el,
 
         for (i = 0; i < x->restrictions->nelts; i++) {
             if (ngx_strcmp(e[i].path.data, path) == 0) {
-                ngx_memmove(&e[i], &e[i + 1],
-                            (x->restrictions->nelts - i - 1) * sizeof(*e));
-                x->restrictions->nelts--;
+                ngx_http_isapi_array_delete(x->restrictions, i);
                 break;
             }
         }
