@@ -1,8 +1,11 @@
-// The address-text checks and the IPv6 conversion, all on the caller's bytes: no copy,
-// no allocation, every byte of any length examined once or twice. The checks walk the
+// The address-text checks and the conversions, all on the caller's bytes (no copy, no
+// allocation, every byte of any length examined once or twice) but for the IPv4 texts
+// that inet_addr itself converts. The checks walk the
 // text once instead of splitting it, with the same result as the rules stated on
 // SplitText's pieces in AddressText.h.
 #include "geodb/AddressText.h"
+
+#include <arpa/inet.h>
 
 #include <array>
 #include <cstddef>
@@ -58,6 +61,29 @@ bool IsValidIPv4(std::string_view text) {
     }
   }
   return inPart && dots == 3;
+}
+
+// A text without leading zeros is four decimal parts, which is what inet_addr makes of
+// it; only a text with a leading zero, which inet_addr reads as octal, is handed to it.
+uint32_t IPv4ToNumber(std::string_view text) {
+  uint32_t number = 0;
+  uint32_t part = 0;
+  bool partBegins = true;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '.') {
+      number = number << 8 | part;
+      part = 0;
+      partBegins = true;
+    } else if (partBegins && c == '0' && i + 1 < text.size() && text[i + 1] != '.') {
+      std::string terminated(text);  // inet_addr needs the terminating zero byte
+      return ntohl(inet_addr(terminated.c_str()));
+    } else {
+      part = part * 10 + static_cast<uint32_t>(c - '0');
+      partBegins = false;
+    }
+  }
+  return number << 8 | part;
 }
 
 // One pass: colons counted, pieces checked as they end, and "::" counted from the left,

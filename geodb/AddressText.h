@@ -1,7 +1,8 @@
-// The address-text helpers of the reader: the IPv4 and IPv6 checks, the IPv6 conversion
+// The address-text helpers of the reader: the IPv4 and IPv6 checks, the two conversions
 // and the splitting they share. Pure functions of their arguments; any thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@ bool IsValidIPv4(std::string_view text);
 // True for an IPv6 text of 1 to 7 colons whose pieces are empty or 1 to 4 hexadecimal
 // digits, with more than one "::" only when it has exactly 7 colons.
 bool IsValidIPv6(std::string_view text);
+
+// The 32-bit number (first part most significant) of a text that passed IsValidIPv4, as
+// the platform's inet_addr converts it: a part with a leading zero is octal, and one that
+// is not octal (such as 08) makes the whole number 4294967295 (255.255.255.255).
+uint32_t IPv4ToNumber(std::string_view text);
 
 // The 128-bit number of a text that passed IsValidIPv6 ("::" filled with zero groups,
 // missing groups at the end zero).

@@ -4,8 +4,6 @@
 // the format's positions are 32-bit values.
 #include "geodb/GeoDatabase.h"
 
-#include <arpa/inet.h>
-
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -197,15 +195,18 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
 // or -1. The closing row (rowCount) only ends the last range. `readStart` reads the range
 // start (`Number`, kWidth bytes) at a 1-based position.
 //
-// The steps are those of the plain binary search (low and high inclusive, the middle row
-// probed, the search ending at the first row that holds n), so every file gives the row
-// that search gives, ordered or not. On a large file most steps miss the caches, and a
-// step's reads cannot start before the step before it has compared. So each step first
-// starts loading the rows that the step after the next one may probe, one for each way
-// the two comparisons before it can go: the reads of the next two steps are then always
-// under way. The comparisons stay branches: where the processor guesses a direction right
-// it starts the next step before the compare is done, which measured faster than moving
-// low and high without a branch (the compare then always waits for its data).
+// The search finds the last row among 0 to rowCount - 1 whose start is not above n, one
+// read per step, then checks that the next row's start is above n. Where the starts
+// ascend, as the format has them, that is the one row that holds n, the row the plain
+// binary search (middle row probed, start and next start read at every step) stops at.
+// On a damaged file whose starts do not ascend it is still a row that holds n, or none;
+// every step halves the rows left, so the search always ends.
+//
+// On a large file the last steps miss the caches, and a step's read cannot start before
+// the step before it has compared. So each step first starts loading the rows that the
+// step after the next one may probe, one for each way the two comparisons before it can
+// go: the reads of the next two steps are then always under way. One read per step
+// keeps the rows the first steps probe few enough to stay in the processor's caches.
 template <typename Number, size_t kWidth, typename ReadStart>
 int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   const MappedFile& file = db->file;
@@ -215,37 +216,32 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   auto position = [indexPosition, rowSize](int64_t row) {
     return indexPosition + static_cast<uint32_t>(row) * rowSize;
   };
-  // Probing `row` reads its start and the next row's: loads the first byte of the one
-  // and the last byte of the other.
-  auto prefetch = [&file, &position, rowSize](int64_t row) {
-    uint32_t p = position(row);
-    file.Prefetch(OffsetOf(p));
-    file.Prefetch(OffsetOf(p + rowSize) + kWidth - 1);
+  // Loads the first and the last byte of `row`'s start.
+  auto prefetch = [&file, &position](int64_t row) {
+    uint64_t offset = OffsetOf(position(row));
+    file.Prefetch(offset);
+    file.Prefetch(offset + kWidth - 1);
   };
-  int64_t low = 0;
-  int64_t high = static_cast<int64_t>(db->rowCount) - 1;
-  while (low <= high) {
-    int64_t mid = (low + high) >> 1;
-    // The next step probes the middle of low..mid-1 (n below mid's start) or that of
-    // mid+1..high, whose loads the step before this one started. Start those of the step
-    // after: the middles of the halves of those two spans.
-    int64_t left = (low + mid - 1) >> 1;
-    int64_t right = (mid + 1 + high) >> 1;
-    prefetch((low + left - 1) >> 1);
-    prefetch((left + mid) >> 1);
-    prefetch((mid + right) >> 1);
-    prefetch((right + 1 + high) >> 1);
-    uint32_t p = position(mid);
-    Number start = readStart(p);
-    Number next = readStart(p + rowSize);
-    if (start <= n && n < next) return mid;
-    if (n < start) {
-      high = mid - 1;
-    } else {
-      low = mid + 1;
-    }
+  if (db->rowCount == 0) return -1;
+  // The rows base to base + count - 1 are left; start(base) <= n unless base is 0.
+  int64_t base = 0;
+  int64_t count = db->rowCount;
+  while (count > 1) {
+    int64_t half = count >> 1;
+    // This step probes base + half. The next one probes base + nextHalf or
+    // base + half + nextHalf, the one after that one of four rows afterHalf further on.
+    int64_t nextHalf = (count - half) >> 1;
+    int64_t afterHalf = (count - half - nextHalf) >> 1;
+    prefetch(base + afterHalf);
+    prefetch(base + nextHalf + afterHalf);
+    prefetch(base + half + afterHalf);
+    prefetch(base + half + nextHalf + afterHalf);
+    if (!(n < readStart(position(base + half)))) base += half;
+    count -= half;
   }
-  return -1;
+  if (n < readStart(position(base))) return -1;  // below row 0's start
+  if (!(n < readStart(position(base + 1)))) return -1;  // at or past the closing start
+  return base;
 }
 
 // A record for an address text that is not valid: `text` in every text field.
@@ -261,13 +257,6 @@ GeoRecord* DecodedRecord(const GeoDatabase* db, uint32_t row, uint32_t mask) {
   auto* record = new GeoRecord;
   DecodeRecord(db, row, mask, record);
   return record;
-}
-
-// The IPv4 number of a text that passed IsValidIPv4, as inet_addr converts it (a part
-// that inet_addr rejects, such as 08, gives 255.255.255.255).
-uint32_t IPv4Number(std::string_view address) {
-  std::string text(address);  // inet_addr needs the terminating zero byte
-  return ntohl(inet_addr(text.c_str()));
 }
 
 }  // namespace
@@ -324,7 +313,7 @@ GeoRecord* GetUsageType(GeoDatabase* db, std::string_view a) { return Query(db, 
 GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) {
   if (db == nullptr) return nullptr;
   if (!IsValidIPv4(address)) return InvalidAddressRecord(INVALID_IPV4_TEXT);
-  uint32_t n = IPv4Number(address);
+  uint32_t n = IPv4ToNumber(address);
   if (n == 0xFFFFFFFFu) n = 0xFFFFFFFEu;  // searched as 255.255.255.254
   // The search's reads straight from the map where they lie inside it (the common case,
   // kept inline), through the zero-filling read elsewhere.

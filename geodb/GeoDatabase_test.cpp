@@ -297,14 +297,24 @@ int64_t PlainSearch(const std::vector<Number>& starts, const Number& n) {
   return -1;
 }
 
-// The search stops where the plain binary search stops on any index: ordered ones, ones
-// with repeated starts (empty ranges) and unordered ones, which a damaged file may hold.
-TEST_F(GeoDatabaseTest, SearchStopsWhereThePlainBinarySearchStops) {
+// The search finds the row the plain binary search finds on every ordered index, also
+// one with repeated starts (empty ranges). On an unordered index, which a damaged file may
+// hold, it finds a row that holds the address by the format's rule, or none.
+TEST_F(GeoDatabaseTest, SearchFindsTheRowThePlainBinarySearchFinds) {
   std::mt19937 random(11);
-  auto expect = [](GeoDatabase* db, const std::string& address, int64_t row) {
+  // On an ordered index the row must be `row`; on an unordered one any row r with
+  // starts[r] <= n < starts[r + 1], or none.
+  auto expect = [](GeoDatabase* db, const std::string& address, const auto& starts, const auto& n,
+                   bool ordered) {
     SCOPED_TRACE(address);
     Record record(GetCountryShort(db, address));
-    if (row < 0) {
+    int64_t row = PlainSearch(starts, n);
+    if (!ordered) {
+      if (record == nullptr) return;
+      row = std::stoll(std::string(record->countryShort.substr(1)));
+      ASSERT_LT(static_cast<size_t>(row) + 1, starts.size());
+      EXPECT_TRUE(starts[row] <= n && n < starts[row + 1]) << "row " << row;
+    } else if (row < 0) {
       EXPECT_EQ(record, nullptr);
     } else {
       ASSERT_NE(record, nullptr);
@@ -333,12 +343,12 @@ TEST_F(GeoDatabaseTest, SearchStopsWhereThePlainBinarySearchStops) {
     for (int i = 0; i < 100; ++i) {
       uint32_t n = ((random() % 42) << 24) + random() % 2;
       std::string text4 = std::to_string(n >> 24) + ".0.0." + std::to_string(n & 255);
-      expect(v4.get(), text4, PlainSearch(starts4, n));
+      expect(v4.get(), text4, starts4, n, ordered);
       UInt128 n6{static_cast<uint64_t>(n >> 24 << 24) << 32, random() % 3};
       char text6[64];
       std::snprintf(text6, sizeof text6, "%x::%x", static_cast<unsigned>(n6.high >> 48),
                     static_cast<unsigned>(n6.low));
-      expect(v6.get(), text6, PlainSearch(starts6, n6));
+      expect(v6.get(), text6, starts6, n6, ordered);
     }
   }
 }
