@@ -40,50 +40,46 @@ size_t CountColons(std::string_view text) {
 
 }  // namespace
 
+bool IsValidIPv4(std::string_view text) {
+  uint32_t number;
+  return ParseIPv4(text, &number);
+}
+
 // One pass: a dot must end a non-empty part (so no dot at the start, none twice in a
 // row), a part's value is summed past its leading zeros and may not exceed 255, and the
-// text must end in the fourth non-empty part.
-bool IsValidIPv4(std::string_view text) {
+// text must end in the fourth non-empty part. Without leading zeros the four decimal
+// parts are what inet_addr makes of the text; only a text with a leading zero, which
+// inet_addr reads as octal, is handed to it.
+bool ParseIPv4(std::string_view text, uint32_t* number) {
   int dots = 0;
   bool inPart = false;
-  int value = 0;
-  for (char c : text) {
+  bool leadingZero = false;
+  uint32_t value = 0;
+  uint32_t part = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
     if (c == '.') {
       if (!inPart || ++dots > 3) return false;
+      value = value << 8 | part;
+      part = 0;
       inPart = false;
-      value = 0;
     } else if (IsDigit(c)) {
+      leadingZero |= !inPart && c == '0' && i + 1 < text.size() && IsDigit(text[i + 1]);
+      part = part * 10 + static_cast<uint32_t>(c - '0');
+      if (part > 255) return false;
       inPart = true;
-      value = value * 10 + (c - '0');
-      if (value > 255) return false;
     } else {
       return false;
     }
   }
-  return inPart && dots == 3;
-}
-
-// A text without leading zeros is four decimal parts, which is what inet_addr makes of
-// it; only a text with a leading zero, which inet_addr reads as octal, is handed to it.
-uint32_t IPv4ToNumber(std::string_view text) {
-  uint32_t number = 0;
-  uint32_t part = 0;
-  bool partBegins = true;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '.') {
-      number = number << 8 | part;
-      part = 0;
-      partBegins = true;
-    } else if (partBegins && c == '0' && i + 1 < text.size() && text[i + 1] != '.') {
-      std::string terminated(text);  // inet_addr needs the terminating zero byte
-      return ntohl(inet_addr(terminated.c_str()));
-    } else {
-      part = part * 10 + static_cast<uint32_t>(c - '0');
-      partBegins = false;
-    }
+  if (!inPart || dots != 3) return false;
+  if (leadingZero) {
+    std::string terminated(text);  // inet_addr needs the terminating zero byte
+    *number = ntohl(inet_addr(terminated.c_str()));
+  } else {
+    *number = value << 8 | part;
   }
-  return number << 8 | part;
+  return true;
 }
 
 // One pass: colons counted, pieces checked as they end, and "::" counted from the left,

@@ -19,10 +19,11 @@ bool IsValidIPv4(std::string_view text);
 // digits, with more than one "::" only when it has exactly 7 colons.
 bool IsValidIPv6(std::string_view text);
 
-// The 32-bit number (first part most significant) of a text that passed IsValidIPv4, as
-// the platform's inet_addr converts it: a part with a leading zero is octal, and one that
-// is not octal (such as 08) makes the whole number 4294967295 (255.255.255.255).
-uint32_t IPv4ToNumber(std::string_view text);
+// IsValidIPv4 and the conversion in one pass: false for a text that IsValidIPv4 refuses;
+// otherwise true, with `*number` (first part most significant) as the platform's
+// inet_addr converts the text: a part with a leading zero is octal, and one that is not
+// octal (such as 08) makes the whole number 4294967295 (255.255.255.255).
+bool ParseIPv4(std::string_view text, uint32_t* number);
 
 // The 128-bit number of a text that passed IsValidIPv6 ("::" filled with zero groups,
 // missing groups at the end zero).

@@ -86,10 +86,10 @@ TEST(IsValidIPv6Test, ChecksColonsGroupsAndDoubleColons) {
   for (const Case& c : cases) EXPECT_EQ(IsValidIPv6(c.text), c.valid) << '"' << c.text.substr(0, 40) << '"';
 }
 
-// The platform's conversion, which IPv4ToNumber must agree with on every valid text.
+// The platform's conversion, which ParseIPv4 must agree with on every valid text.
 uint32_t InetAddrNumber(const std::string& text) { return ntohl(inet_addr(text.c_str())); }
 
-TEST(IPv4ToNumberTest, AgreesWithInetAddr) {
+TEST(ParseIPv4Test, AgreesWithInetAddrOnValidTexts) {
   struct Case {
     std::string text;
     uint32_t number;
@@ -100,15 +100,17 @@ TEST(IPv4ToNumberTest, AgreesWithInetAddr) {
       {"192.168.0.10", 0xC0A8000A},
       {"010.0.0.1", 0x08000001},          // octal part
       {"1.2.3.010", 0x01020308},
-      {"0377.0.0.0", 0xFF000000},
+      {"0177.0.0.0", 0x7F000000},
       {"00.0.0.0", 0},
       {"1.2.3.08", 0xFFFFFFFF},           // not octal: the whole text fails
       {"09.1.1.1", 0xFFFFFFFF},
       {std::string(300, '0') + "1.2.3.4", 0x01020304},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IPv4ToNumber(c.text), c.number) << c.text.substr(0, 40);
-    EXPECT_EQ(IPv4ToNumber(c.text), InetAddrNumber(c.text)) << c.text.substr(0, 40);
+    uint32_t number = 0;
+    ASSERT_TRUE(ParseIPv4(c.text, &number)) << c.text.substr(0, 40);
+    EXPECT_EQ(number, c.number) << c.text.substr(0, 40);
+    EXPECT_EQ(number, InetAddrNumber(c.text)) << c.text.substr(0, 40);
   }
   // Random valid texts, a quarter of their parts with leading zeros.
   std::mt19937 random(5);
@@ -119,8 +121,9 @@ TEST(IPv4ToNumberTest, AgreesWithInetAddr) {
       if (random() % 4 == 0) text.append(1 + random() % 2, '0');
       text += std::to_string(random() % 256);
     }
-    ASSERT_TRUE(IsValidIPv4(text)) << text;
-    ASSERT_EQ(IPv4ToNumber(text), InetAddrNumber(text)) << text;
+    uint32_t number = 0;
+    ASSERT_TRUE(ParseIPv4(text, &number)) << text;
+    ASSERT_EQ(number, InetAddrNumber(text)) << text;
   }
 }
 

@@ -4,6 +4,8 @@
 // the format's positions are 32-bit values.
 #include "geodb/GeoDatabase.h"
 
+#include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -54,6 +56,42 @@ constexpr FieldReader FIELD_READERS[] = {
     {QUERY_ELEVATION, COLUMN_ELEVATION, FieldKind::kElevation, nullptr, &GeoRecord::elevation},
     {QUERY_USAGETYPE, COLUMN_USAGETYPE, FieldKind::kText, &GeoRecord::usageType, nullptr},
 };
+
+// Field f of FIELD_READERS has query bit 1 << f, so a bit's position finds its field.
+static_assert([] {
+  for (size_t f = 0; f < std::size(FIELD_READERS); ++f) {
+    if (FIELD_READERS[f].bit != 1u << f) return false;
+  }
+  return (1u << std::size(FIELD_READERS)) - 1 == QUERY_ALL;
+}());
+
+// The query bits of the fields that files of each type 0 to 24 hold.
+constexpr std::array<uint32_t, DATABASE_TYPE_COUNT + 1> TYPE_FIELDS = [] {
+  std::array<uint32_t, DATABASE_TYPE_COUNT + 1> fields{};
+  for (int type = 0; type <= DATABASE_TYPE_COUNT; ++type) {
+    for (const FieldReader& field : FIELD_READERS) {
+      if (COLUMN_TABLE[field.column][type] != 0) fields[type] |= field.bit;
+    }
+  }
+  return fields;
+}();
+
+// The query bits of the text fields.
+constexpr uint32_t TEXT_FIELDS = [] {
+  uint32_t fields = 0;
+  for (const FieldReader& field : FIELD_READERS) {
+    if (field.text != nullptr) fields |= field.bit;
+  }
+  return fields;
+}();
+
+// The query bits of `mask` whose fields a file of `type` holds: those a decoding reads.
+uint32_t FieldsRead(uint8_t type, uint32_t mask) {
+  return type <= DATABASE_TYPE_COUNT ? mask & TYPE_FIELDS[type] : 0;
+}
+
+// The field of the lowest bit set in `bits` (not 0).
+const FieldReader& LowestField(uint32_t bits) { return FIELD_READERS[std::countr_zero(bits)]; }
 
 // The byte offset of the 1-based `position`; position 0 wraps to the top of the 32-bit
 // range, past the end of any file that 32-bit positions can address.
@@ -207,6 +245,9 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
 // step after the next one may probe, one for each way the two comparisons before it can
 // go: the reads of the next two steps are then always under way. One read per step
 // keeps the rows the first steps probe few enough to stay in the processor's caches.
+// The processor's cache line, the unit in which memory is loaded.
+constexpr uint64_t kCacheLine = 64;
+
 template <typename Number, size_t kWidth, typename ReadStart>
 int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   const MappedFile& file = db->file;
@@ -216,11 +257,12 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   auto position = [indexPosition, rowSize](int64_t row) {
     return indexPosition + static_cast<uint32_t>(row) * rowSize;
   };
-  // Loads the first and the last byte of `row`'s start.
+  // Loads `row`'s start: its first byte's cache line, and the next line too where the
+  // start runs into it.
   auto prefetch = [&file, &position](int64_t row) {
     uint64_t offset = OffsetOf(position(row));
     file.Prefetch(offset);
-    file.Prefetch(offset + kWidth - 1);
+    if ((offset % kCacheLine) + kWidth > kCacheLine) file.Prefetch(offset + kWidth - 1);
   };
   if (db->rowCount == 0) return -1;
   // The rows base to base + count - 1 are left; start(base) <= n unless base is 0.
@@ -246,7 +288,7 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
 
 // A record for an address text that is not valid: `text` in every text field.
 GeoRecord* InvalidAddressRecord(std::string_view text) {
-  auto* record = new GeoRecord;
+  GeoRecord* record = GeoRecord::Create(0);
   for (const FieldReader& field : FIELD_READERS) {
     if (field.text != nullptr) record->*field.text = text;
   }
@@ -254,7 +296,7 @@ GeoRecord* InvalidAddressRecord(std::string_view text) {
 }
 
 GeoRecord* DecodedRecord(const GeoDatabase* db, uint32_t row, uint32_t mask) {
-  auto* record = new GeoRecord;
+  GeoRecord* record = GeoRecord::Create(std::popcount(FieldsRead(db->databaseType, mask) & TEXT_FIELDS));
   DecodeRecord(db, row, mask, record);
   return record;
 }
@@ -312,8 +354,8 @@ GeoRecord* GetUsageType(GeoDatabase* db, std::string_view a) { return Query(db, 
 
 GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) {
   if (db == nullptr) return nullptr;
-  if (!IsValidIPv4(address)) return InvalidAddressRecord(INVALID_IPV4_TEXT);
-  uint32_t n = IPv4ToNumber(address);
+  uint32_t n;
+  if (!ParseIPv4(address, &n)) return InvalidAddressRecord(INVALID_IPV4_TEXT);
   if (n == 0xFFFFFFFFu) n = 0xFFFFFFFEu;  // searched as 255.255.255.254
   // The search's reads straight from the map where they lie inside it (the common case,
   // kept inline), through the zero-filling read elsewhere.
@@ -342,30 +384,30 @@ GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) 
   return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
 }
 
-// Two passes: first every column value of the row (and a prefetch of each text it points
-// at), then the texts, so that the texts' memory accesses overlap instead of queueing.
+// The fields read go in two passes: first their column values (and a prefetch of each
+// text they point at), then the texts, so that the texts' memory accesses overlap
+// instead of queueing. Only the fields of set bits are visited.
 void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord* record) {
-  constexpr size_t kFields = std::size(FIELD_READERS);
+  const uint32_t read = FieldsRead(db->databaseType, mask);
   record->ClearStorage();
-  uint32_t words[kFields];
-  bool present[kFields];
-  for (size_t f = 0; f < kFields; ++f) {
-    const FieldReader& field = FIELD_READERS[f];
-    uint32_t column = FieldColumn(field.column, db->databaseType);
-    present[f] = (mask & field.bit) != 0 && column != 0;
-    if (!present[f]) continue;
-    words[f] = ReadUInt32(db, ColumnPosition(db, row, column));
-    if (field.kind != FieldKind::kNumber) db->file.Prefetch(TextOffset(field, words[f]));
-  }
-  for (size_t f = 0; f < kFields; ++f) {
-    const FieldReader& field = FIELD_READERS[f];
-    if (present[f]) {
-      FillField(db, field, words[f], record);
-    } else if (field.text != nullptr) {
+  for (uint32_t rest = QUERY_ALL & ~read; rest != 0; rest &= rest - 1) {
+    const FieldReader& field = LowestField(rest);
+    if (field.text != nullptr) {
       record->*field.text = UNAVAILABLE_TEXT;
     } else {
       record->*field.number = 0;
     }
+  }
+  uint32_t words[std::size(FIELD_READERS)];
+  for (uint32_t rest = read; rest != 0; rest &= rest - 1) {
+    const FieldReader& field = LowestField(rest);
+    uint32_t column = COLUMN_TABLE[field.column][db->databaseType];
+    uint32_t word = ReadUInt32(db, ColumnPosition(db, row, column));
+    words[std::countr_zero(rest)] = word;
+    if (field.kind != FieldKind::kNumber) db->file.Prefetch(TextOffset(field, word));
+  }
+  for (uint32_t rest = read; rest != 0; rest &= rest - 1) {
+    FillField(db, LowestField(rest), words[std::countr_zero(rest)], record);
   }
 }
 

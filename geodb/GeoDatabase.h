@@ -78,15 +78,17 @@ GeoRecord* GetMobileBrand(GeoDatabase* db, std::string_view address);
 GeoRecord* GetElevation(GeoDatabase* db, std::string_view address);
 GeoRecord* GetUsageType(GeoDatabase* db, std::string_view address);
 
-// The IPv4 lookup: the address converted with inet_addr, searched among rows 0 to
-// rowCount - 1 (the closing row only ends the last range).
+// The IPv4 lookup: the address checked and converted as inet_addr converts it
+// (ParseIPv4), searched among rows 0 to rowCount - 1 (the closing row only ends the last
+// range).
 GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask);
 
 // The IPv6 lookup, with the same contract as LookupIPv4.
 GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask);
 
 // Fills `record` from row `row` with the fields of `mask` (the file's family decides
-// the column positions); absent or unrequested fields get UNAVAILABLE_TEXT or 0.
+// the column positions); absent or unrequested fields get UNAVAILABLE_TEXT or 0. The
+// record needs storage for each text field of `mask`; a text that finds no room is empty.
 void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord* record);
 
 // The 32-bit little-endian value at the 1-based `position`; unreadable bytes are zero.

@@ -379,10 +379,10 @@ TEST_P(RoundTripTest, RecordsKeepTheirLongestTextsAfterClosing) {
 
   Db db(OpenDatabase(path.c_str()));
   ASSERT_NE(db, nullptr);
-  GeoRecord decoded;
+  Record decoded(GeoRecord::Create(GEO_RECORD_TEXTS));
   for (int pass = 0; pass < 2; ++pass) {
-    DecodeRecord(db.get(), 0, QUERY_ALL, &decoded);
-    expectTexts(decoded);
+    DecodeRecord(db.get(), 0, QUERY_ALL, decoded.get());
+    expectTexts(*decoded);
   }
   Record first(GetAll(db.get(), AddressText(UInt128{0, 0x1234}, ipv6)));
   Record second(GetAll(db.get(), AddressText(UInt128{0, 0x10}, ipv6)));

@@ -479,9 +479,9 @@ TEST_F(GeoDatabaseTest, RowArithmeticWrapsAt32BitsAndStaysInsideTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
-    GeoRecord record;
-    DecodeRecord(c.db, c.row, QUERY_COUNTRY_SHORT, &record);
-    EXPECT_EQ(record.countryShort, c.expected);
+    Record record(GeoRecord::Create(1));
+    DecodeRecord(c.db, c.row, QUERY_COUNTRY_SHORT, record.get());
+    EXPECT_EQ(record->countryShort, c.expected);
   }
 }
 

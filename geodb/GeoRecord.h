@@ -5,7 +5,9 @@
 // order. It owns its texts: each one views either the record's own storage (a text read
 // from the file, at most 255 bytes, copied there by the lookup) or one of the fixed
 // texts below, so a record is one allocation and its texts live exactly as long as it.
-// For the same reason a record can be neither copied nor moved: a copy's texts would
+// The storage follows the record in that allocation, sized for the texts the lookup
+// reads, so a lookup of one field makes a small allocation. For the same reason a record
+// can be neither copied nor moved, nor made other than by Create: a copy's texts would
 // still view the original's storage. Records are not shared; each thread uses its own.
 #pragma once
 
@@ -57,18 +59,21 @@ inline constexpr size_t GEO_TEXT_MAX = 255;
 inline constexpr size_t GEO_TEXT_BLOCK = 32;
 
 struct GeoRecord {
-  GeoRecord() = default;
+  // A new record with every text empty, every number 0 and storage for `texts` texts
+  // read from a file (at most GEO_RECORD_TEXTS); released with FreeRecord.
+  static GeoRecord* Create(size_t texts);
+
   GeoRecord(const GeoRecord&) = delete;
   GeoRecord& operator=(const GeoRecord&) = delete;
 
   // Room for `length` more bytes of text in the record's storage, which the reader fills
   // (writing up to the next multiple of GEO_TEXT_BLOCK bytes; the bytes past `length`
   // belong to the next text) and a text field then views; nullptr when the storage is
-  // full. Storage is handed out until ClearStorage, and holds every text field once at
-  // its longest.
+  // full. Storage is handed out until ClearStorage, and holds each of the record's texts
+  // once at its longest.
   char* TextSpace(size_t length) {
-    if (length > kCapacity - storageUsed_) return nullptr;
-    char* space = storage_ + storageUsed_;
+    if (length > capacity_ - storageUsed_) return nullptr;
+    char* space = Storage() + storageUsed_;
     storageUsed_ += length;
     return space;
   }
@@ -98,11 +103,15 @@ struct GeoRecord {
   GeoText usageType;
 
  private:
-  static constexpr size_t kCapacity = GEO_RECORD_TEXTS * GEO_TEXT_MAX;
+  explicit GeoRecord(size_t capacity) : capacity_(capacity) {}
+  friend void FreeRecord(GeoRecord* record);
+
+  // The storage's first byte, just behind the record. It is left uninitialised: only the
+  // bytes that texts view are ever read.
+  char* Storage() { return reinterpret_cast<char*>(this + 1); }
+
+  size_t capacity_;
   size_t storageUsed_ = 0;
-  // The bytes of the texts read from the file, and room for the last one's final block.
-  // Left uninitialised: only the bytes that texts view are ever read.
-  char storage_[kCapacity + GEO_TEXT_BLOCK - 1];
 };
 
 // Releases a record returned by a lookup and all its texts; does nothing with none.
