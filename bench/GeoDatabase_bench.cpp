@@ -3,8 +3,11 @@
 // Each file is then written out and dropped from the page cache before it is opened, so
 // that the reader maps it as a server finds its database at start: at rest on disk, not
 // in the small pages that the writer's own writes left in the cache.
-// Each iteration looks up one random address (from a prepared list) and frees the record;
-// the _PerLookup runs also time every lookup and report their median as median_ns.
+// Before the runs, every prepared address is looked up once, so that the pages of the
+// index are in memory and the runs time a server's steady state, not its first
+// page faults. Each iteration looks up one random address (from a prepared list) and
+// frees the record; the _PerLookup runs also time every lookup and report their median
+// as median_ns.
 //
 //   quovara_geodb_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -93,17 +96,9 @@ class Fixture {
     TextPools pools(random);
     ipv4_ = Build(false, kIPv4Ranges, pools, random);
     ipv6_ = Build(true, kIPv6Ranges, pools, random);
-    for (size_t i = 0; i < kAddresses; ++i) {
-      uint32_t n = static_cast<uint32_t>(random());
-      v4Addresses_.push_back(std::to_string(n >> 24) + "." + std::to_string((n >> 16) & 255) + "." +
-                             std::to_string((n >> 8) & 255) + "." + std::to_string(n & 255));
-      uint64_t high = random(), low = random();
-      char text[48];
-      std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", unsigned(high >> 48), unsigned(high >> 32 & 0xFFFF),
-                    unsigned(high >> 16 & 0xFFFF), unsigned(high & 0xFFFF), unsigned(low >> 48),
-                    unsigned(low >> 32 & 0xFFFF), unsigned(low >> 16 & 0xFFFF), unsigned(low & 0xFFFF));
-      v6Addresses_.push_back(text);
-    }
+    MakeAddresses(random);
+    WarmUp(ipv4_, v4Addresses_);
+    WarmUp(ipv6_, v6Addresses_);
   }
   ~Fixture() {
     CloseDatabase(ipv4_);
@@ -117,6 +112,26 @@ class Fixture {
   const std::vector<std::string>& IPv6Addresses() const { return v6Addresses_; }
 
  private:
+  // kAddresses random IPv4 and IPv6 texts.
+  void MakeAddresses(std::mt19937_64& random) {
+    for (size_t i = 0; i < kAddresses; ++i) {
+      uint32_t n = static_cast<uint32_t>(random());
+      v4Addresses_.push_back(std::to_string(n >> 24) + "." + std::to_string((n >> 16) & 255) + "." +
+                             std::to_string((n >> 8) & 255) + "." + std::to_string(n & 255));
+      uint64_t high = random(), low = random();
+      char text[48];
+      std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", unsigned(high >> 48), unsigned(high >> 32 & 0xFFFF),
+                    unsigned(high >> 16 & 0xFFFF), unsigned(high & 0xFFFF), unsigned(low >> 48),
+                    unsigned(low >> 32 & 0xFFFF), unsigned(low >> 16 & 0xFFFF), unsigned(low & 0xFFFF));
+      v6Addresses_.push_back(text);
+    }
+  }
+
+  // Looks up every address once, which faults in the pages the lookups read.
+  static void WarmUp(GeoDatabase* db, const std::vector<std::string>& addresses) {
+    for (const std::string& address : addresses) FreeRecord(GetAll(db, address));
+  }
+
   // A type-24 file of `count` adjacent ranges with random starts over the whole space.
   GeoDatabase* Build(bool ipv6, uint32_t count, const TextPools& pools, std::mt19937_64& random) {
     std::vector<UInt128> starts(count);
