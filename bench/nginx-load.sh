@@ -19,6 +19,7 @@ cd "$(dirname "$0")/.."
 REPO=$PWD
 BUILD=${QUOVARA_BUILD:-$REPO/build}
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
+. "$REPO/scripts/servers.sh"
 DURATION=5
 ROUNDS=5
 REQUESTS=1000000
@@ -51,16 +52,6 @@ trap stop_all EXIT
 
 free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-wait_port() {
-  local i
-  for i in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "nothing listens on port $1" >&2
-  return 1
 }
 
 build() {
@@ -144,7 +135,7 @@ CONF
 start_nginx() {
   "$NGINX" -p "$WORK/$1/" -c "$WORK/$1/nginx.conf" -e "$WORK/$1/error.log" &
   PIDS+=($!)
-  wait_port "$2"
+  quovara_wait_port "$2"
 }
 
 # worker_ticks NAME: CPU time (clock ticks) the front's workers have used so far.

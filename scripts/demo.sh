@@ -18,6 +18,7 @@ NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 PORT=8080
 UPSTREAM_PORT=8081
 export QUOVARA_ROOT=$DEMO
+. "$REPO/scripts/servers.sh"
 
 demo_install() {
   . "$REPO/scripts/deps.sh"
@@ -162,25 +163,14 @@ demo_stop() {
   exit 0
 }
 
-# demo_wait_port PORT: until something accepts connections on 127.0.0.1:PORT.
-demo_wait_port() {
-  local i
-  for i in $(seq 100); do
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
-    sleep 0.1
-  done
-  echo "Nothing listens on 127.0.0.1:$1" >&2
-  return 1
-}
-
 demo_serve() {
   trap demo_stop INT TERM EXIT
   python3 "$REPO/tests/echo_upstream.py" "$UPSTREAM_PORT" >/dev/null &
   UPSTREAM_PID=$!
-  demo_wait_port "$UPSTREAM_PORT"
+  quovara_wait_port "$UPSTREAM_PORT"
   "$NGINX" -p "$DEMO/nginx/" -c "$DEMO/nginx/nginx.conf" -e "$DEMO/nginx/error.log" &
   NGINX_PID=$!
-  demo_wait_port "$PORT" || { cat "$DEMO/nginx/error.log" >&2; exit 1; }
+  quovara_wait_port "$PORT" || { cat "$DEMO/nginx/error.log" >&2; exit 1; }
 
   local examples=(
     "curl -H 'X-Forwarded-For: 81.2.69.160' http://localhost:$PORT/index.html"
