@@ -70,7 +70,7 @@ constexpr std::array<uint32_t, DATABASE_TYPE_COUNT + 1> TYPE_FIELDS = [] {
   std::array<uint32_t, DATABASE_TYPE_COUNT + 1> fields{};
   for (int type = 0; type <= DATABASE_TYPE_COUNT; ++type) {
     for (const FieldReader& field : FIELD_READERS) {
-      if (COLUMN_TABLE[field.column][type] != 0) fields[type] |= field.bit;
+      if (FieldColumn(field.column, static_cast<uint8_t>(type)) != 0) fields[type] |= field.bit;
     }
   }
   return fields;
@@ -229,6 +229,9 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
   }
 }
 
+// The processor's cache line, the unit in which memory is loaded.
+constexpr uint64_t kCacheLine = 64;
+
 // The row among 0 to rowCount - 1 whose range holds `n` (start(row) <= n < start(row + 1)),
 // or -1. The closing row (rowCount) only ends the last range. `readStart` reads the range
 // start (`Number`, kWidth bytes) at a 1-based position.
@@ -245,9 +248,6 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
 // step after the next one may probe, one for each way the two comparisons before it can
 // go: the reads of the next two steps are then always under way. One read per step
 // keeps the rows the first steps probe few enough to stay in the processor's caches.
-// The processor's cache line, the unit in which memory is loaded.
-constexpr uint64_t kCacheLine = 64;
-
 template <typename Number, size_t kWidth, typename ReadStart>
 int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   const MappedFile& file = db->file;
@@ -308,7 +308,8 @@ GeoRecord* InvalidAddressRecord(std::string_view text) {
 }
 
 GeoRecord* DecodedRecord(const GeoDatabase* db, uint32_t row, uint32_t mask) {
-  GeoRecord* record = GeoRecord::Create(std::popcount(FieldsRead(db->databaseType, mask) & TEXT_FIELDS));
+  uint32_t texts = FieldsRead(db->databaseType, mask) & TEXT_FIELDS;
+  GeoRecord* record = GeoRecord::Create(std::popcount(texts));
   DecodeRecord(db, row, mask, record);
   return record;
 }
@@ -407,7 +408,7 @@ void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord*
   uint32_t words[std::size(FIELD_READERS)];
   for (uint32_t rest = read; rest != 0; rest &= rest - 1) {
     const FieldReader& field = LowestField(rest);
-    uint32_t column = COLUMN_TABLE[field.column][db->databaseType];
+    uint32_t column = FieldColumn(field.column, db->databaseType);
     uint32_t word = ReadUInt32(db, ColumnPosition(db, row, column));
     words[std::countr_zero(rest)] = word;
     if (field.kind != FieldKind::kNumber) db->file.Prefetch(TextOffset(field, word));
