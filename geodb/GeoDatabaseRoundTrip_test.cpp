@@ -21,15 +21,9 @@ namespace quovara {
 namespace {
 
 using testing::TempFolder;
+using testing::Db;
+using testing::Record;
 
-struct DbCloser {
-  void operator()(GeoDatabase* db) const { CloseDatabase(db); }
-};
-struct RecordFreer {
-  void operator()(GeoRecord* record) const { FreeRecord(record); }
-};
-using Db = std::unique_ptr<GeoDatabase, DbCloser>;
-using Record = std::unique_ptr<GeoRecord, RecordFreer>;
 using Lookup = GeoRecord* (*)(GeoDatabase*, std::string_view);
 
 // One record field: where it lives in the record and in the writer's values, its

@@ -19,20 +19,14 @@ namespace {
 
 using testing::FileBytes;
 using testing::TempFolder;
+using testing::Db;
+using testing::Record;
 
 constexpr uint32_t kIndexPosition = 65;  // row 0 at offset 64
 constexpr size_t kIndexOffset = kIndexPosition - 1;
 constexpr const char* kInvalid4 = "INVALID4";  // expected: the invalid IPv4 record
 constexpr const char* kInvalid6 = "INVALID6";  // expected: the invalid IPv6 record
 
-struct DbCloser {
-  void operator()(GeoDatabase* db) const { CloseDatabase(db); }
-};
-struct RecordFreer {
-  void operator()(GeoRecord* record) const { FreeRecord(record); }
-};
-using Db = std::unique_ptr<GeoDatabase, DbCloser>;
-using Record = std::unique_ptr<GeoRecord, RecordFreer>;
 
 std::vector<const GeoText*> Texts(const GeoRecord& r) {
   return {&r.countryShort, &r.countryLong, &r.region, &r.city, &r.isp, &r.domain,

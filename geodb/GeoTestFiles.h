@@ -1,5 +1,5 @@
-// Test helpers of the reader's tests: a temporary folder of the test's own, and a
-// builder of database files byte by byte (for files no writer would make: damaged,
+// Test helpers of the reader's tests: a temporary folder of the test's own, owners that
+// close a database and free a record, and a builder of database files byte by byte (for files no writer would make: damaged,
 // truncated, with header values that point anywhere). Test code only; one thread.
 #pragma once
 
@@ -10,15 +10,27 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "geodb/GeoDatabase.h"
 #include "platform/testing/TempFolder.h"
 
 namespace quovara::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 using TempFolder = ::quovara::test::TempFolder;
+
+// An open database that CloseDatabase closes, and a lookup's record that FreeRecord frees.
+struct DbCloser {
+  void operator()(GeoDatabase* db) const { CloseDatabase(db); }
+};
+struct RecordFreer {
+  void operator()(GeoRecord* record) const { FreeRecord(record); }
+};
+using Db = std::unique_ptr<GeoDatabase, DbCloser>;
+using Record = std::unique_ptr<GeoRecord, RecordFreer>;
 
 // A database file's bytes, written at chosen offsets; the file grows as needed.
 class FileBytes {
