@@ -1,8 +1,7 @@
 // The address-text checks and the conversions, all on the caller's bytes (no copy, no
 // allocation, every byte of any length examined once or twice) but for the IPv4 texts
-// that inet_addr itself converts. The checks walk the
-// text once instead of splitting it, with the same result as the rules stated on
-// SplitText's pieces in AddressText.h.
+// that inet_addr itself converts. The checks walk the text once instead of splitting it,
+// with the same result as the rules stated on SplitText's pieces in AddressText.h.
 #include "geodb/AddressText.h"
 
 #include <arpa/inet.h>

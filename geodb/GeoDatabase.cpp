@@ -286,24 +286,20 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   return base;
 }
 
-// Every field of `record` as a field that is not read: UNAVAILABLE_TEXT or 0. Written
-// out field by field, which is several times cheaper than a walk over the field table.
-void MarkUnavailable(GeoRecord* record) {
-  record->countryShort = record->countryLong = record->region = record->city = record->isp =
-      UNAVAILABLE_TEXT;
-  record->domain = record->zipCode = record->timeZone = record->netSpeed = record->iddCode =
-      UNAVAILABLE_TEXT;
-  record->areaCode = record->weatherStationCode = record->weatherStationName = UNAVAILABLE_TEXT;
-  record->mcc = record->mnc = record->mobileBrand = record->usageType = UNAVAILABLE_TEXT;
+// Sets all 17 texts of `record` to `text` and its three numbers to 0, field by field,
+// which is several times cheaper than a walk over the field table.
+void SetAllFields(GeoRecord* record, std::string_view text) {
+  record->countryShort = record->countryLong = record->region = record->city = record->isp = text;
+  record->domain = record->zipCode = record->timeZone = record->netSpeed = record->iddCode = text;
+  record->areaCode = record->weatherStationCode = record->weatherStationName = text;
+  record->mcc = record->mnc = record->mobileBrand = record->usageType = text;
   record->latitude = record->longitude = record->elevation = 0;
 }
 
 // A record for an address text that is not valid: `text` in every text field.
 GeoRecord* InvalidAddressRecord(std::string_view text) {
   GeoRecord* record = GeoRecord::Create(0);
-  for (const FieldReader& field : FIELD_READERS) {
-    if (field.text != nullptr) record->*field.text = text;
-  }
+  SetAllFields(record, text);
   return record;
 }
 
@@ -397,14 +393,14 @@ GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) 
   return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
 }
 
-// Every field is first marked as not read; then the fields read go in two passes: first
+// Every field is first set as not read; then the fields read go in two passes: first
 // their column values (and a prefetch of each text they point at), then the texts, so
 // that the texts' memory accesses overlap instead of queueing. Only the fields of set
 // bits are visited.
 void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord* record) {
   const uint32_t read = FieldsRead(db->databaseType, mask);
   record->ClearStorage();
-  MarkUnavailable(record);
+  SetAllFields(record, UNAVAILABLE_TEXT);
   uint32_t words[std::size(FIELD_READERS)];
   for (uint32_t rest = read; rest != 0; rest &= rest - 1) {
     const FieldReader& field = LowestField(rest);
