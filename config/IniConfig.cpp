@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "config/ProfileDocument.h"
-#include "config/ProfileFile.h"
+#include "platform/ProfileDocument.h"
+#include "platform/ProfileFile.h"
 
 namespace quovara {
 #ifdef QUOVARA_CONFIG_READ_ONLY

@@ -7,18 +7,16 @@
 #include <cstring>
 #include <ctime>
 
+#include "config/QuovaraKey.h"
 #include "filter/FilterStrings.h"
 #include "filter/FilterText.h"
 #include "geodb/GeoDatabase.h"
-#include "platform/Registry.h"
 
 namespace quovara {
 
 namespace {
 
 // Where the configuration file's path is kept.
-constexpr const char* kRegistryKey = "software\\Quovara";
-constexpr const char* kConfigValue = "MyConfig";
 constexpr const char* kLogFileName = "/quovara.log";
 
 // Buffer sizes, terminators included, for the values read from the host.
@@ -170,7 +168,7 @@ struct DLL::Request {
 
 DLL::DLL() {
   try {
-    config = std::make_unique<IniConfig>(Registry::ReadText(kRegistryKey, kConfigValue));
+    config = std::make_unique<IniConfig>(QuovaraKey::ConfigPath());
   } catch (...) {
     config.reset();
   }

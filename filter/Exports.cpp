@@ -8,7 +8,7 @@
 // code must not rely on objects that need dynamic initialisation (it has none); the
 // finaliser runs before the library's static objects are destroyed.
 #include "filter/DLL.h"
-#include "filter/httpfilt.h"
+#include "platform/httpfilt.h"
 
 #define QUOVARA_EXPORT __attribute__((visibility("default")))
 

@@ -11,7 +11,7 @@
 // threads at once.
 #pragma once
 
-#include "filter/httpfilt.h"
+#include "platform/httpfilt.h"
 
 namespace quovara {
 

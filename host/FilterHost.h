@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "filter/httpfilt.h"
+#include "platform/httpfilt.h"
 #include "host/RequestContext.h"
 
 namespace quovara {

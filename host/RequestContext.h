@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "filter/httpfilt.h"
+#include "platform/httpfilt.h"
 
 namespace quovara {
 

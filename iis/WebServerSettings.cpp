@@ -1,22 +1,23 @@
 // WebServerSettings: registry values with their defaults.
 #include "iis/WebServerSettings.h"
 
+#include "config/QuovaraKey.h"
 #include "platform/Registry.h"
 
 namespace quovara {
 namespace {
 
 std::string ReadOr(const char* name, const char* fallback) {
-  std::string value = Registry::ReadText(WebServerSettings::kKey, name);
+  std::string value = Registry::ReadText(QuovaraKey::kPath, name);
   return value.empty() ? fallback : value;
 }
 
 }  // namespace
 
-std::string WebServerSettings::InstallDir() { return Registry::ReadText(kKey, "InstallDir"); }
+std::string WebServerSettings::InstallDir() { return Registry::ReadText(QuovaraKey::kPath, QuovaraKey::kInstallDir); }
 
-std::string WebServerSettings::ServiceName() { return ReadOr("WebServiceName", kDefaultServiceName); }
+std::string WebServerSettings::ServiceName() { return ReadOr(QuovaraKey::kWebServiceName, kDefaultServiceName); }
 
-std::string WebServerSettings::WorkerAccount() { return ReadOr("WebServerAccount", kDefaultAccount); }
+std::string WebServerSettings::WorkerAccount() { return ReadOr(QuovaraKey::kWebServerAccount, kDefaultAccount); }
 
 }  // namespace quovara

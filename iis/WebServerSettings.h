@@ -16,7 +16,6 @@ namespace quovara {
 
 class WebServerSettings {
  public:
-  static constexpr const char* kKey = "software\\Quovara";
   static constexpr const char* kDefaultServiceName = "nginx";
   static constexpr const char* kDefaultAccount = "www-data";
 

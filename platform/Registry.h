@@ -3,6 +3,7 @@
 // The store is one text file in the profile-file format, MachinePaths::RegistryStore()
 // ($QUOVARA_ROOT/etc/quovara/registry.ini): one section per key path under its hive,
 // e.g. [HKEY_LOCAL_MACHINE\software\Quovara], one line per text value (MyConfig=...).
+// The names of Quovara's own key and values are in config/QuovaraKey.h.
 // Key paths and value names compare without case. There is one registry view here.
 //
 // Reading: open a key of HKEY_LOCAL_MACHINE for reading, then query text values, each
@@ -23,11 +24,6 @@ class Registry {
  public:
   // The only hive Quovara uses.
   static constexpr const char* kLocalMachine = "HKEY_LOCAL_MACHINE";
-  // Quovara's key under HKEY_LOCAL_MACHINE and the values the installation creates there:
-  // the configuration file's path and the installation folder.
-  static constexpr const char* kQuovaraKey = "software\\Quovara";
-  static constexpr const char* kMyConfig = "MyConfig";
-  static constexpr const char* kInstallDir = "InstallDir";
 
   // Size of the buffer a text value is read into, terminating zero included.
   static constexpr size_t kTextBufferSize = 1024;

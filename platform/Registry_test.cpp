@@ -49,7 +49,7 @@ TEST_F(RegistryTest, KeyPathsAndValueNamesCompareWithoutCase) {
   EXPECT_TRUE(key.QueryText("myconfig", text));
   EXPECT_EQ(text, "/etc/quovara.ini");
   EXPECT_EQ(Registry::ReadText("Software\\quovara", "INSTALLDIR"), "/opt/quovara");
-  EXPECT_EQ(Registry::ReadText(Registry::kQuovaraKey, Registry::kMyConfig), "/etc/quovara.ini");
+  EXPECT_EQ(Registry::ReadText("software\\Quovara", "MyConfig"), "/etc/quovara.ini");
 }
 
 TEST_F(RegistryTest, MissingStoreKeyOrValueGivesEmptyText) {

@@ -15,19 +15,16 @@
 #include <vector>
 
 #include "config/IniConfig.h"
-#include "config/ProfileDocument.h"
-#include "config/ProfileFile.h"
+#include "config/QuovaraKey.h"
+#include "platform/ProfileDocument.h"
+#include "platform/ProfileFile.h"
 #include "platform/MachinePaths.h"
-#include "platform/Registry.h"
 #include "tools/Commands.h"
 
 namespace quovara::tools {
 namespace {
 
 using nlohmann::ordered_json;
-
-constexpr const char* kKeyPath = Registry::kQuovaraKey;
-constexpr const char* kMyConfig = Registry::kMyConfig;
 
 ordered_json Pairs(const std::vector<std::string>& keys, const std::vector<std::string>& values) {
   ordered_json list = ordered_json::array();
@@ -54,11 +51,11 @@ ordered_json AsJson(const IniConfig& config) {
 // The file to show: FILE, or the registry's path; empty (with a message) when neither.
 std::string ConfigPath(const std::string& file) {
   if (!file.empty()) return file;
-  std::string path = Registry::ReadText(kKeyPath, kMyConfig);
+  std::string path = QuovaraKey::ConfigPath();
   if (path.empty()) {
     std::cerr << "quovara config show: no configuration file given, and the registry ("
               << MachinePaths::RegistryStore() << ") names none under HKEY_LOCAL_MACHINE\\"
-              << kKeyPath << ", value " << kMyConfig << "\n";
+              << QuovaraKey::kPath << ", value " << QuovaraKey::kMyConfig << "\n";
   }
   return path;
 }

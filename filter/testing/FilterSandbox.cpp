@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "config/QuovaraKey.h"
 #include "platform/Registry.h"
 
 namespace quovara::testing {
@@ -153,7 +154,7 @@ bool FilterSandbox::Configure(const FilterConfig& config) const {
     out << config.ToIni();
     if (!out) return false;
   }
-  return Registry::SetText("software\\Quovara", "MyConfig", path) == 0;
+  return Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, path) == 0;
 }
 
 std::vector<std::string> FilterSandbox::LogLines() const {

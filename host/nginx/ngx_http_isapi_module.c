@@ -25,7 +25,7 @@
 #include <dlfcn.h>
 #include <expat.h>
 
-#include "filter/httpfilt.h"
+#include "platform/httpfilt.h"
 #include "platform/Iis6FilterList.h"
 
 

@@ -22,7 +22,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "filter/httpfilt.h"
+#include "platform/httpfilt.h"
 
 #ifndef TEST_FILTER_NAME
 #define TEST_FILTER_NAME "test"

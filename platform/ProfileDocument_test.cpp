@@ -1,5 +1,5 @@
 // The profile-file engine: reads and writes as a table of file texts and results.
-#include "config/ProfileDocument.h"
+#include "platform/ProfileDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // ProfileDocument: parsing, reading and editing a profile text.
-#include "config/ProfileDocument.h"
+#include "platform/ProfileDocument.h"
 
 #include <algorithm>
 #include <cstdint>

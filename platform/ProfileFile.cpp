@@ -1,5 +1,6 @@
-// ProfileFile: loading a profile file and writing it back in one atomic replacement.
-#include "config/ProfileFile.h"
+// ProfileFile: loading a profile file and the reads on it. The writes are in
+// ProfileFileWrite.cpp, so that a program that only reads links no write code.
+#include "platform/ProfileFile.h"
 
 #include <cerrno>
 #include <fstream>
@@ -48,34 +49,6 @@ std::vector<std::string> ProfileFile::GetSectionNames(const std::string& path,
   ProfileDocument document;
   Load(path, document);
   return document.GetSectionNames(bufferSize);
-}
-
-int ProfileFile::WriteString(const std::string& path, std::string_view section,
-                             std::string_view key, std::string_view value,
-                             const AtomicFile& file) {
-  return Edit(
-      path, [&](ProfileDocument& document) { return document.WriteString(section, key, value); },
-      file);
-}
-
-int ProfileFile::DeleteSection(const std::string& path, std::string_view section,
-                               const AtomicFile& file) {
-  return Edit(
-      path, [&](ProfileDocument& document) { return document.DeleteSection(section); }, file);
-}
-
-int ProfileFile::Edit(const std::string& path,
-                      const std::function<int(ProfileDocument&)>& edit,
-                      const AtomicFile& file) {
-  if (path.empty()) return ENOENT;
-  ProfileDocument document;
-  if (int rc = Load(path, document)) return rc;
-  const std::string before = document.Text();
-  if (int rc = edit(document)) return rc;
-  std::string after = document.Text();
-  // An edit that changes nothing writes nothing (and creates no file).
-  if (after == before) return 0;
-  return file.Replace(path, after);
 }
 
 }  // namespace quovara

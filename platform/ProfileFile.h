@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "config/ProfileDocument.h"
+#include "platform/ProfileDocument.h"
 #include "platform/AtomicFile.h"
 
 namespace quovara {
