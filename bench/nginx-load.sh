@@ -99,7 +99,7 @@ XML
 
 # nginx_conf NAME PORT WORKERS BODY [MODULE]: writes $WORK/NAME/nginx.conf.
 nginx_conf() {
-  local name=$1 port=$2 workers=$3 body=$4 module=${5:-} d=$WORK/$1 user=""
+  local port=$2 workers=$3 body=$4 module=${5:-} d=$WORK/$1 user=""
   mkdir -p "$d/tmp"
   [ "$(id -u)" -ne 0 ] || user="user root;"
   cat >"$d/nginx.conf" <<CONF

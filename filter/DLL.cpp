@@ -11,6 +11,7 @@
 #include "filter/FilterStrings.h"
 #include "filter/FilterText.h"
 #include "geodb/GeoDatabase.h"
+#include "platform/AsciiText.h"
 
 namespace quovara {
 
@@ -401,7 +402,7 @@ bool DLL::IsAllowMIMEType(std::string_view page) const {
   const size_t dot = page.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? page : page.substr(dot);
   for (const std::string& allowed : config->mimeTypeValues) {
-    if (text::EqualNoCase(extension, allowed)) return true;
+    if (ascii::EqualNoCase(extension, allowed)) return true;
   }
   return page == "/" || page.empty();
 }

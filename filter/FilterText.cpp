@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/AsciiText.h"
+
 namespace quovara::text {
 
 namespace {
 
-char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Eight bytes as one word, each byte handled on its own (no carry crosses a byte).
 constexpr uint64_t kOnes = 0x0101010101010101u;
@@ -28,40 +29,25 @@ uint64_t UpperWord(uint64_t word) {
   const uint64_t lower = fromA & ~pastZ & ~word & kHighBits;
   return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit 0x20
 }
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
 std::string ToUpper(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = UpperChar(c);
-  return result;
-}
-
-std::string ToLower(std::string_view text) {
-  std::string result(text);
-  MakeLower(result);
+  for (char& c : result) c = ascii::ToUpper(c);
   return result;
 }
 
 void MakeLower(std::string& text) { MakeLower(text.data(), text.size()); }
 
 void MakeLower(char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) text[i] = LowerChar(text[i]);
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-  }
-  return true;
+  for (size_t i = 0; i < length; ++i) text[i] = ascii::ToLower(text[i]);
 }
 
 bool ContainsNoCase(std::string_view haystack, std::string_view needle) {
   if (needle.size() > haystack.size()) return false;
   for (size_t start = 0; start + needle.size() <= haystack.size(); ++start) {
-    if (EqualNoCase(haystack.substr(start, needle.size()), needle)) return true;
+    if (ascii::EqualNoCase(haystack.substr(start, needle.size()), needle)) return true;
   }
   return false;
 }
@@ -112,7 +98,7 @@ bool CopyUpper(std::string_view text, char* out) {
   bool lineBreak = breaks != 0;
   for (; i < text.size(); ++i) {
     lineBreak |= text[i] == '\r' || text[i] == '\n';
-    out[i] = UpperChar(text[i]);
+    out[i] = ascii::ToUpper(text[i]);
   }
   return lineBreak;
 }

@@ -1,7 +1,7 @@
 // FilterText: the small text operations of the request pipeline and the redirection.
 //
-// Texts are single-byte strings; letter case is changed for the ASCII letters only, so
-// the result never depends on the host process's locale. Stateless; any thread may call.
+// Texts are single-byte strings; letter case is changed for the ASCII letters only
+// (platform/AsciiText.h), so the result never depends on the host process's locale. Stateless; any thread may call.
 #pragma once
 
 #include <cstddef>
@@ -12,15 +12,11 @@ namespace quovara::text {
 
 // The text with every ASCII letter in upper case.
 std::string ToUpper(std::string_view text);
-// The text with every ASCII letter in lower case.
-std::string ToLower(std::string_view text);
 // Puts the text in lower case in place.
 void MakeLower(std::string& text);
 void MakeLower(char* text, size_t length);
 // True when `needle` occurs in `haystack`, letters compared without case.
 bool ContainsNoCase(std::string_view haystack, std::string_view needle);
-// True when the two texts are equal, letters compared without case.
-bool EqualNoCase(std::string_view a, std::string_view b);
 // The text without any leading `c` characters.
 std::string_view TrimLeft(std::string_view text, char c);
 // The text without any leading or trailing `c` characters.

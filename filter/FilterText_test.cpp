@@ -10,9 +10,9 @@ namespace {
 
 TEST(FilterText, CaseChangesOnlyAsciiLetters) {
   EXPECT_EQ(ToUpper("united states \xfc 1-a"), "UNITED STATES \xfc 1-A");
-  EXPECT_EQ(ToLower("GB@Example.COM/\xdc"), "gb@example.com/\xdc");
-  EXPECT_TRUE(EqualNoCase(".ASP", ".asp"));
-  EXPECT_FALSE(EqualNoCase(".asp", "asp"));
+  std::string lowered = "GB@Example.COM/\xdc";
+  MakeLower(lowered);
+  EXPECT_EQ(lowered, "gb@example.com/\xdc");
 }
 
 TEST(FilterText, ContainsNoCase) {

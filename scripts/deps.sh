@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the set-up scripts: installs the Debian packages Quovara needs.
 # Each package is listed once, with what it is for, in README.md.
 QUOVARA_PACKAGES=(

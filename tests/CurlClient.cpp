@@ -1,10 +1,9 @@
 // CurlClient: runs curl -i with a marker after each response and splits its output.
 #include "tests/CurlClient.h"
 
-#include <strings.h>
-
 #include <nlohmann/json.hpp>
 
+#include "platform/AsciiText.h"
 #include "tests/ChildProcess.h"
 
 namespace quovara::testing {
@@ -41,7 +40,7 @@ bool ParseResponse(const std::string& text, HttpResponse* r) {
 std::string Find(const std::vector<std::pair<std::string, std::string>>& pairs,
                  const std::string& name) {
   for (const auto& [n, v] : pairs) {
-    if (strcasecmp(n.c_str(), name.c_str()) == 0) return v;
+    if (ascii::EqualNoCase(n, name)) return v;
   }
   return "";
 }
@@ -49,7 +48,7 @@ std::string Find(const std::vector<std::pair<std::string, std::string>>& pairs,
 int Count(const std::vector<std::pair<std::string, std::string>>& pairs,
           const std::string& name) {
   int count = 0;
-  for (const auto& pair : pairs) count += strcasecmp(pair.first.c_str(), name.c_str()) == 0;
+  for (const auto& pair : pairs) count += ascii::EqualNoCase(pair.first, name);
   return count;
 }
 
