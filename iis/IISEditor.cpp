@@ -1,10 +1,6 @@
 // IISEditor: the routing and the IIS 6 and IIS 7 registration steps.
 #include "iis/IISEditor.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "iis/ApplicationHostText.h"
 #include "iis/FilterLoadOrder.h"
 #include "iis/RedirectionGuard.h"
@@ -12,6 +8,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/MachinePaths.h"
 #include "platform/Metabase.h"
+#include "platform/WholeFile.h"
 
 namespace quovara {
 namespace {
@@ -134,17 +131,7 @@ bool IISEditor::UninstallIIS6() {
 // ---- IIS 7 ----
 
 bool IISEditor::ReadConfig(std::string& text, bool forWriting) const {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(configPath_, ec)) return false;
-  std::ios::openmode mode = std::ios::in | std::ios::binary;
-  if (forWriting) mode |= std::ios::out;
-  std::fstream file(configPath_, mode);
-  if (!file.is_open()) return false;
-  std::ostringstream bytes;
-  if (file.peek() != std::fstream::traits_type::eof()) bytes << file.rdbuf();
-  if (file.bad()) return false;
-  text = bytes.str();
-  return true;
+  return ReadWholeFile(configPath_, text, forWriting ? QUOVARA_WHOLE_FILE_WRITABLE : 0) == 0;
 }
 
 bool IISEditor::WriteConfig(const std::string& old, const std::string& text) const {

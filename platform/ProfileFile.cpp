@@ -3,28 +3,19 @@
 #include "platform/ProfileFile.h"
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
-#include <filesystem>
-#include <system_error>
+
+#include "platform/WholeFile.h"
 
 namespace quovara {
 
 int ProfileFile::Load(const std::string& path, ProfileDocument& document) {
   document = ProfileDocument();
   if (path.empty()) return 0;
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return ec ? ec.value() : 0;
-  if (std::filesystem::is_directory(path, ec)) return EISDIR;
-  // A device or a pipe could be read without end; only regular files are profiles.
-  if (!std::filesystem::is_regular_file(path, ec)) return EINVAL;
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return errno != 0 ? errno : EACCES;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return EIO;
-  document = ProfileDocument(text.str());
+  std::string text;
+  const int error = ReadWholeFile(path, text);
+  if (error == ENOENT || error == ENOTDIR) return 0;  // a missing file reads as empty
+  if (error != 0) return error;
+  document = ProfileDocument(text);
   return 0;
 }
 
