@@ -10,11 +10,13 @@ QUOVARA_PACKAGES=(
   nginx nginx-dev libexpat1-dev curl wrk python3
 )
 
-# quovara_install_deps: installs whatever of QUOVARA_PACKAGES is missing.
+# quovara_install_deps [PACKAGE...]: installs whatever of the packages (QUOVARA_PACKAGES
+# when none are named) is missing.
 quovara_install_deps() {
   local missing=()
   local p
-  for p in "${QUOVARA_PACKAGES[@]}"; do
+  [ $# -gt 0 ] || set -- "${QUOVARA_PACKAGES[@]}"
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
