@@ -1,11 +1,15 @@
 // IISEditor: the routing and the IIS 6 and IIS 7 registration steps.
 #include "iis/IISEditor.h"
 
+#include <cstring>
+
 #include "iis/ApplicationHostText.h"
 #include "iis/FilterLoadOrder.h"
 #include "iis/RedirectionGuard.h"
 #include "iis/WebServerSettings.h"
+#include "platform/AppHostReader.h"
 #include "platform/AtomicFile.h"
+#include "platform/Iis6FilterList.h"
 #include "platform/MachinePaths.h"
 #include "platform/Metabase.h"
 #include "platform/WholeFile.h"
@@ -23,6 +27,29 @@ constexpr const char* kCaption = "Quovara ISAPI Filter";
 const std::string* LoadOrderText(const MetabaseValue& value) {
   return std::get_if<std::string>(&value);
 }
+
+// True when the path's last component is `file`.
+bool HasFileName(const char* path, const std::string& file) {
+  const char* slash = std::strrchr(path, '/');
+  return file == (slash != nullptr ? slash + 1 : path);
+}
+
+// Looks for a path with the file name `file` among the filters a reader lists.
+struct FileSearch {
+  const std::string& file;
+  bool found = false;
+
+  static int OnIis6(const char*, const char* path, void* ctx) {
+    FileSearch* search = static_cast<FileSearch*>(ctx);
+    search->found = HasFileName(path, search->file);
+    return search->found ? 1 : 0;
+  }
+  static int OnIis7(const char*, const char* path, int allowed, void* ctx) {
+    FileSearch* search = static_cast<FileSearch*>(ctx);
+    search->found = allowed != 0 && HasFileName(path, search->file);
+    return search->found ? 1 : 0;
+  }
+};
 
 }  // namespace
 
@@ -42,6 +69,13 @@ bool IISEditor::IsInstalled(bool iis7, bool x64) {
   if (!iis7) return IsInstalledIIS6();
   RedirectionGuard guard(isWow64_);
   return IsInstalledIIS7();
+}
+
+bool IISEditor::IsLoaded(bool iis7, bool x64) {
+  ChooseFilterFile(x64);
+  if (!iis7) return IsLoadedIIS6();
+  RedirectionGuard guard(isWow64_);
+  return IsLoadedIIS7();
 }
 
 bool IISEditor::Install(bool iis7, bool x64) {
@@ -81,6 +115,12 @@ bool IISEditor::IsInstalledIIS6() {
   if (container == nullptr || !container->Get(kLoadOrder, order)) return false;
   const std::string* text = LoadOrderText(order);
   return text != nullptr && FilterLoadOrder::Contains(*text, filterFile_);
+}
+
+bool IISEditor::IsLoadedIIS6() {
+  FileSearch search{filterFile_};
+  quovara_iis6_list_filters(metabasePath_.c_str(), FileSearch::OnIis6, &search, nullptr);
+  return search.found;
 }
 
 bool IISEditor::InstallIIS6() {
@@ -149,6 +189,14 @@ bool IISEditor::IsIIS7Available() {
 bool IISEditor::IsInstalledIIS7() {
   std::string text;
   return ReadConfig(text, false) && ApplicationHostText::ContainsFilter(text, filterFile_);
+}
+
+bool IISEditor::IsLoadedIIS7() {
+  std::string text;
+  if (!ReadConfig(text, false)) return false;
+  FileSearch search{filterFile_};
+  quovara_apphost_list_filters(text.data(), text.size(), FileSearch::OnIis7, &search, nullptr);
+  return search.found;
 }
 
 bool IISEditor::InstallIIS7() {

@@ -5,8 +5,11 @@
 //   - IIS 7 and later, whose filters live in applicationHost.config, edited as a byte
 //     text (ApplicationHostText): the global filter list and the ISAPI and CGI
 //     restriction list.
-// The routing calls (IsInstalled, Install, Uninstall) choose the library file for the
-// 32-bit or 64-bit build and the kind of server; the others are the per-kind steps.
+// The routing calls (IsInstalled, IsLoaded, Install, Uninstall) choose the library file
+// for the 32-bit or 64-bit build and the kind of server; the others are the per-kind
+// steps. IsInstalled searches the registration as the control panel does; IsLoaded asks
+// the readers the web server host reads the registration with (platform/AppHostReader,
+// platform/Iis6FilterList), so it says whether the server's workers would load the file.
 //
 // The Basic page creates one IISEditor on the stack per user action; the quovara tool
 // does the same. Messages go to the MessageSink given. A registration takes effect when
@@ -39,6 +42,9 @@ class IISEditor {
 
   // The filter library (64-bit build when x64) is registered with IIS 7 (iis7) or IIS 6.
   bool IsInstalled(bool iis7, bool x64);
+  // The web server's workers would load the filter library (64-bit build when x64) from
+  // the IIS 7 (iis7) or IIS 6 registration.
+  bool IsLoaded(bool iis7, bool x64);
   // Removes any registration, then registers the library; the registration's result.
   bool Install(bool iis7, bool x64);
   // Removes the registration; true on success.
@@ -54,6 +60,11 @@ class IISEditor {
   bool IsInstalledIIS7();
   bool InstallIIS7();
   bool UninstallIIS7();
+  // A filter of the store's load order with a FilterPath whose file name is filterFile.
+  bool IsLoadedIIS6();
+  // A filter of the global isapiFilters list, allowed by isapiCgiRestriction, whose path's
+  // file name is filterFile.
+  bool IsLoadedIIS7();
 
   // SYSTEM/inetsrv/config/ApplicationHost.config.
   const std::string& configPath() const { return configPath_; }

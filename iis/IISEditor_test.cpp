@@ -370,6 +370,111 @@ TEST_F(IISEditorTest, Iis7RefusesUtf16UnsafeFoldersAndMissingFiles) {
   EXPECT_FALSE(editor.IsIIS7Available());
 }
 
+// ---- whether the web server would load the filter ----
+
+// A configuration with these isapiFilters and isapiCgiRestriction bodies.
+std::string Iis7Lists(const std::string& filters, const std::string& restrictions,
+                      const std::string& restrictionAttributes = " notListedIsapisAllowed=\"false\"") {
+  return "<configuration><system.webServer><isapiFilters>" + filters +
+         "</isapiFilters><security><isapiCgiRestriction" + restrictionAttributes + ">" +
+         restrictions + "</isapiCgiRestriction></security></system.webServer></configuration>";
+}
+
+const std::string kQuovaraFilter = "<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />";
+const std::string kQuovaraAllowed = "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"true\"/>";
+
+TEST_F(IISEditorTest, Iis7LoadedMeansListedGloballyAndAllowed) {
+  const struct {
+    const char* label;
+    std::string text;
+    bool installed;  // the text search of IsInstalled
+    bool loaded;
+  } cases[] = {
+      {"registered and allowed", Iis7Lists(kQuovaraFilter, kQuovaraAllowed), true, true},
+      {"as the editor installs it", Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/"), true,
+       true},
+      {"refused by its restriction entry",
+       Iis7Lists(kQuovaraFilter, "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"false\"/>"),
+       true, false},
+      {"not listed, not-listed libraries refused", Iis7Lists(kQuovaraFilter, ""), true, false},
+      {"not listed, not-listed libraries allowed",
+       Iis7Lists(kQuovaraFilter, "", " notListedIsapisAllowed=\"true\""), true, true},
+      {"only in a site's location section",
+       "<configuration><location path=\"site\"><system.webServer><isapiFilters>" + kQuovaraFilter +
+           "</isapiFilters></system.webServer></location></configuration>",
+       true, false},
+      {"commented out", Iis7Lists("<!--" + kQuovaraFilter + "-->", kQuovaraAllowed), true, false},
+      {"removed again", Iis7Lists(kQuovaraFilter + "<remove name=\"QuovaraFilter.so\"/>",
+                                  kQuovaraAllowed),
+       true, false},
+      {"registered under another name",
+       Iis7Lists("<filter name=\"geo\" path=\"/opt/quovara/QuovaraFilter.so\"/>", kQuovaraAllowed),
+       false, true},
+      {"another file under the name",
+       Iis7Lists("<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so.old\"/>",
+                 "", " notListedIsapisAllowed=\"true\""),
+       true, false},
+      {"not well-formed", Iis7Lists(kQuovaraFilter, kQuovaraAllowed) + "</configuration>", true,
+       false},
+      {"only the 64-bit build",
+       Installed(kConfig, "QuovaraFilter_X64.so", "/opt/quovara/"), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteConfig(c.text);
+    IISEditor editor(messages_);
+    EXPECT_EQ(editor.IsInstalled(true, false), c.installed);
+    EXPECT_EQ(editor.IsLoaded(true, false), c.loaded);
+    EXPECT_EQ(editor.filterFile(), "QuovaraFilter.so");
+  }
+  fs::remove(configPath_);
+  IISEditor editor(messages_);
+  EXPECT_FALSE(editor.IsLoaded(true, false));
+  EXPECT_TRUE(messages_.shown.empty());
+}
+
+TEST_F(IISEditorTest, Iis6LoadedMeansInTheLoadOrderWithAFilterPath) {
+  const struct {
+    const char* label;
+    std::string store;
+    bool installed;  // IsInstalled looks only at the load order
+    bool loaded;
+  } cases[] = {
+      {"registered", "FilterLoadOrder=S:A,QuovaraFilter.so\n[IIsFilter QuovaraFilter.so]\n"
+                     "FilterPath=S:/opt/quovara/QuovaraFilter.so\n",
+       true, true},
+      {"in the load order without a child", "FilterLoadOrder=S:QuovaraFilter.so\n", true, false},
+      {"a child without a FilterPath",
+       "FilterLoadOrder=S:QuovaraFilter.so\n[IIsFilter QuovaraFilter.so]\nFilterFlags=I:131072\n",
+       true, false},
+      {"a child not in the load order",
+       "FilterLoadOrder=S:A\n[IIsFilter QuovaraFilter.so]\nFilterPath=S:/opt/quovara/QuovaraFilter.so\n",
+       false, false},
+      {"a child under another name",
+       "FilterLoadOrder=S:geo\n[IIsFilter geo]\nFilterPath=S:/opt/quovara/QuovaraFilter.so\n", false,
+       true},
+      {"a store the editor refuses",
+       "FilterLoadOrder=S:QuovaraFilter.so\n[IIsFilter QuovaraFilter.so]\n"
+       "FilterPath =S:/opt/quovara/QuovaraFilter.so\n",
+       false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
+    test::WriteFile(MetabaseStore::DefaultPath(), c.store);
+    IISEditor editor(messages_);
+    EXPECT_EQ(editor.IsInstalled(false, false), c.installed);
+    EXPECT_EQ(editor.IsLoaded(false, false), c.loaded);
+  }
+  // After the editor's own install, under either build's name.
+  CreateMetabase("A");
+  IISEditor editor(messages_);
+  ASSERT_TRUE(editor.Install(false, true));
+  EXPECT_TRUE(editor.IsLoaded(false, true));
+  EXPECT_FALSE(editor.IsLoaded(false, false));
+  EXPECT_EQ(editor.filterFile(), "QuovaraFilter.so");
+}
+
 TEST_F(IISEditorTest, Iis7RewriteKeepsOwnerAndModeAndFailsWhole) {
   WriteConfig(kConfig);
   chmod(configPath_.c_str(), 0640);

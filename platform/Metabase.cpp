@@ -1,11 +1,12 @@
 // Metabase: bound objects of the IIS 6 metabase stand-in.
 #include "platform/Metabase.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+
+#include "platform/AsciiText.h"
+#include "platform/MetabaseReader.h"
 
 namespace quovara {
 namespace {
@@ -16,11 +17,7 @@ std::string Lower(std::string text) {
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
-
-bool IsValidClass(const std::string& className) {
-  return MetabaseStore::IsValidName(className) && className.find(' ') == std::string::npos;
+  return quovara_ascii_equal_nocase(a.data(), a.size(), b.data(), b.size()) != 0;
 }
 
 }  // namespace
@@ -59,6 +56,9 @@ bool Metabase::Get(const std::string& name, MetabaseValue& value) const {
 
 bool Metabase::Put(const std::string& name, const MetabaseValue& value) {
   if (!MetabaseStore::IsValidName(name)) return false;
+  // A store holds no zero byte, so a text with one could not be read back.
+  const std::string* text = std::get_if<std::string>(&value);
+  if (text != nullptr && text->find('\0') != std::string::npos) return false;
   node_.Set(name, value);
   changed_.insert(Lower(name));
   return true;
@@ -96,7 +96,7 @@ std::unique_ptr<Metabase> Metabase::GetObject(const std::string& className,
 
 std::unique_ptr<Metabase> Metabase::Create(const std::string& className,
                                            const std::string& name) const {
-  if (!isContainer_ || !IsValidClass(className) || !MetabaseStore::IsValidName(name))
+  if (!isContainer_ || !MetabaseStore::IsValidClass(className) || !MetabaseStore::IsValidName(name))
     return nullptr;
   MetabaseStore store;
   if (!store.Load(storePath_) || store.FindChild(name) != nullptr) return nullptr;

@@ -33,7 +33,8 @@ class Metabase {
 
   // Reads a property from the cache; false when the object has no such property.
   bool Get(const std::string& name, MetabaseValue& value) const;
-  // Sets a property in the cache; false when the name is not a valid property name.
+  // Sets a property in the cache; false when the name is not a valid property name or the
+  // text holds a zero byte.
   bool Put(const std::string& name, const MetabaseValue& value);
   // Writes the properties Put since binding to the store; false when that fails.
   bool SetInfo();

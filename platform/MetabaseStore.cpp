@@ -1,21 +1,19 @@
 // MetabaseStore: parsing and writing the IIS 6 metabase file.
 #include "platform/MetabaseStore.h"
 
-#include <strings.h>
-
-#include <cerrno>
-#include <charconv>
-#include <fstream>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
 #include "platform/MachinePaths.h"
+#include "platform/AsciiText.h"
+#include "platform/MetabaseReader.h"
+#include "platform/WholeFile.h"
 
 namespace quovara {
 namespace {
 
 bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+  return quovara_ascii_equal_nocase(a.data(), a.size(), b.data(), b.size()) != 0;
 }
 
 std::string Escape(const std::string& text) {
@@ -29,54 +27,30 @@ std::string Escape(const std::string& text) {
   return out;
 }
 
-bool Unescape(std::string_view text, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) return false;
-    if (text[i] == '\\') out += '\\';
-    else if (text[i] == 'n') out += '\n';
-    else if (text[i] == 'r') out += '\r';
-    else return false;
-  }
-  return true;
-}
+// Builds the store from the reader's walk; a property given twice keeps its last value.
+struct Builder {
+  MetabaseNode container{"IIsFilters", "", {}};
+  std::vector<MetabaseNode> children;
 
-// "NAME=S:TEXT" or "NAME=I:NUMBER".
-bool ParseProperty(std::string_view line, MetabaseProperty& property) {
-  size_t eq = line.find('=');
-  if (eq == std::string_view::npos || line.size() < eq + 3 || line[eq + 2] != ':') return false;
-  property.name = std::string(line.substr(0, eq));
-  if (!MetabaseStore::IsValidName(property.name)) return false;
-  std::string_view value = line.substr(eq + 3);
-  if (line[eq + 1] == 'S') {
-    std::string text;
-    if (!Unescape(value, text)) return false;
-    property.value = text;
-    return true;
+  // The callbacks run inside C code: no exception may leave them.
+  static int OnProperty(const quovara_metabase_property* p, void* ctx) try {
+    Builder* b = static_cast<Builder*>(ctx);
+    MetabaseNode& owner = p->child == 0 ? b->container : b->children.back();
+    if (p->type == QUOVARA_METABASE_TEXT)
+      owner.Set(p->name, std::string(p->text, p->text_len));
+    else
+      owner.Set(p->name, p->number);
+    return 0;
+  } catch (...) {
+    return 1;
   }
-  if (line[eq + 1] != 'I' || value.empty()) return false;
-  uint32_t number = 0;
-  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (ec != std::errc() || end != value.data() + value.size()) return false;
-  property.value = number;
-  return true;
-}
-
-// "[CLASS NAME]".
-bool ParseSection(std::string_view line, MetabaseNode& node) {
-  if (line.size() < 2 || line.back() != ']') return false;
-  std::string_view inner = line.substr(1, line.size() - 2);
-  size_t space = inner.find(' ');
-  if (space == std::string_view::npos) return false;
-  node.className = std::string(inner.substr(0, space));
-  node.name = std::string(inner.substr(space + 1));
-  node.properties.clear();
-  return MetabaseStore::IsValidName(node.className) && MetabaseStore::IsValidName(node.name);
-}
+  static int OnChild(const quovara_metabase_child* c, void* ctx) try {
+    static_cast<Builder*>(ctx)->children.push_back({c->class_name, c->name, {}});
+    return 0;
+  } catch (...) {
+    return 1;
+  }
+};
 
 void SerializeProperties(const MetabaseNode& node, std::ostringstream& out) {
   for (const MetabaseProperty& p : node.properties) {
@@ -110,32 +84,25 @@ std::string MetabaseStore::DefaultPath() {
 }
 
 bool MetabaseStore::IsValidName(const std::string& name) {
-  if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
-  if (name.front() == ';' || name.front() == '[') return false;
-  return name.find_first_of("\r\n]=") == std::string::npos;
+  return quovara_metabase_is_valid_name(name.data(), name.size()) != 0;
 }
 
-bool MetabaseStore::Parse(const std::string& text) {
-  MetabaseNode container{"IIsFilters", "", {}};
-  std::vector<MetabaseNode> parsed;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[') {
-      MetabaseNode node;
-      if (!ParseSection(line, node)) return false;
-      parsed.push_back(std::move(node));
-      continue;
-    }
-    MetabaseProperty property;
-    if (!ParseProperty(line, property)) return false;
-    MetabaseNode& owner = parsed.empty() ? container : parsed.back();
-    owner.Set(property.name, property.value);
+bool MetabaseStore::IsValidClass(const std::string& name) {
+  return quovara_metabase_is_valid_class(name.data(), name.size()) != 0;
+}
+
+bool MetabaseStore::Parse(const std::string& text, std::string* error) {
+  static const quovara_metabase_callbacks kCallbacks = {Builder::OnProperty, Builder::OnChild,
+                                                        nullptr};
+  Builder built;
+  quovara_metabase_result result;
+  if (quovara_metabase_read(text.data(), text.size(), &kCallbacks, &built, &result) !=
+      QUOVARA_METABASE_OK) {
+    if (error != nullptr) *error = "line " + std::to_string(result.line) + ": " + result.reason;
+    return false;
   }
-  this->container = std::move(container);
-  children = std::move(parsed);
+  container = std::move(built.container);
+  children = std::move(built.children);
   return true;
 }
 
@@ -150,13 +117,13 @@ std::string MetabaseStore::Serialize() const {
   return out.str();
 }
 
-bool MetabaseStore::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return false;
-  return Parse(text.str());
+bool MetabaseStore::Load(const std::string& path, std::string* error) {
+  std::string text;
+  if (ReadWholeFile(path, text) != 0) {
+    if (error != nullptr) *error = "cannot read " + path;
+    return false;
+  }
+  return Parse(text, error);
 }
 
 bool MetabaseStore::Save(const std::string& path) const {

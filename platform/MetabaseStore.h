@@ -6,7 +6,9 @@
 // Properties before the first section belong to the container; a section line
 // "[CLASS NAME]" opens a child object of that class and name. A property line is
 // "NAME=S:TEXT" for a text or "NAME=I:NUMBER" for a 32-bit unsigned number; in a text,
-// "\\", "\n" and "\r" stand for a backslash, a line feed and a carriage return.
+// "\\", "\n" and "\r" stand for a backslash, a line feed and a carriage return. A store
+// holds no zero byte. The one parser of this format is MetabaseReader (C), which also
+// states the rules for names; Parse builds on it.
 //
 //   FilterLoadOrder=S:sspifilt,QuovaraFilter.so
 //   [IIsFilter QuovaraFilter.so]
@@ -49,17 +51,21 @@ class MetabaseStore {
   // The store of this machine: SYSTEM/inetsrv/MetaBase.txt (SYSTEM from MachinePaths).
   static std::string DefaultPath();
 
-  // True when `name` may name a property, class or child (no line break, "]" or "=",
-  // not empty, no blank at either end).
+  // True when `name` may name a property or child (not empty, no blank at either end, no
+  // line break, "]", "=" or zero byte; not starting with ";" or "[").
   static bool IsValidName(const std::string& name);
+  // True when `name` may name a class: a valid name without blanks.
+  static bool IsValidClass(const std::string& name);
 
-  // Parses a store text; false (and the store unchanged) when a line is malformed.
-  bool Parse(const std::string& text);
+  // Parses a store text; false (and the store unchanged) when it is malformed, with
+  // "line N: reason" in *error when error is given.
+  bool Parse(const std::string& text, std::string* error = nullptr);
   // The store as text, in the format above.
   std::string Serialize() const;
 
-  // Reads and parses the file; false when it is missing, unreadable or malformed.
-  bool Load(const std::string& path);
+  // Reads and parses the file; false when it is missing, unreadable or malformed (why
+  // in *error when error is given).
+  bool Load(const std::string& path, std::string* error = nullptr);
   // Writes the store to `path` atomically (a new file gets mode 0666 less the umask).
   bool Save(const std::string& path) const;
 

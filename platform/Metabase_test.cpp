@@ -72,7 +72,7 @@ TEST_F(MetabaseTest, MalformedStoresAreRefused) {
     WriteStore(text);
     EXPECT_EQ(BindFilters(), nullptr) << text;
     EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), [](const char*, const char*, void*) { return 0; },
-                                        nullptr),
+                                        nullptr, nullptr),
               -1)
         << text;
   }
@@ -156,14 +156,14 @@ TEST_F(MetabaseTest, CListingFollowsTheLoadOrder) {
   };
   ASSERT_TRUE(store.Save(store_));
   Listed listed;
-  EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), Collect, &listed), 2);
+  EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), Collect, &listed, nullptr), 2);
   EXPECT_EQ(listed, (Listed{{"B.so", "/lib/B\nx.so"}, {"A.so", "/lib/A.so"}}));
 
   int calls = 0;
   auto stopAtFirst = [](const char*, const char*, void* ctx) { return ++*static_cast<int*>(ctx); };
-  EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), stopAtFirst, &calls), 1);
+  EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), stopAtFirst, &calls, nullptr), 1);
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(quovara_iis6_list_filters((root_ + "/missing").c_str(), Collect, &listed), -1);
+  EXPECT_EQ(quovara_iis6_list_filters((root_ + "/missing").c_str(), Collect, &listed, nullptr), -1);
 }
 
 TEST_F(MetabaseTest, DefaultStoreLiesUnderTheRoot) {
@@ -176,7 +176,7 @@ TEST_F(MetabaseTest, DefaultStoreLiesUnderTheRoot) {
   EXPECT_EQ(quovara_iis6_store_path(path, expected.size()), -1);  // no room for the zero
   ASSERT_TRUE(Metabase::CreateStore());
   Listed listed;
-  EXPECT_EQ(quovara_iis6_list_filters(nullptr, Collect, &listed), 0);
+  EXPECT_EQ(quovara_iis6_list_filters(nullptr, Collect, &listed, nullptr), 0);
   unsetenv("QUOVARA_ROOT");
 }
 

@@ -3,12 +3,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 /* Reads fd to its end into a buffer that starts with room for `hint` bytes. */
-static int quovara_read_all(int fd, size_t hint, char** data, size_t* size) {
+static int quovara_read_all(int fd, size_t hint, size_t limit, char** data, size_t* size) {
   size_t capacity = hint + 1 > 4096 ? hint + 1 : 4096;
   size_t used = 0;
   char* buffer = malloc(capacity + 1);
@@ -32,6 +33,10 @@ static int quovara_read_all(int fd, size_t hint, char** data, size_t* size) {
     }
     if (n == 0) break;
     used += (size_t)n;
+    if (limit != 0 && used > limit) { /* it grew while read */
+      free(buffer);
+      return EFBIG;
+    }
   }
   buffer[used] = '\0';
   *data = buffer;
@@ -39,7 +44,8 @@ static int quovara_read_all(int fd, size_t hint, char** data, size_t* size) {
   return 0;
 }
 
-int quovara_read_whole_file(const char* path, int flags, char** data, size_t* size) {
+int quovara_read_whole_file(const char* path, int flags, size_t limit, char** data,
+                            size_t* size) {
   struct stat st;
   int fd, error;
   *data = NULL;
@@ -55,8 +61,10 @@ int quovara_read_whole_file(const char* path, int flags, char** data, size_t* si
     error = EISDIR;
   } else if (!S_ISREG(st.st_mode)) {
     error = EINVAL;
+  } else if (limit != 0 && (uintmax_t)st.st_size > limit) {
+    error = EFBIG;
   } else {
-    error = quovara_read_all(fd, (size_t)st.st_size, data, size);
+    error = quovara_read_all(fd, (size_t)st.st_size, limit, data, size);
   }
   close(fd);
   return error;

@@ -5,11 +5,11 @@
 
 namespace quovara {
 
-int ReadWholeFile(const std::string& path, std::string& text, int flags) {
+int ReadWholeFile(const std::string& path, std::string& text, int flags, size_t limit) {
   text.clear();
   char* data = nullptr;
   size_t size = 0;
-  int error = quovara_read_whole_file(path.c_str(), flags, &data, &size);
+  int error = quovara_read_whole_file(path.c_str(), flags, limit, &data, &size);
   if (error == 0) text.assign(data, size);
   std::free(data);
   return error;

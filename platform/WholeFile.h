@@ -19,10 +19,12 @@ extern "C" {
 #define QUOVARA_WHOLE_FILE_WRITABLE 1
 
 /* Reads the file at path into a new buffer of *size bytes plus a terminating zero (free it
- * with free()). Returns 0, or a system error code: ENOENT for a missing file, EISDIR for a
- * folder, EINVAL for anything else that is no regular file, ENOMEM, or what open and read
- * report (EACCES when flags ask for writing and the file is read-only). */
-int quovara_read_whole_file(const char* path, int flags, char** data, size_t* size);
+ * with free()). A limit other than 0 is the largest size read. Returns 0, or a system
+ * error code: ENOENT for a missing file, EISDIR for a folder, EINVAL for anything else
+ * that is no regular file, EFBIG for a file larger than the limit, ENOMEM, or what open
+ * and read report (EACCES when flags ask for writing and the file is read-only). */
+int quovara_read_whole_file(const char* path, int flags, size_t limit, char** data,
+                            size_t* size);
 
 #ifdef __cplusplus
 }
@@ -33,7 +35,7 @@ namespace quovara {
 
 // The file at `path`, whole, into `text`: 0 or a system error code (see above); `text` is
 // empty after a failure.
-int ReadWholeFile(const std::string& path, std::string& text, int flags = 0);
+int ReadWholeFile(const std::string& path, std::string& text, int flags = 0, size_t limit = 0);
 
 }  // namespace quovara
 #endif

@@ -34,7 +34,7 @@ TEST_F(WholeFileTest, TheCFormEndsTheBufferWithAZero) {
   const std::string path = temp_.Write("file", "abc");
   char* data = nullptr;
   size_t size = 0;
-  ASSERT_EQ(quovara_read_whole_file(path.c_str(), 0, &data, &size), 0);
+  ASSERT_EQ(quovara_read_whole_file(path.c_str(), 0, 0, &data, &size), 0);
   EXPECT_EQ(size, 3u);
   EXPECT_STREQ(data, "abc");
   free(data);
@@ -59,6 +59,15 @@ TEST_F(WholeFileTest, RefusesWhatIsNoRegularFile) {
     EXPECT_EQ(ReadWholeFile(c.path, text), c.error) << c.path;
     EXPECT_EQ(text, "") << c.path;
   }
+}
+
+TEST_F(WholeFileTest, ALimitRefusesLargerFiles) {
+  const std::string path = temp_.Write("file", std::string(100, 'x'));
+  std::string text;
+  EXPECT_EQ(ReadWholeFile(path, text, 0, 100), 0);
+  EXPECT_EQ(text.size(), 100u);
+  EXPECT_EQ(ReadWholeFile(path, text, 0, 99), EFBIG);
+  EXPECT_EQ(text, "");
 }
 
 TEST_F(WholeFileTest, WritableAsksForWriteAccess) {

@@ -50,8 +50,10 @@ TEST_F(IisCommandTest, FreshMachineHasNeitherFlavour) {
   ToolResult r = Run({"iis", "status"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "{\"flavour\":\"iis6\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\",\"installed\":false}\n"
-            "{\"flavour\":\"iis7\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\",\"installed\":false}\n");
+            "{\"flavour\":\"iis6\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\",\"installed\":false,"
+            "\"loaded\":false}\n"
+            "{\"flavour\":\"iis7\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\",\"installed\":false,"
+            "\"loaded\":false}\n");
   r = Run({"iis", "install", "--flavour", "iis6"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, kNoIis + kNoIis +
@@ -76,7 +78,10 @@ TEST_F(IisCommandTest, Iis7InstallStatusUninstall) {
 
   r = Run({"iis", "status", "--flavour", "iis7", "--x64"});
   EXPECT_EQ(r.out, "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter_X64.so\","
-                   "\"installed\":true}\n");
+                   "\"installed\":true,\"loaded\":true}\n");
+  r = Run({"iis", "status", "--flavour", "iis7"});  // the 32-bit build is neither
+  EXPECT_EQ(r.out, "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\","
+                   "\"installed\":false,\"loaded\":false}\n");
   ASSERT_EQ(Run({"iis", "create", "--flavour", "iis7"}).status, 0);  // keeps the file
   EXPECT_NE(AppHost(), empty);
 
@@ -103,6 +108,31 @@ TEST_F(IisCommandTest, Iis6InstallShowsTheOperationsMessages) {
             "FilterPath=S:/opt/quovara/QuovaraFilter.so\n"
             "FilterDescription=S:QuovaraFilter.so\n"
             "FilterFlags=I:131072\n");
+  r = Run({"iis", "status", "--flavour", "iis6"});
+  EXPECT_EQ(r.out, "{\"flavour\":\"iis6\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\","
+                   "\"installed\":true,\"loaded\":true}\n");
+}
+
+TEST_F(IisCommandTest, StatusTellsARegistrationFromWhatTheWorkersWouldLoad) {
+  ASSERT_EQ(Run({"iis", "create", "--flavour", "iis6"}).status, 0);
+  ASSERT_EQ(Run({"iis", "create", "--flavour", "iis7"}).status, 0);
+  // Registered as the control panel searches for it, but refused by the restriction list.
+  WriteFile("root/etc/quovara/system/inetsrv/config/ApplicationHost.config",
+            "<configuration><system.webServer><isapiFilters>"
+            "<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />"
+            "</isapiFilters><security><isapiCgiRestriction notListedIsapisAllowed=\"false\">"
+            "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"false\"/>"
+            "</isapiCgiRestriction></security></system.webServer></configuration>");
+  // Named in the load order, without a FilterPath.
+  WriteFile("root/etc/quovara/system/inetsrv/MetaBase.txt",
+            "FilterLoadOrder=S:QuovaraFilter.so\n[IIsFilter QuovaraFilter.so]\n");
+  ToolResult r = Run({"iis", "status"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"flavour\":\"iis6\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\",\"installed\":true,"
+            "\"loaded\":false}\n"
+            "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\",\"installed\":true,"
+            "\"loaded\":false}\n");
 }
 
 TEST_F(IisCommandTest, FailedRestartIsReported) {

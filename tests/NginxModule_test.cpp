@@ -364,6 +364,19 @@ TEST_F(NginxModuleTest, FiltersOfTheIis6StoreLoadAfterThoseOfIis7AndOnlyOnce) {
       << nginx_->ErrorLog();
 }
 
+TEST_F(NginxModuleTest, AMalformedIis6StoreIsLoggedWithItsReasonAndLoadsNoFilter) {
+  WriteIisConfig(Registered({"probe"}));
+  std::ofstream(nginx_->Root() / "etc/quovara/system/inetsrv/MetaBase.txt")
+      << "FilterLoadOrder=S:medium\n"
+      << "[IIsFilter medium]\nFilterPath =S:" << FilterPath("medium") << "\n";
+  StartNginx();
+  EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), "probe");
+  EXPECT_NE(nginx_->ErrorLog().find("is malformed (line 3: blank at the end of the property name "
+                                    "\"FilterPath \"), no filter loaded from it"),
+            std::string::npos)
+      << nginx_->ErrorLog();
+}
+
 TEST_F(NginxModuleTest, RequestsPassUntouchedWhereFiltersAreOff) {
   WriteIisConfig(Registered({"probe"}));
   NginxSettings settings;

@@ -111,7 +111,8 @@ int RunChange(const Options& options, bool install) {
   return RestartAndReport(messages) ? 0 : 1;
 }
 
-// One JSON line per flavour: available, and whether the chosen build is registered.
+// One JSON line per flavour: available, whether the chosen build is registered, and
+// whether the web server's workers would load it.
 int RunStatus(const Options& options) {
   ConsoleMessages messages(false);
   IISEditor editor(messages);
@@ -120,10 +121,12 @@ int RunStatus(const Options& options) {
     const bool iis7 = std::string(flavour) == "iis7";
     const bool available = iis7 ? editor.IsIIS7Available() : editor.IsIIS6Available();
     const bool installed = editor.IsInstalled(iis7, options.x64);
+    const bool loaded = editor.IsLoaded(iis7, options.x64);
     nlohmann::ordered_json line = {{"flavour", flavour},
                            {"available", available},
                            {"filterFile", editor.filterFile()},
-                           {"installed", installed}};
+                           {"installed", installed},
+                           {"loaded", loaded}};
     std::printf("%s\n", line.dump().c_str());
   }
   return 0;
@@ -164,7 +167,8 @@ void AddIisCommand(CLI::App& root, int& status) {
   CLI::App* show = iis->add_subcommand("status", "Print, per flavour, whether it is present and the filter registered");
   AddFlavour(show, *options, false);
   show->add_flag("--x64", options->x64, "The 64-bit build (QuovaraFilter_X64.so)");
-  show->footer("One JSON object per line: \"flavour\", \"available\", \"filterFile\", \"installed\".");
+  show->footer("One JSON object per line: \"flavour\", \"available\", \"filterFile\", \"installed\","
+               " \"loaded\" (the web server's workers would load the filter file).");
   show->callback([options, &status] { status = RunStatus(*options); });
 
   const struct {

@@ -23,17 +23,17 @@
 #include <ngx_http.h>
 
 #include <dlfcn.h>
-#include <expat.h>
 
 #include "platform/httpfilt.h"
+#include "platform/AppHostReader.h"
 #include "platform/Iis6FilterList.h"
+#include "platform/WholeFile.h"
 
 
 #define NGX_HTTP_ISAPI_ROOT_ENV       "QUOVARA_ROOT"
 #define NGX_HTTP_ISAPI_IIS7_FILE                                              \
     "etc/quovara/system/inetsrv/config/ApplicationHost.config"
 #define NGX_HTTP_ISAPI_MAX_FILE       (64 * 1024 * 1024)
-#define NGX_HTTP_ISAPI_MAX_DEPTH      64
 
 /* HSE_TERM_MUST_UNLOAD: the host unloads the filter whatever TerminateFilter says. */
 #define NGX_HTTP_ISAPI_TERM_MUST_UNLOAD  1
@@ -59,12 +59,6 @@ typedef struct {
 
 
 typedef struct {
-    ngx_str_t                     path;
-    ngx_flag_t                    allowed;
-} ngx_http_isapi_restriction_t;
-
-
-typedef struct {
     ngx_str_t                     iis7_file;   /* applicationHost.config */
     ngx_str_t                     iis6_store;  /* the IIS 6 metabase store */
     ngx_flag_t                    used;        /* a server has isapi_filters on */
@@ -87,27 +81,14 @@ typedef struct {
 } ngx_http_isapi_ctx_t;
 
 
-/* Where the applicationHost.config reader stands. */
-typedef enum {
-    NGX_HTTP_ISAPI_XML_OTHER = 0,
-    NGX_HTTP_ISAPI_XML_CONFIGURATION,
-    NGX_HTTP_ISAPI_XML_WEBSERVER,
-    NGX_HTTP_ISAPI_XML_FILTERS,
-    NGX_HTTP_ISAPI_XML_SECURITY,
-    NGX_HTTP_ISAPI_XML_RESTRICTION
-} ngx_http_isapi_xml_kind_e;
-
-
+/* Where the registered filters go while a registration list is read. */
 typedef struct {
+    ngx_str_t                    *file;
     ngx_pool_t                   *pool;
-    XML_Parser                    parser;
-    ngx_uint_t                    depth;
-    u_char                        kinds[NGX_HTTP_ISAPI_MAX_DEPTH];
-    ngx_array_t                  *filters;        /* of ngx_http_isapi_entry_t */
-    ngx_array_t                  *restrictions;   /* of ngx_http_isapi_restriction_t */
-    ngx_flag_t                    not_listed_allowed;
+    ngx_log_t                    *log;
+    ngx_array_t                  *entries;        /* of ngx_http_isapi_entry_t */
     ngx_flag_t                    nomem;
-} ngx_http_isapi_xml_t;
+} ngx_http_isapi_list_t;
 
 
 static ngx_int_t ngx_http_isapi_handler(ngx_http_request_t *r);
@@ -1583,411 +1564,13 @@ ngx_http_isapi_alloc_mem(HTTP_FILTER_CONTEXT *pfc, DWORD size, DWORD reserved)
 /* ------------------------------------------------------------------------ */
 
 
-static const XML_Char *
-ngx_http_isapi_xml_attr(const XML_Char **atts, const char *name)
-{
-    for ( /* void */ ; atts[0]; atts += 2) {
-        if (ngx_strcmp(atts[0], name) == 0) {
-            return atts[1];
-        }
-    }
-
-    return NULL;
-}
-
-
-static ngx_flag_t
-ngx_http_isapi_xml_true(const XML_Char *value)
-{
-    return value && ngx_strcasecmp((u_char *) value, (u_char *) "true") == 0;
-}
-
-
-static ngx_int_t
-ngx_http_isapi_xml_str(ngx_http_isapi_xml_t *x, ngx_str_t *dst, const XML_Char *src)
-{
-    ngx_str_t  s;
-
-    s.data = (u_char *) (src ? src : "");
-    s.len = ngx_strlen(s.data);
-
-    return ngx_http_isapi_copy_str(x->pool, dst, &s);
-}
-
-
-/* Removes element i of the array, keeping the others in order. */
-static void
-ngx_http_isapi_array_delete(ngx_array_t *a, ngx_uint_t i)
-{
-    u_char  *p;
-
-    p = (u_char *) a->elts + i * a->size;
-    ngx_memmove(p, p + a->size, (a->nelts - i - 1) * a->size);
-    a->nelts--;
-}
-
-
-/* <filter name=... path=... />, <remove name=... />, <clear /> in isapiFilters. */
-static void
-ngx_http_isapi_xml_filter(ngx_http_isapi_xml_t *x, const XML_Char *el,
-    const XML_Char **atts)
-{
-    ngx_uint_t               i;
-    const XML_Char          *name;
-    ngx_http_isapi_entry_t  *e;
-
-    if (ngx_strcmp(el, "clear") == 0) {
-        x->filters->nelts = 0;
-        return;
-    }
-
-    name = ngx_http_isapi_xml_attr(atts, "name");
-
-    if (ngx_strcmp(el, "remove") == 0 && name) {
-        e = x->filters->elts;
-
-        for (i = 0; i < x->filters->nelts; i++) {
-            if (e[i].name.len == ngx_strlen(name)
-                && ngx_strcasecmp(e[i].name.data, (u_char *) name) == 0)
-            {
-                ngx_http_isapi_array_delete(x->filters, i);
-                break;
-            }
-        }
-
-        return;
-    }
-
-    if (ngx_strcmp(el, "filter") != 0) {
-        return;
-    }
-
-    e = ngx_array_push(x->filters);
-
-    if (e == NULL
-        || ngx_http_isapi_xml_str(x, &e->name, name) != NGX_OK
-        || ngx_http_isapi_xml_str(x, &e->path,
-                                  ngx_http_isapi_xml_attr(atts, "path"))
-           != NGX_OK)
-    {
-        x->nomem = 1;
-        XML_StopParser(x->parser, XML_FALSE);
-    }
-}
-
-
-/* <add path=... allowed=... />, <remove path=... />, <clear /> in
- * isapiCgiRestriction. */
-static void
-ngx_http_isapi_xml_restriction(ngx_http_isapi_xml_t *x, const XML_Char *el,
-    const XML_Char **atts)
-{
-    ngx_uint_t                     i;
-    const XML_Char                *path;
-    ngx_http_isapi_restriction_t  *e;
-
-    if (ngx_strcmp(el, "clear") == 0) {
-        x->restrictions->nelts = 0;
-        return;
-    }
-
-    path = ngx_http_isapi_xml_attr(atts, "path");
-
-    if (ngx_strcmp(el, "remove") == 0 && path) {
-        e = x->restrictions->elts;
-
-        for (i = 0; i < x->restrictions->nelts; i++) {
-            if (ngx_strcmp(e[i].path.data, path) == 0) {
-                ngx_http_isapi_array_delete(x->restrictions, i);
-                break;
-            }
-        }
-
-        return;
-    }
-
-    if (ngx_strcmp(el, "add") != 0 || path == NULL) {
-        return;
-    }
-
-    e = ngx_array_push(x->restrictions);
-
-    if (e == NULL || ngx_http_isapi_xml_str(x, &e->path, path) != NGX_OK) {
-        x->nomem = 1;
-        XML_StopParser(x->parser, XML_FALSE);
-        return;
-    }
-
-    e->allowed = ngx_http_isapi_xml_true(ngx_http_isapi_xml_attr(atts, "allowed"));
-}
-
-
-/* Follows the element path: only the global configuration/system.webServer
- * section counts, not the per-site copies inside <location>. */
-static void XMLCALL
-ngx_http_isapi_xml_start(void *data, const XML_Char *el, const XML_Char **atts)
-{
-    ngx_uint_t             parent, kind;
-    ngx_http_isapi_xml_t  *x;
-
-    x = data;
-
-    parent = NGX_HTTP_ISAPI_XML_OTHER;
-
-    if (x->depth > 0 && x->depth <= NGX_HTTP_ISAPI_MAX_DEPTH) {
-        parent = x->kinds[x->depth - 1];
-    }
-
-    kind = NGX_HTTP_ISAPI_XML_OTHER;
-
-    if (x->depth == 0 && ngx_strcmp(el, "configuration") == 0) {
-        kind = NGX_HTTP_ISAPI_XML_CONFIGURATION;
-
-    } else if (parent == NGX_HTTP_ISAPI_XML_CONFIGURATION
-               && ngx_strcmp(el, "system.webServer") == 0)
-    {
-        kind = NGX_HTTP_ISAPI_XML_WEBSERVER;
-
-    } else if (parent == NGX_HTTP_ISAPI_XML_WEBSERVER
-               && ngx_strcmp(el, "isapiFilters") == 0)
-    {
-        kind = NGX_HTTP_ISAPI_XML_FILTERS;
-
-    } else if (parent == NGX_HTTP_ISAPI_XML_WEBSERVER
-               && ngx_strcmp(el, "security") == 0)
-    {
-        kind = NGX_HTTP_ISAPI_XML_SECURITY;
-
-    } else if (parent == NGX_HTTP_ISAPI_XML_SECURITY
-               && ngx_strcmp(el, "isapiCgiRestriction") == 0)
-    {
-        kind = NGX_HTTP_ISAPI_XML_RESTRICTION;
-        x->not_listed_allowed = ngx_http_isapi_xml_true(
-                         ngx_http_isapi_xml_attr(atts, "notListedIsapisAllowed"));
-
-    } else if (parent == NGX_HTTP_ISAPI_XML_FILTERS) {
-        ngx_http_isapi_xml_filter(x, el, atts);
-
-    } else if (parent == NGX_HTTP_ISAPI_XML_RESTRICTION) {
-        ngx_http_isapi_xml_restriction(x, el, atts);
-    }
-
-    if (x->depth < NGX_HTTP_ISAPI_MAX_DEPTH) {
-        x->kinds[x->depth] = (u_char) kind;
-    }
-
-    x->depth++;
-}
-
-
-static void XMLCALL
-ngx_http_isapi_xml_end(void *data, const XML_Char *el)
-{
-    ngx_http_isapi_xml_t  *x;
-
-    x = data;
-    x->depth--;
-}
-
-
-/* Reads a whole file into memory; NULL when it cannot (errno tells why). */
-static u_char *
-ngx_http_isapi_read_file(ngx_str_t *file, ngx_log_t *log, size_t *len)
-{
-    u_char          *buf;
-    ssize_t          n;
-    ngx_fd_t         fd;
-    ngx_err_t        err;
-    ngx_file_info_t  fi;
-
-    fd = ngx_open_file(file->data, NGX_FILE_RDONLY, NGX_FILE_OPEN, 0);
-    if (fd == NGX_INVALID_FILE) {
-        return NULL;
-    }
-
-    buf = NULL;
-
-    if (ngx_fd_info(fd, &fi) == NGX_FILE_ERROR) {
-        goto failed;
-    }
-
-    if (ngx_file_size(&fi) > NGX_HTTP_ISAPI_MAX_FILE) {
-        ngx_set_errno(EFBIG);
-        goto failed;
-    }
-
-    *len = (size_t) ngx_file_size(&fi);
-
-    buf = ngx_alloc(*len + 1, log);
-    if (buf == NULL) {
-        goto failed;
-    }
-
-    n = read(fd, buf, *len);
-    if (n == -1) {
-        goto failed;
-    }
-
-    *len = (size_t) n;
-    ngx_close_file(fd);
-
-    return buf;
-
-failed:
-
-    err = ngx_errno;
-    ngx_free(buf);
-    ngx_close_file(fd);
-    ngx_set_errno(err);
-
-    return NULL;
-}
-
-
-static ngx_int_t
-ngx_http_isapi_parse_iis7(ngx_http_isapi_xml_t *x, ngx_str_t *file, u_char *buf,
-    size_t len, ngx_log_t *log)
-{
-    ngx_int_t   rc;
-    XML_Parser  parser;
-
-    parser = XML_ParserCreate(NULL);
-    if (parser == NULL) {
-        return NGX_ERROR;
-    }
-
-    x->parser = parser;
-    XML_SetUserData(parser, x);
-    XML_SetElementHandler(parser, ngx_http_isapi_xml_start, ngx_http_isapi_xml_end);
-
-    rc = NGX_OK;
-
-    if (XML_Parse(parser, (const char *) buf, (int) len, XML_TRUE)
-        == XML_STATUS_ERROR)
-    {
-        if (!x->nomem) {
-            ngx_log_error(NGX_LOG_ERR, log, 0,
-                          "isapi filters: \"%V\" is not well-formed XML (line %ul:"
-                          " %s), no filter loaded from it", file,
-                          (unsigned long) XML_GetCurrentLineNumber(parser),
-                          XML_ErrorString(XML_GetErrorCode(parser)));
-        }
-
-        rc = NGX_ERROR;
-    }
-
-    XML_ParserFree(parser);
-
-    return rc;
-}
-
-
-/* Whether the restriction list lets the library at that path run. */
-static ngx_flag_t
-ngx_http_isapi_allowed(ngx_http_isapi_xml_t *x, ngx_str_t *path)
-{
-    ngx_uint_t                     i;
-    ngx_http_isapi_restriction_t  *e;
-
-    e = x->restrictions->elts;
-
-    for (i = 0; i < x->restrictions->nelts; i++) {
-        if (e[i].path.len == path->len
-            && ngx_strncmp(e[i].path.data, path->data, path->len) == 0)
-        {
-            return e[i].allowed;
-        }
-    }
-
-    return x->not_listed_allowed;
-}
-
-
-/*
- * The filters that IIS 7's file registers and allows, in file order, appended to
- * entries. NGX_ERROR: the file could not be read (all logged).
- */
-static ngx_int_t
-ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_pool_t *pool, ngx_log_t *log,
-    ngx_array_t *entries)
-{
-    u_char                  *buf;
-    size_t                   len;
-    ngx_int_t                rc;
-    ngx_uint_t               i;
-    ngx_http_isapi_xml_t     x;
-    ngx_http_isapi_entry_t  *e, *out;
-
-    buf = ngx_http_isapi_read_file(file, log, &len);
-    if (buf == NULL) {
-        ngx_log_error(NGX_LOG_WARN, log, ngx_errno,
-                      "isapi filters: cannot read \"%V\", no filter loaded from it",
-                      file);
-        return NGX_ERROR;
-    }
-
-    ngx_memzero(&x, sizeof(ngx_http_isapi_xml_t));
-    x.pool = pool;
-    x.filters = ngx_array_create(pool, 4, sizeof(ngx_http_isapi_entry_t));
-    x.restrictions = ngx_array_create(pool, 4,
-                                      sizeof(ngx_http_isapi_restriction_t));
-
-    if (x.filters == NULL || x.restrictions == NULL) {
-        ngx_free(buf);
-        return NGX_ERROR;
-    }
-
-    rc = ngx_http_isapi_parse_iis7(&x, file, buf, len, log);
-    ngx_free(buf);
-
-    if (rc != NGX_OK) {
-        return NGX_ERROR;
-    }
-
-    e = x.filters->elts;
-
-    for (i = 0; i < x.filters->nelts; i++) {
-
-        if (!ngx_http_isapi_allowed(&x, &e[i].path)) {
-            ngx_log_error(NGX_LOG_ERR, log, 0,
-                          "isapi filter \"%V\" skipped: \"%V\" is not allowed in"
-                          " isapiCgiRestriction of \"%V\"",
-                          &e[i].name, &e[i].path, file);
-            continue;
-        }
-
-        out = ngx_array_push(entries);
-        if (out == NULL) {
-            return NGX_ERROR;
-        }
-
-        *out = e[i];
-    }
-
-    return NGX_OK;
-}
-
-
-/* ------------------------------------------------------------------------ */
-/* The registered filters: the IIS 6 metabase store                          */
-/* ------------------------------------------------------------------------ */
-
-
-typedef struct {
-    ngx_pool_t   *pool;
-    ngx_array_t  *entries;
-    ngx_flag_t    nomem;
-} ngx_http_isapi_iis6_t;
-
-
+/* Appends a copy of the filter's name and path to the list's entries. */
 static int
-ngx_http_isapi_iis6_filter(const char *name, const char *path, void *data)
+ngx_http_isapi_push_entry(ngx_http_isapi_list_t *ctx, const char *name,
+    const char *path)
 {
     ngx_str_t                n, p;
-    ngx_http_isapi_iis6_t   *ctx;
     ngx_http_isapi_entry_t  *e;
-
-    ctx = data;
 
     n.data = (u_char *) name;
     n.len = ngx_strlen(name);
@@ -2008,16 +1591,102 @@ ngx_http_isapi_iis6_filter(const char *name, const char *path, void *data)
 }
 
 
+/* One filter of the global list: kept when the restriction list allows it. */
+static int
+ngx_http_isapi_iis7_filter(const char *name, const char *path, int allowed,
+    void *data)
+{
+    ngx_str_t               n, p;
+    ngx_http_isapi_list_t  *ctx;
+
+    ctx = data;
+
+    if (allowed) {
+        return ngx_http_isapi_push_entry(ctx, name, path);
+    }
+
+    n.data = (u_char *) name;
+    n.len = ngx_strlen(name);
+    p.data = (u_char *) path;
+    p.len = ngx_strlen(path);
+
+    ngx_log_error(NGX_LOG_ERR, ctx->log, 0,
+                  "isapi filter \"%V\" skipped: \"%V\" is not allowed in"
+                  " isapiCgiRestriction of \"%V\"", &n, &p, ctx->file);
+
+    return 0;
+}
+
+
+/*
+ * The filters that IIS 7's file registers and allows, in file order, appended to
+ * entries. NGX_ERROR: the file could not be read (all logged).
+ */
+static ngx_int_t
+ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_pool_t *pool, ngx_log_t *log,
+    ngx_array_t *entries)
+{
+    int                      err;
+    char                    *buf;
+    size_t                   len;
+    quovara_apphost_code     rc;
+    ngx_http_isapi_list_t    ctx;
+    quovara_apphost_result   result;
+
+    err = quovara_read_whole_file((const char *) file->data, 0,
+                                  NGX_HTTP_ISAPI_MAX_FILE, &buf, &len);
+    if (err != 0) {
+        ngx_log_error(NGX_LOG_WARN, log, err,
+                      "isapi filters: cannot read \"%V\", no filter loaded from it",
+                      file);
+        return NGX_ERROR;
+    }
+
+    ctx.file = file;
+    ctx.pool = pool;
+    ctx.log = log;
+    ctx.entries = entries;
+    ctx.nomem = 0;
+
+    rc = quovara_apphost_list_filters(buf, len, ngx_http_isapi_iis7_filter,
+                                      &ctx, &result);
+    free(buf);
+
+    if (rc == QUOVARA_APPHOST_MALFORMED) {
+        ngx_log_error(NGX_LOG_ERR, log, 0,
+                      "isapi filters: \"%V\" is not well-formed XML (line %ul:"
+                      " %s), no filter loaded from it", file, result.line,
+                      result.reason);
+    }
+
+    return rc == QUOVARA_APPHOST_OK ? NGX_OK : NGX_ERROR;
+}
+
+
+/* ------------------------------------------------------------------------ */
+/* The registered filters: the IIS 6 metabase store                          */
+/* ------------------------------------------------------------------------ */
+
+
+static int
+ngx_http_isapi_iis6_filter(const char *name, const char *path, void *data)
+{
+    return ngx_http_isapi_push_entry(data, name, path);
+}
+
+
 /*
  * The filters of the IIS 6 store in its load order, appended to entries. A machine
- * without IIS 6 has no store; one that cannot be read is logged.
+ * without IIS 6 has no store; one that cannot be read or is malformed is logged with
+ * the reason.
  */
 static ngx_int_t
 ngx_http_isapi_read_iis6(ngx_str_t *store, ngx_pool_t *pool, ngx_log_t *log,
     ngx_array_t *entries)
 {
-    ngx_file_info_t        fi;
-    ngx_http_isapi_iis6_t  ctx;
+    ngx_file_info_t          fi;
+    ngx_http_isapi_list_t    ctx;
+    quovara_metabase_result  result;
 
     if (ngx_file_info(store->data, &fi) == NGX_FILE_ERROR
         && ngx_errno == NGX_ENOENT)
@@ -2025,20 +1694,31 @@ ngx_http_isapi_read_iis6(ngx_str_t *store, ngx_pool_t *pool, ngx_log_t *log,
         return NGX_OK;
     }
 
+    ctx.file = store;
     ctx.pool = pool;
+    ctx.log = log;
     ctx.entries = entries;
     ctx.nomem = 0;
 
     if (quovara_iis6_list_filters((const char *) store->data,
-                                  ngx_http_isapi_iis6_filter, &ctx) < 0)
+                                  ngx_http_isapi_iis6_filter, &ctx, &result) >= 0)
     {
-        ngx_log_error(NGX_LOG_ERR, log, 0,
-                      "isapi filters: cannot read the IIS 6 store \"%V\", no filter"
-                      " loaded from it", store);
-        return NGX_ERROR;
+        return ctx.nomem ? NGX_ERROR : NGX_OK;
     }
 
-    return ctx.nomem ? NGX_ERROR : NGX_OK;
+    if (result.code == QUOVARA_METABASE_MALFORMED) {
+        ngx_log_error(NGX_LOG_ERR, log, 0,
+                      "isapi filters: the IIS 6 store \"%V\" is malformed (line %uz:"
+                      " %s), no filter loaded from it", store, result.line,
+                      result.reason);
+
+    } else {
+        ngx_log_error(NGX_LOG_ERR, log, result.error_number,
+                      "isapi filters: cannot read the IIS 6 store \"%V\" (%s), no"
+                      " filter loaded from it", store, result.reason);
+    }
+
+    return NGX_ERROR;
 }
 
 
