@@ -14,30 +14,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace quovara {
 
-// Query masks: one bit per record field, in record order.
-inline constexpr uint32_t QUERY_COUNTRY_SHORT = 0x00001;
-inline constexpr uint32_t QUERY_COUNTRY_LONG = 0x00002;
-inline constexpr uint32_t QUERY_REGION = 0x00004;
-inline constexpr uint32_t QUERY_CITY = 0x00008;
-inline constexpr uint32_t QUERY_ISP = 0x00010;
-inline constexpr uint32_t QUERY_LATITUDE = 0x00020;
-inline constexpr uint32_t QUERY_LONGITUDE = 0x00040;
-inline constexpr uint32_t QUERY_DOMAIN = 0x00080;
-inline constexpr uint32_t QUERY_ZIPCODE = 0x00100;
-inline constexpr uint32_t QUERY_TIMEZONE = 0x00200;
-inline constexpr uint32_t QUERY_NETSPEED = 0x00400;
-inline constexpr uint32_t QUERY_IDDCODE = 0x00800;
-inline constexpr uint32_t QUERY_AREACODE = 0x01000;
-inline constexpr uint32_t QUERY_WEATHERSTATIONCODE = 0x02000;
-inline constexpr uint32_t QUERY_WEATHERSTATIONNAME = 0x04000;
-inline constexpr uint32_t QUERY_MCC = 0x08000;
-inline constexpr uint32_t QUERY_MNC = 0x10000;
-inline constexpr uint32_t QUERY_MOBILEBRAND = 0x20000;
-inline constexpr uint32_t QUERY_ELEVATION = 0x40000;
-inline constexpr uint32_t QUERY_USAGETYPE = 0x80000;
+// Query masks: one bit per record field, in record order (QUERY_COUNTRY_SHORT 0x00001 to
+// QUERY_USAGETYPE 0x80000), and every field.
+#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, ...) \
+  inline constexpr uint32_t mask = bit;
+#include "geodb/RecordFields.def"
 inline constexpr uint32_t QUERY_ALL = 0xFFFFF;
 
 // The text of a field that was not requested or that the file's type lacks.
@@ -52,8 +37,11 @@ inline constexpr std::string_view INVALID_IPV6_TEXT = "INVALID IPV6 ADDRESS";
 // the record is released.
 using GeoText = std::string_view;
 
-// The number of text fields in a record, and the most bytes a text read from a file has.
-inline constexpr size_t GEO_RECORD_TEXTS = 17;
+// The number of text fields in a record (17), and the most bytes a text read from a file has.
+inline constexpr size_t GEO_RECORD_TEXTS = 0
+#define QUOVARA_RECORD_FIELD(field, member, type, ...) +std::is_same_v<type, GeoText>
+#include "geodb/RecordFields.def"
+    ;
 inline constexpr size_t GEO_TEXT_MAX = 255;
 // The space for a text may be filled in whole blocks of this many bytes, past its end.
 inline constexpr size_t GEO_TEXT_BLOCK = 32;
@@ -81,26 +69,9 @@ struct GeoRecord {
   // Gives the storage back for the next decoding; views of it must be replaced.
   void ClearStorage() { storageUsed_ = 0; }
 
-  GeoText countryShort;
-  GeoText countryLong;
-  GeoText region;
-  GeoText city;
-  GeoText isp;
-  float latitude = 0;
-  float longitude = 0;
-  GeoText domain;
-  GeoText zipCode;
-  GeoText timeZone;
-  GeoText netSpeed;
-  GeoText iddCode;
-  GeoText areaCode;
-  GeoText weatherStationCode;
-  GeoText weatherStationName;
-  GeoText mcc;
-  GeoText mnc;
-  GeoText mobileBrand;
-  float elevation = 0;
-  GeoText usageType;
+  // countryShort, countryLong, region, ... usageType: the fields in record order.
+#define QUOVARA_RECORD_FIELD(field, member, type, ...) type member{};
+#include "geodb/RecordFields.def"
 
  private:
   explicit GeoRecord(size_t capacity) : capacity_(capacity) {}
