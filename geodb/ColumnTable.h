@@ -2,8 +2,9 @@
 //
 // COLUMN_TABLE[field][type] is the column that holds `field` in files of `type`
 // (the range start being column 1), or 0 when the type has no column for it. Entry 0 of
-// every row is type 0, which has no columns; a type above 24 has none either. The
-// country column serves both countryShort and countryLong. Read-only; any thread.
+// every row is type 0, which has no columns; a type above 24 has none either. The rows
+// follow the fields of geodb/RecordFields.def, and the country column serves both
+// countryShort and countryLong. Read-only; any thread.
 #pragma once
 
 #include <cstdint>

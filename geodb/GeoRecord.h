@@ -1,8 +1,8 @@
 // GeoRecord: the result of one database lookup, and the query masks that choose its fields.
 //
 // A record is created by a lookup (GeoDatabase.h) and owned by the caller until it hands
-// it to FreeRecord. It holds 17 texts and three single-precision numbers, in this fixed
-// order. It owns its texts: each one views either the record's own storage (a text read
+// it to FreeRecord. It holds 17 texts and three single-precision numbers, in the fixed
+// order of geodb/RecordFields.def. It owns its texts: each one views either the record's own storage (a text read
 // from the file, at most 255 bytes, copied there by the lookup) or one of the fixed
 // texts below, so a record is one allocation and its texts live exactly as long as it.
 // The storage follows the record in that allocation, sized for the texts the lookup
