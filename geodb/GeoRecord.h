@@ -2,13 +2,14 @@
 //
 // A record is created by a lookup (GeoDatabase.h) and owned by the caller until it hands
 // it to FreeRecord. It holds 17 texts and three single-precision numbers, in the fixed
-// order of geodb/RecordFields.def. It owns its texts: each one views either the record's own storage (a text read
-// from the file, at most 255 bytes, copied there by the lookup) or one of the fixed
-// texts below, so a record is one allocation and its texts live exactly as long as it.
-// The storage follows the record in that allocation, sized for the texts the lookup
-// reads, so a lookup of one field makes a small allocation. For the same reason a record
-// can be neither copied nor moved, nor made other than by Create: a copy's texts would
-// still view the original's storage. Records are not shared; each thread uses its own.
+// order of geodb/RecordFields.def. It owns its texts: each one views either the record's
+// own storage (a text read from the file, at most 255 bytes, copied there by the lookup)
+// or one of the fixed texts below, so a record is one allocation and its texts live
+// exactly as long as it. The storage follows the record in that allocation, sized for
+// the texts the lookup reads, so a lookup of one field makes a small allocation. For the
+// same reason a record can be neither copied nor moved, nor made other than by Create: a
+// copy's texts would still view the original's storage. Records are not shared; each
+// thread uses its own.
 #pragma once
 
 #include <cstddef>
