@@ -93,27 +93,21 @@ struct HeaderField {
   float GeoRecord::*number;
 };
 
+// A header's entry, its kind by the field's member type. The country code's header
+// carries the code as the request has corrected it, not the record's.
+constexpr HeaderField Header(const char* name, GeoText GeoRecord::*text) {
+  if (text == &GeoRecord::countryShort) return {name, Kind::CountryShort, nullptr, nullptr};
+  return {name, Kind::Text, text, nullptr};
+}
+constexpr HeaderField Header(const char* name, float GeoRecord::*number) {
+  return {name, Kind::Number, nullptr, number};
+}
+
+// X-Country-Short:, X-Country-Long:, ... X-Country-Usage-Type:, in record order.
 constexpr HeaderField kHeaderFields[] = {
-    {"X-Country-Short:", Kind::CountryShort, nullptr, nullptr},
-    {"X-Country-Long:", Kind::Text, &GeoRecord::countryLong, nullptr},
-    {"X-Country-Region:", Kind::Text, &GeoRecord::region, nullptr},
-    {"X-Country-City:", Kind::Text, &GeoRecord::city, nullptr},
-    {"X-Country-Isp:", Kind::Text, &GeoRecord::isp, nullptr},
-    {"X-Country-Latitude:", Kind::Number, nullptr, &GeoRecord::latitude},
-    {"X-Country-Longitude:", Kind::Number, nullptr, &GeoRecord::longitude},
-    {"X-Country-Domain:", Kind::Text, &GeoRecord::domain, nullptr},
-    {"X-Country-Zipcode:", Kind::Text, &GeoRecord::zipCode, nullptr},
-    {"X-Country-Timezone:", Kind::Text, &GeoRecord::timeZone, nullptr},
-    {"X-Country-Netspeed:", Kind::Text, &GeoRecord::netSpeed, nullptr},
-    {"X-Country-IDD-Code:", Kind::Text, &GeoRecord::iddCode, nullptr},
-    {"X-Country-Area-Code:", Kind::Text, &GeoRecord::areaCode, nullptr},
-    {"X-Country-Weather-Code:", Kind::Text, &GeoRecord::weatherStationCode, nullptr},
-    {"X-Country-Weather-Name:", Kind::Text, &GeoRecord::weatherStationName, nullptr},
-    {"X-Country-MCC:", Kind::Text, &GeoRecord::mcc, nullptr},
-    {"X-Country-MNC:", Kind::Text, &GeoRecord::mnc, nullptr},
-    {"X-Country-Mobile-Brand:", Kind::Text, &GeoRecord::mobileBrand, nullptr},
-    {"X-Country-Elevation:", Kind::Number, nullptr, &GeoRecord::elevation},
-    {"X-Country-Usage-Type:", Kind::Text, &GeoRecord::usageType, nullptr},
+#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, lookup, header, tool, row) \
+  Header(header, &GeoRecord::member),
+#include "geodb/RecordFields.def"
 };
 
 // The reader's text for a field that a file lacks, upper-cased as a header carries it.

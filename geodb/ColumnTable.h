@@ -2,42 +2,37 @@
 //
 // COLUMN_TABLE[field][type] is the column that holds `field` in files of `type`
 // (the range start being column 1), or 0 when the type has no column for it. Entry 0 of
-// every row is type 0, which has no columns; a type above 24 has none either. The
-// country column serves both countryShort and countryLong. Read-only; any thread.
+// every row is type 0, which has no columns; a type above 24 has none either. The rows
+// follow the fields of geodb/RecordFields.def, and the country column serves both
+// countryShort and countryLong. Read-only; any thread.
 #pragma once
 
 #include <cstdint>
 
 namespace quovara {
 
-// The field rows of COLUMN_TABLE, in record order with the country counted once.
+// Where a field's value stands for its column: the 4 bytes of the column itself, or the
+// text that the column points at (for the country, the code or the name behind it).
+enum class FieldPlace : uint8_t {
+  kColumn,       // the value itself, a single-precision number
+  kText,         // the text at the column's pointer (a number is its decimal value)
+  kCountryCode,  // the text at the country column's pointer, the code
+  kCountryName,  // the text 3 bytes behind the country column's pointer, the name
+};
+
+// The field rows of COLUMN_TABLE (COLUMN_COUNTRY, COLUMN_REGION, ... COLUMN_USAGETYPE),
+// in record order with the country counted once.
 enum ColumnField : uint8_t {
-  COLUMN_COUNTRY,
-  COLUMN_REGION,
-  COLUMN_CITY,
-  COLUMN_ISP,
-  COLUMN_LATITUDE,
-  COLUMN_LONGITUDE,
-  COLUMN_DOMAIN,
-  COLUMN_ZIPCODE,
-  COLUMN_TIMEZONE,
-  COLUMN_NETSPEED,
-  COLUMN_IDDCODE,
-  COLUMN_AREACODE,
-  COLUMN_WEATHERSTATIONCODE,
-  COLUMN_WEATHERSTATIONNAME,
-  COLUMN_MCC,
-  COLUMN_MNC,
-  COLUMN_MOBILEBRAND,
-  COLUMN_ELEVATION,
-  COLUMN_USAGETYPE,
+#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, lookup, header, tool, row) row,
+#define QUOVARA_SHARED_COLUMN_FIELD(...)
+#include "geodb/RecordFields.def"
   COLUMN_FIELD_COUNT
 };
 
 inline constexpr int DATABASE_TYPE_COUNT = 24;
 
 // clang-format off
-inline constexpr uint8_t COLUMN_TABLE[COLUMN_FIELD_COUNT][DATABASE_TYPE_COUNT + 1] = {
+inline constexpr uint8_t COLUMN_TABLE[][DATABASE_TYPE_COUNT + 1] = {
   //  0  1  2  3  4  5  6  7  8  9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24
   {   0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2 },  // country
   {   0, 0, 0, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3 },  // region
@@ -60,6 +55,8 @@ inline constexpr uint8_t COLUMN_TABLE[COLUMN_FIELD_COUNT][DATABASE_TYPE_COUNT + 
   {   0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,12,20 },  // usageType
 };
 // clang-format on
+static_assert(sizeof COLUMN_TABLE / sizeof COLUMN_TABLE[0] == COLUMN_FIELD_COUNT,
+              "one row of COLUMN_TABLE for each ColumnField");
 
 // The column of `field` for `databaseType`, or 0 when that type has no column for it.
 constexpr uint8_t FieldColumn(ColumnField field, uint8_t databaseType) {

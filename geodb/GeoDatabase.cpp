@@ -31,30 +31,23 @@ struct FieldReader {
   float GeoRecord::*number;
 };
 
+// The reader of a field: how it is read follows from its member's type and its place.
+constexpr FieldReader Reader(uint32_t bit, ColumnField column, FieldPlace place,
+                             GeoText GeoRecord::*text) {
+  FieldKind kind = place == FieldPlace::kCountryName ? FieldKind::kCountryName : FieldKind::kText;
+  return {bit, column, kind, text, nullptr};
+}
+constexpr FieldReader Reader(uint32_t bit, ColumnField column, FieldPlace place,
+                             float GeoRecord::*number) {
+  FieldKind kind = place == FieldPlace::kColumn ? FieldKind::kNumber : FieldKind::kElevation;
+  return {bit, column, kind, nullptr, number};
+}
+
 // The record's 20 fields in record order.
 constexpr FieldReader FIELD_READERS[] = {
-    {QUERY_COUNTRY_SHORT, COLUMN_COUNTRY, FieldKind::kText, &GeoRecord::countryShort, nullptr},
-    {QUERY_COUNTRY_LONG, COLUMN_COUNTRY, FieldKind::kCountryName, &GeoRecord::countryLong, nullptr},
-    {QUERY_REGION, COLUMN_REGION, FieldKind::kText, &GeoRecord::region, nullptr},
-    {QUERY_CITY, COLUMN_CITY, FieldKind::kText, &GeoRecord::city, nullptr},
-    {QUERY_ISP, COLUMN_ISP, FieldKind::kText, &GeoRecord::isp, nullptr},
-    {QUERY_LATITUDE, COLUMN_LATITUDE, FieldKind::kNumber, nullptr, &GeoRecord::latitude},
-    {QUERY_LONGITUDE, COLUMN_LONGITUDE, FieldKind::kNumber, nullptr, &GeoRecord::longitude},
-    {QUERY_DOMAIN, COLUMN_DOMAIN, FieldKind::kText, &GeoRecord::domain, nullptr},
-    {QUERY_ZIPCODE, COLUMN_ZIPCODE, FieldKind::kText, &GeoRecord::zipCode, nullptr},
-    {QUERY_TIMEZONE, COLUMN_TIMEZONE, FieldKind::kText, &GeoRecord::timeZone, nullptr},
-    {QUERY_NETSPEED, COLUMN_NETSPEED, FieldKind::kText, &GeoRecord::netSpeed, nullptr},
-    {QUERY_IDDCODE, COLUMN_IDDCODE, FieldKind::kText, &GeoRecord::iddCode, nullptr},
-    {QUERY_AREACODE, COLUMN_AREACODE, FieldKind::kText, &GeoRecord::areaCode, nullptr},
-    {QUERY_WEATHERSTATIONCODE, COLUMN_WEATHERSTATIONCODE, FieldKind::kText,
-     &GeoRecord::weatherStationCode, nullptr},
-    {QUERY_WEATHERSTATIONNAME, COLUMN_WEATHERSTATIONNAME, FieldKind::kText,
-     &GeoRecord::weatherStationName, nullptr},
-    {QUERY_MCC, COLUMN_MCC, FieldKind::kText, &GeoRecord::mcc, nullptr},
-    {QUERY_MNC, COLUMN_MNC, FieldKind::kText, &GeoRecord::mnc, nullptr},
-    {QUERY_MOBILEBRAND, COLUMN_MOBILEBRAND, FieldKind::kText, &GeoRecord::mobileBrand, nullptr},
-    {QUERY_ELEVATION, COLUMN_ELEVATION, FieldKind::kElevation, nullptr, &GeoRecord::elevation},
-    {QUERY_USAGETYPE, COLUMN_USAGETYPE, FieldKind::kText, &GeoRecord::usageType, nullptr},
+#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, lookup, header, tool, row) \
+  Reader(mask, row, FieldPlace::place, &GeoRecord::member),
+#include "geodb/RecordFields.def"
 };
 
 // Field f of FIELD_READERS has query bit 1 << f, so a bit's position finds its field.
@@ -286,14 +279,15 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   return base;
 }
 
+// A field that is not read: `text` in a text field, 0 in a number.
+void SetUnread(GeoText* field, std::string_view text) { *field = text; }
+void SetUnread(float* field, std::string_view) { *field = 0; }
+
 // Sets all 17 texts of `record` to `text` and its three numbers to 0, field by field,
 // which is several times cheaper than a walk over the field table.
 void SetAllFields(GeoRecord* record, std::string_view text) {
-  record->countryShort = record->countryLong = record->region = record->city = record->isp = text;
-  record->domain = record->zipCode = record->timeZone = record->netSpeed = record->iddCode = text;
-  record->areaCode = record->weatherStationCode = record->weatherStationName = text;
-  record->mcc = record->mnc = record->mobileBrand = record->usageType = text;
-  record->latitude = record->longitude = record->elevation = 0;
+#define QUOVARA_RECORD_FIELD(field, member, ...) SetUnread(&record->member, text);
+#include "geodb/RecordFields.def"
 }
 
 // A record for an address text that is not valid: `text` in every text field.
@@ -340,26 +334,9 @@ GeoRecord* Query(GeoDatabase* db, std::string_view address, uint32_t mask) {
 }
 
 GeoRecord* GetAll(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_ALL); }
-GeoRecord* GetCountryShort(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_COUNTRY_SHORT); }
-GeoRecord* GetCountryLong(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_COUNTRY_LONG); }
-GeoRecord* GetRegion(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_REGION); }
-GeoRecord* GetCity(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_CITY); }
-GeoRecord* GetIsp(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_ISP); }
-GeoRecord* GetLatitude(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_LATITUDE); }
-GeoRecord* GetLongitude(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_LONGITUDE); }
-GeoRecord* GetDomain(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_DOMAIN); }
-GeoRecord* GetZipCode(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_ZIPCODE); }
-GeoRecord* GetTimeZone(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_TIMEZONE); }
-GeoRecord* GetNetSpeed(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_NETSPEED); }
-GeoRecord* GetIddCode(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_IDDCODE); }
-GeoRecord* GetAreaCode(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_AREACODE); }
-GeoRecord* GetWeatherStationCode(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_WEATHERSTATIONCODE); }
-GeoRecord* GetWeatherStationName(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_WEATHERSTATIONNAME); }
-GeoRecord* GetMcc(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_MCC); }
-GeoRecord* GetMnc(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_MNC); }
-GeoRecord* GetMobileBrand(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_MOBILEBRAND); }
-GeoRecord* GetElevation(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_ELEVATION); }
-GeoRecord* GetUsageType(GeoDatabase* db, std::string_view a) { return Query(db, a, QUERY_USAGETYPE); }
+#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, lookup, ...) \
+  GeoRecord* lookup(GeoDatabase* db, std::string_view a) { return Query(db, a, mask); }
+#include "geodb/RecordFields.def"
 
 GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) {
   if (db == nullptr) return nullptr;

@@ -56,27 +56,11 @@ GeoRecord* Query(GeoDatabase* db, std::string_view address, uint32_t mask);
 GeoRecord* GetAll(GeoDatabase* db, std::string_view address);
 
 // Query with one field's bit: a whole record in which only that field is read and every
-// other field holds UNAVAILABLE_TEXT or 0.
-GeoRecord* GetCountryShort(GeoDatabase* db, std::string_view address);
-GeoRecord* GetCountryLong(GeoDatabase* db, std::string_view address);
-GeoRecord* GetRegion(GeoDatabase* db, std::string_view address);
-GeoRecord* GetCity(GeoDatabase* db, std::string_view address);
-GeoRecord* GetIsp(GeoDatabase* db, std::string_view address);
-GeoRecord* GetLatitude(GeoDatabase* db, std::string_view address);
-GeoRecord* GetLongitude(GeoDatabase* db, std::string_view address);
-GeoRecord* GetDomain(GeoDatabase* db, std::string_view address);
-GeoRecord* GetZipCode(GeoDatabase* db, std::string_view address);
-GeoRecord* GetTimeZone(GeoDatabase* db, std::string_view address);
-GeoRecord* GetNetSpeed(GeoDatabase* db, std::string_view address);
-GeoRecord* GetIddCode(GeoDatabase* db, std::string_view address);
-GeoRecord* GetAreaCode(GeoDatabase* db, std::string_view address);
-GeoRecord* GetWeatherStationCode(GeoDatabase* db, std::string_view address);
-GeoRecord* GetWeatherStationName(GeoDatabase* db, std::string_view address);
-GeoRecord* GetMcc(GeoDatabase* db, std::string_view address);
-GeoRecord* GetMnc(GeoDatabase* db, std::string_view address);
-GeoRecord* GetMobileBrand(GeoDatabase* db, std::string_view address);
-GeoRecord* GetElevation(GeoDatabase* db, std::string_view address);
-GeoRecord* GetUsageType(GeoDatabase* db, std::string_view address);
+// other field holds UNAVAILABLE_TEXT or 0. One per field in record order:
+// GetCountryShort, GetCountryLong, GetRegion, ... GetUsageType (geodb/RecordFields.def).
+#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, lookup, ...) \
+  GeoRecord* lookup(GeoDatabase* db, std::string_view address);
+#include "geodb/RecordFields.def"
 
 // The IPv4 lookup: the address checked and converted as inet_addr converts it
 // (ParseIPv4), searched among rows 0 to rowCount - 1 (the closing row only ends the last

@@ -12,10 +12,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "geodb/ColumnTable.h"
+#include "geodb/GeoRecord.h"
 
 namespace quovara {
 namespace {
@@ -27,38 +30,54 @@ constexpr size_t kCountryCodeSlot = 2;  // the name stands 3 bytes behind the po
 
 bool IsValidType(int type) { return type >= 1 && type <= 24; }
 
-// The column-table row of a record field (both country fields share one).
-ColumnField TableField(GeoField field) {
-  int f = static_cast<int>(field);
-  return static_cast<ColumnField>(f == 0 ? 0 : f - 1);
-}
+// What the writer needs to know of a record field: its column-table row (both country
+// fields share one) and where its value stands for the column.
+struct FieldLayout {
+  ColumnField row;
+  FieldPlace place;
+};
+
+constexpr FieldLayout FIELD_LAYOUTS[] = {
+#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, lookup, header, tool, row) \
+  {row, FieldPlace::place},
+#include "geodb/RecordFields.def"
+};
+static_assert(std::size(FIELD_LAYOUTS) == kGeoFieldCount);
+
+const FieldLayout& LayoutOf(GeoField field) { return FIELD_LAYOUTS[static_cast<int>(field)]; }
+
+const std::string_view* TextValue(const std::string_view& text) { return &text; }
+const std::string_view* TextValue(const float&) { return nullptr; }
 
 // The text of a field, or none for the two numbers.
 const std::string_view* TextOf(const GeoRangeValues& v, GeoField field) {
   switch (field) {
-    case GeoField::kCountryShort: return &v.countryShort;
-    case GeoField::kCountryLong: return &v.countryLong;
-    case GeoField::kRegion: return &v.region;
-    case GeoField::kCity: return &v.city;
-    case GeoField::kIsp: return &v.isp;
-    case GeoField::kLatitude: return nullptr;
-    case GeoField::kLongitude: return nullptr;
-    case GeoField::kDomain: return &v.domain;
-    case GeoField::kZipCode: return &v.zipCode;
-    case GeoField::kTimeZone: return &v.timeZone;
-    case GeoField::kNetSpeed: return &v.netSpeed;
-    case GeoField::kIddCode: return &v.iddCode;
-    case GeoField::kAreaCode: return &v.areaCode;
-    case GeoField::kWeatherStationCode: return &v.weatherStationCode;
-    case GeoField::kWeatherStationName: return &v.weatherStationName;
-    case GeoField::kMcc: return &v.mcc;
-    case GeoField::kMnc: return &v.mnc;
-    case GeoField::kMobileBrand: return &v.mobileBrand;
-    case GeoField::kElevation: return &v.elevation;
-    case GeoField::kUsageType: return &v.usageType;
+#define QUOVARA_RECORD_FIELD(field, member, ...) \
+  case GeoField::field:                          \
+    return TextValue(v.member);
+#include "geodb/RecordFields.def"
   }
   return nullptr;
 }
+
+float NumberValue(const std::string_view&) { return 0; }
+float NumberValue(const float& number) { return number; }
+
+// The number of a field stored as the number itself, or 0 for a text.
+float NumberOf(const GeoRangeValues& v, GeoField field) {
+  switch (field) {
+#define QUOVARA_RECORD_FIELD(field, member, ...) \
+  case GeoField::field:                          \
+    return NumberValue(v.member);
+#include "geodb/RecordFields.def"
+  }
+  return 0;
+}
+
+// A field's value in a row that fills a gap between ranges: "-" for a text, 0 for a
+// number (as a text where the number is stored as one).
+void SetGapValue(std::string_view* value, bool number) { *value = number ? "0" : "-"; }
+void SetGapValue(float* value, bool) { *value = 0; }
 
 void PutUInt32(char* out, uint32_t value) {
   out[0] = static_cast<char>(value & 0xFF);
@@ -151,10 +170,7 @@ struct GeoDatabaseWriter::State {
   uint32_t RowCount() const { return static_cast<uint32_t>(rows.size() / rowWords); }
   uint64_t IndexBytes(uint64_t rowCount) const { return (rowCount + 1) * rowWords * 4; }
   uint64_t TextLimit() const { return kMaxFileSize - kHeaderSize - IndexBytes(RowCount() + 2); }
-  bool IsPointerColumn(int c) const {
-    GeoField f = columnField[c - 2];
-    return f != GeoField::kLatitude && f != GeoField::kLongitude;
-  }
+  bool IsPointerColumn(int c) const { return LayoutOf(columnField[c - 2]).place != FieldPlace::kColumn; }
 
   GeoWriteStatus Check(const GeoRangeValues& v) const;
   bool InternText(std::string_view text, uint32_t* offset);
@@ -209,13 +225,12 @@ GeoWriteStatus GeoDatabaseWriter::State::AppendRow(UInt128 start, const GeoRange
   AppendStart(start);
   for (int c = 2; c <= columns; ++c) {
     GeoField field = columnField[c - 2];
+    FieldPlace place = LayoutOf(field).place;
     uint32_t value = 0;
     bool ok = true;
-    if (field == GeoField::kLatitude) {
-      value = std::bit_cast<uint32_t>(v.latitude);
-    } else if (field == GeoField::kLongitude) {
-      value = std::bit_cast<uint32_t>(v.longitude);
-    } else if (field == GeoField::kCountryShort) {
+    if (place == FieldPlace::kColumn) {
+      value = std::bit_cast<uint32_t>(NumberOf(v, field));
+    } else if (place == FieldPlace::kCountryCode) {
       ok = InternCountry(v.countryShort, v.countryLong, &value);
     } else {
       ok = InternText(*TextOf(v, field), &value);
@@ -305,7 +320,8 @@ GeoDatabaseWriter::GeoDatabaseWriter(int databaseType, bool ipv6) : state_(std::
   s.columnField.assign(s.columns > 1 ? s.columns - 1 : 0, GeoField::kCountryShort);
   for (int f = 0; f < kGeoFieldCount; ++f) {
     GeoField field = static_cast<GeoField>(f);
-    int c = field == GeoField::kCountryLong ? 0 : Column(s.type, field);
+    // The country name stands in the code's column, which holds the code's field.
+    int c = LayoutOf(field).place == FieldPlace::kCountryName ? 0 : Column(s.type, field);
     if (c >= 2) s.columnField[c - 2] = field;
   }
 }
@@ -333,10 +349,9 @@ GeoWriteStatus GeoDatabaseWriter::AddRange(UInt128 first, UInt128 last, const Ge
   size_t mark = s.rows.size();
   if (s.hasRange && first != Successor(s.lastEnd)) {
     GeoRangeValues gap;
-    gap.countryShort = gap.countryLong = gap.region = gap.city = gap.isp = gap.domain = gap.zipCode = "-";
-    gap.timeZone = gap.netSpeed = gap.iddCode = gap.areaCode = gap.weatherStationCode = "-";
-    gap.weatherStationName = gap.mcc = gap.mnc = gap.mobileBrand = gap.usageType = "-";
-    gap.elevation = "0";
+#define QUOVARA_RECORD_FIELD(field, member, type, ...) \
+  SetGapValue(&gap.member, std::is_same_v<type, float>);
+#include "geodb/RecordFields.def"
     if (GeoWriteStatus st = s.AppendRow(Successor(s.lastEnd), gap); st != GeoWriteStatus::kOk) return st;
   }
   if (GeoWriteStatus st = s.AppendRow(first, values); st != GeoWriteStatus::kOk) {
@@ -424,7 +439,7 @@ GeoWriteStatus GeoDatabaseWriter::Write(const std::string& path, std::string* er
 
 int GeoDatabaseWriter::Column(int databaseType, GeoField field) {
   if (!IsValidType(databaseType)) return 0;
-  return FieldColumn(TableField(field), static_cast<uint8_t>(databaseType));
+  return FieldColumn(LayoutOf(field).row, static_cast<uint8_t>(databaseType));
 }
 
 int GeoDatabaseWriter::ColumnCount(int databaseType) {

@@ -12,59 +12,36 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
+#include "geodb/ColumnTable.h"
 #include "geodb/UInt128.h"
 
 namespace quovara {
 
-// The record's fields in record order (the order of GeoRecord and the query bits).
+// The record's fields in record order (the order of GeoRecord and the query bits):
+// kCountryShort, kCountryLong, kRegion, ... kUsageType.
 enum class GeoField : int {
-  kCountryShort,
-  kCountryLong,
-  kRegion,
-  kCity,
-  kIsp,
-  kLatitude,
-  kLongitude,
-  kDomain,
-  kZipCode,
-  kTimeZone,
-  kNetSpeed,
-  kIddCode,
-  kAreaCode,
-  kWeatherStationCode,
-  kWeatherStationName,
-  kMcc,
-  kMnc,
-  kMobileBrand,
-  kElevation,
-  kUsageType,
+#define QUOVARA_RECORD_FIELD(field, ...) field,
+#include "geodb/RecordFields.def"
 };
-inline constexpr int kGeoFieldCount = 20;
+inline constexpr int kGeoFieldCount = 0
+#define QUOVARA_RECORD_FIELD(...) +1
+#include "geodb/RecordFields.def"
+    ;
 
-// The values of one range. Fields the database type lacks are ignored. Views need
-// only live for the AddRange call. `elevation` is stored as the text given.
+// The type of a field's value in a range: a number where the file stores the number
+// itself, else the text to store (the elevation is stored as the text given).
+template <FieldPlace place>
+using GeoRangeValue = std::conditional_t<place == FieldPlace::kColumn, float, std::string_view>;
+
+// The values of one range, GeoRecord's fields by the same names: countryShort (at most 2
+// bytes), countryLong, ... usageType. Fields the database type lacks are ignored. Views
+// need only live for the AddRange call.
 struct GeoRangeValues {
-  std::string_view countryShort;  // at most 2 bytes
-  std::string_view countryLong;
-  std::string_view region;
-  std::string_view city;
-  std::string_view isp;
-  float latitude = 0;
-  float longitude = 0;
-  std::string_view domain;
-  std::string_view zipCode;
-  std::string_view timeZone;
-  std::string_view netSpeed;
-  std::string_view iddCode;
-  std::string_view areaCode;
-  std::string_view weatherStationCode;
-  std::string_view weatherStationName;
-  std::string_view mcc;
-  std::string_view mnc;
-  std::string_view mobileBrand;
-  std::string_view elevation;
-  std::string_view usageType;
+#define QUOVARA_RECORD_FIELD(field, member, type, place, ...) \
+  GeoRangeValue<FieldPlace::place> member{};
+#include "geodb/RecordFields.def"
 };
 
 // Result of a writer operation.

@@ -1,43 +1,29 @@
 // GeoRecord: the result of one database lookup, and the query masks that choose its fields.
 //
 // A record is created by a lookup (GeoDatabase.h) and owned by the caller until it hands
-// it to FreeRecord. It holds 17 texts and three single-precision numbers, in this fixed
-// order. It owns its texts: each one views either the record's own storage (a text read
-// from the file, at most 255 bytes, copied there by the lookup) or one of the fixed
-// texts below, so a record is one allocation and its texts live exactly as long as it.
-// The storage follows the record in that allocation, sized for the texts the lookup
-// reads, so a lookup of one field makes a small allocation. For the same reason a record
-// can be neither copied nor moved, nor made other than by Create: a copy's texts would
-// still view the original's storage. Records are not shared; each thread uses its own.
+// it to FreeRecord. It holds 17 texts and three single-precision numbers, in the fixed
+// order of geodb/RecordFields.def. It owns its texts: each one views either the record's
+// own storage (a text read from the file, at most 255 bytes, copied there by the lookup)
+// or one of the fixed texts below, so a record is one allocation and its texts live
+// exactly as long as it. The storage follows the record in that allocation, sized for
+// the texts the lookup reads, so a lookup of one field makes a small allocation. For the
+// same reason a record can be neither copied nor moved, nor made other than by Create: a
+// copy's texts would still view the original's storage. Records are not shared; each
+// thread uses its own.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 namespace quovara {
 
-// Query masks: one bit per record field, in record order.
-inline constexpr uint32_t QUERY_COUNTRY_SHORT = 0x00001;
-inline constexpr uint32_t QUERY_COUNTRY_LONG = 0x00002;
-inline constexpr uint32_t QUERY_REGION = 0x00004;
-inline constexpr uint32_t QUERY_CITY = 0x00008;
-inline constexpr uint32_t QUERY_ISP = 0x00010;
-inline constexpr uint32_t QUERY_LATITUDE = 0x00020;
-inline constexpr uint32_t QUERY_LONGITUDE = 0x00040;
-inline constexpr uint32_t QUERY_DOMAIN = 0x00080;
-inline constexpr uint32_t QUERY_ZIPCODE = 0x00100;
-inline constexpr uint32_t QUERY_TIMEZONE = 0x00200;
-inline constexpr uint32_t QUERY_NETSPEED = 0x00400;
-inline constexpr uint32_t QUERY_IDDCODE = 0x00800;
-inline constexpr uint32_t QUERY_AREACODE = 0x01000;
-inline constexpr uint32_t QUERY_WEATHERSTATIONCODE = 0x02000;
-inline constexpr uint32_t QUERY_WEATHERSTATIONNAME = 0x04000;
-inline constexpr uint32_t QUERY_MCC = 0x08000;
-inline constexpr uint32_t QUERY_MNC = 0x10000;
-inline constexpr uint32_t QUERY_MOBILEBRAND = 0x20000;
-inline constexpr uint32_t QUERY_ELEVATION = 0x40000;
-inline constexpr uint32_t QUERY_USAGETYPE = 0x80000;
+// Query masks: one bit per record field, in record order (QUERY_COUNTRY_SHORT 0x00001 to
+// QUERY_USAGETYPE 0x80000), and every field.
+#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, ...) \
+  inline constexpr uint32_t mask = bit;
+#include "geodb/RecordFields.def"
 inline constexpr uint32_t QUERY_ALL = 0xFFFFF;
 
 // The text of a field that was not requested or that the file's type lacks.
@@ -52,8 +38,11 @@ inline constexpr std::string_view INVALID_IPV6_TEXT = "INVALID IPV6 ADDRESS";
 // the record is released.
 using GeoText = std::string_view;
 
-// The number of text fields in a record, and the most bytes a text read from a file has.
-inline constexpr size_t GEO_RECORD_TEXTS = 17;
+// The number of text fields in a record (17), and the most bytes a text read from a file has.
+inline constexpr size_t GEO_RECORD_TEXTS = 0
+#define QUOVARA_RECORD_FIELD(field, member, type, ...) +std::is_same_v<type, GeoText>
+#include "geodb/RecordFields.def"
+    ;
 inline constexpr size_t GEO_TEXT_MAX = 255;
 // The space for a text may be filled in whole blocks of this many bytes, past its end.
 inline constexpr size_t GEO_TEXT_BLOCK = 32;
@@ -81,26 +70,9 @@ struct GeoRecord {
   // Gives the storage back for the next decoding; views of it must be replaced.
   void ClearStorage() { storageUsed_ = 0; }
 
-  GeoText countryShort;
-  GeoText countryLong;
-  GeoText region;
-  GeoText city;
-  GeoText isp;
-  float latitude = 0;
-  float longitude = 0;
-  GeoText domain;
-  GeoText zipCode;
-  GeoText timeZone;
-  GeoText netSpeed;
-  GeoText iddCode;
-  GeoText areaCode;
-  GeoText weatherStationCode;
-  GeoText weatherStationName;
-  GeoText mcc;
-  GeoText mnc;
-  GeoText mobileBrand;
-  float elevation = 0;
-  GeoText usageType;
+  // countryShort, countryLong, region, ... usageType: the fields in record order.
+#define QUOVARA_RECORD_FIELD(field, member, type, ...) type member{};
+#include "geodb/RecordFields.def"
 
  private:
   explicit GeoRecord(size_t capacity) : capacity_(capacity) {}

@@ -40,6 +40,11 @@ std::vector<GeoField> RowFields(int type) {
   return fields;
 }
 
+// Sets a range's value from its CSV text: the text itself, or the number read from it
+// where the file stores the number itself.
+void SetValue(std::string_view* value, const std::string& text, float) { *value = text; }
+void SetValue(float* value, const std::string&, float number) { *value = number; }
+
 // Reads YYYY-MM-DD (a real date, year 2000 to 2255) into its parts.
 bool ParseDate(const std::string& text, int* year, int* month, int* day) {
   unsigned y = 0, m = 0, d = 0;
@@ -196,9 +201,10 @@ bool BuildDb::FillValues(const std::vector<std::string>& row, uint64_t line, Geo
   for (size_t i = 0; i < fields_.size(); ++i) {
     GeoField field = fields_[i];
     const std::string& text = row[i + 2];
-    const char* name = RECORD_FIELDS[static_cast<int>(field)].name;
+    const RecordField& recordField = RECORD_FIELDS[static_cast<int>(field)];
+    const char* name = recordField.name;
     float number = 0;
-    bool isNumber = field == GeoField::kLatitude || field == GeoField::kLongitude || field == GeoField::kElevation;
+    bool isNumber = recordField.number != nullptr;
     if (isNumber && !ParseNumber(text, &number))
       return FailAt(line, std::string("unreadable number \"") + text + "\" for " + name);
     if (text.size() > 255)
@@ -207,26 +213,11 @@ bool BuildDb::FillValues(const std::vector<std::string>& row, uint64_t line, Geo
     if (field == GeoField::kCountryShort && text.size() > 2)
       return FailAt(line, "the country code \"" + text + "\" is longer than 2 bytes");
     switch (field) {
-      case GeoField::kCountryShort: values->countryShort = text; break;
-      case GeoField::kCountryLong: values->countryLong = text; break;
-      case GeoField::kRegion: values->region = text; break;
-      case GeoField::kCity: values->city = text; break;
-      case GeoField::kIsp: values->isp = text; break;
-      case GeoField::kLatitude: values->latitude = number; break;
-      case GeoField::kLongitude: values->longitude = number; break;
-      case GeoField::kDomain: values->domain = text; break;
-      case GeoField::kZipCode: values->zipCode = text; break;
-      case GeoField::kTimeZone: values->timeZone = text; break;
-      case GeoField::kNetSpeed: values->netSpeed = text; break;
-      case GeoField::kIddCode: values->iddCode = text; break;
-      case GeoField::kAreaCode: values->areaCode = text; break;
-      case GeoField::kWeatherStationCode: values->weatherStationCode = text; break;
-      case GeoField::kWeatherStationName: values->weatherStationName = text; break;
-      case GeoField::kMcc: values->mcc = text; break;
-      case GeoField::kMnc: values->mnc = text; break;
-      case GeoField::kMobileBrand: values->mobileBrand = text; break;
-      case GeoField::kElevation: values->elevation = text; break;
-      case GeoField::kUsageType: values->usageType = text; break;
+#define QUOVARA_RECORD_FIELD(field, member, ...) \
+  case GeoField::field:                          \
+    SetValue(&values->member, text, number);     \
+    break;
+#include "geodb/RecordFields.def"
     }
   }
   return true;

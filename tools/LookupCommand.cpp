@@ -145,6 +145,36 @@ std::vector<std::string> SplitNames(const std::string& list) {
   return names;
 }
 
+// `text` broken into lines of at most `width` columns at its blanks.
+std::string Wrapped(std::string_view text, size_t width) {
+  std::string lines;
+  size_t lineStart = 0;
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find(' ', begin);
+    if (end == std::string_view::npos) end = text.size();
+    if (lines.size() > lineStart) {
+      if (lines.size() - lineStart + 1 + (end - begin) > width) {
+        lines += '\n';
+        lineStart = lines.size();
+      } else {
+        lines += ' ';
+      }
+    }
+    lines.append(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return lines;
+}
+
+// The help's closing text, which names the fields in the order they are printed.
+std::string FieldsFooter() {
+  std::string text = "Each line holds \"address\" and the record's fields (";
+  for (const RecordField& r : RECORD_FIELDS) text += std::string(&r == RECORD_FIELDS ? "" : ", ") + r.name;
+  text += "), or \"found\":false when no range holds the address.";
+  return Wrapped(text, 88);
+}
+
 int Run(const Options& options) {
   std::vector<const RecordField*> fields;
   for (const std::string& name : SplitNames(options.fields)) {
@@ -193,14 +223,11 @@ int Run(const Options& options) {
 void AddLookupCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<Options>();
   CLI::App* cmd = root.add_subcommand("lookup", "Look addresses up in a database file, one JSON object per line");
-  cmd->add_option("--fields", options->fields, "Fields to print, comma-separated (default: all 20)");
+  cmd->add_option("--fields", options->fields,
+                  "Fields to print, comma-separated (default: all " + std::to_string(RECORD_FIELD_COUNT) + ")");
   cmd->add_option("DATABASE", options->database, "Database file")->required();
   cmd->add_option("ADDRESS", options->addresses, "Addresses (default: one per line from standard input)");
-  cmd->footer(
-      "Each line holds \"address\" and the record's fields (countryShort, countryLong, region,\n"
-      "city, isp, latitude, longitude, domain, zipCode, timeZone, netSpeed, iddCode, areaCode,\n"
-      "weatherStationCode, weatherStationName, mcc, mnc, mobileBrand, elevation, usageType), or\n"
-      "\"found\":false when no range holds the address.");
+  cmd->footer(FieldsFooter());
   cmd->callback([options, &status] { status = Run(*options); });
 }
 

@@ -1,7 +1,8 @@
 // RecordFields: the record's 20 fields by name, for the tool's input and output.
 //
 // Names are GeoRecord's member names, in record order, each with its query bit, its
-// single-field lookup and the record member that holds it. Constant data; any thread.
+// single-field lookup and the record member that holds it (geodb/RecordFields.def).
+// Constant data; any thread.
 #pragma once
 
 #include <cstdint>
@@ -19,29 +20,22 @@ struct RecordField {
   float GeoRecord::*number;                              // set for number fields
 };
 
+// A field's entry, its member set as a text or as a number by the member's type.
+constexpr RecordField Field(const char* name, uint32_t mask,
+                            GeoRecord* (*lookup)(GeoDatabase*, std::string_view),
+                            GeoText GeoRecord::*text) {
+  return {name, mask, lookup, text, nullptr};
+}
+constexpr RecordField Field(const char* name, uint32_t mask,
+                            GeoRecord* (*lookup)(GeoDatabase*, std::string_view),
+                            float GeoRecord::*number) {
+  return {name, mask, lookup, nullptr, number};
+}
+
 inline constexpr RecordField RECORD_FIELDS[] = {
-    {"countryShort", QUERY_COUNTRY_SHORT, GetCountryShort, &GeoRecord::countryShort, nullptr},
-    {"countryLong", QUERY_COUNTRY_LONG, GetCountryLong, &GeoRecord::countryLong, nullptr},
-    {"region", QUERY_REGION, GetRegion, &GeoRecord::region, nullptr},
-    {"city", QUERY_CITY, GetCity, &GeoRecord::city, nullptr},
-    {"isp", QUERY_ISP, GetIsp, &GeoRecord::isp, nullptr},
-    {"latitude", QUERY_LATITUDE, GetLatitude, nullptr, &GeoRecord::latitude},
-    {"longitude", QUERY_LONGITUDE, GetLongitude, nullptr, &GeoRecord::longitude},
-    {"domain", QUERY_DOMAIN, GetDomain, &GeoRecord::domain, nullptr},
-    {"zipCode", QUERY_ZIPCODE, GetZipCode, &GeoRecord::zipCode, nullptr},
-    {"timeZone", QUERY_TIMEZONE, GetTimeZone, &GeoRecord::timeZone, nullptr},
-    {"netSpeed", QUERY_NETSPEED, GetNetSpeed, &GeoRecord::netSpeed, nullptr},
-    {"iddCode", QUERY_IDDCODE, GetIddCode, &GeoRecord::iddCode, nullptr},
-    {"areaCode", QUERY_AREACODE, GetAreaCode, &GeoRecord::areaCode, nullptr},
-    {"weatherStationCode", QUERY_WEATHERSTATIONCODE, GetWeatherStationCode, &GeoRecord::weatherStationCode,
-     nullptr},
-    {"weatherStationName", QUERY_WEATHERSTATIONNAME, GetWeatherStationName, &GeoRecord::weatherStationName,
-     nullptr},
-    {"mcc", QUERY_MCC, GetMcc, &GeoRecord::mcc, nullptr},
-    {"mnc", QUERY_MNC, GetMnc, &GeoRecord::mnc, nullptr},
-    {"mobileBrand", QUERY_MOBILEBRAND, GetMobileBrand, &GeoRecord::mobileBrand, nullptr},
-    {"elevation", QUERY_ELEVATION, GetElevation, nullptr, &GeoRecord::elevation},
-    {"usageType", QUERY_USAGETYPE, GetUsageType, &GeoRecord::usageType, nullptr},
+#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, lookup, header, tool, row) \
+  Field(tool, mask, lookup, &GeoRecord::member),
+#include "geodb/RecordFields.def"
 };
 inline constexpr int RECORD_FIELD_COUNT = sizeof RECORD_FIELDS / sizeof RECORD_FIELDS[0];
 
