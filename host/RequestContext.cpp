@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/HeaderRules.h"
+
 namespace quovara {
 
 namespace {
@@ -20,48 +22,9 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// "Host:" and "host" name the same header; pseudo-headers ("url") have no colon.
-std::string_view HeaderKey(std::string_view name) {
-  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  return name;
-}
-
-bool IsPseudoHeader(std::string_view name) { return name.find(':') == std::string_view::npos; }
-
-// True when `variable` is the server variable of `header`: "User-Agent" is
-// "HTTP_USER_AGENT".
-bool IsHttpVariableOf(std::string_view variable, std::string_view header) {
-  if (variable.size() != header.size() + 5 || variable.substr(0, 5) != "HTTP_") return false;
-  for (size_t i = 0; i < header.size(); ++i) {
-    char c = header[i] == '-' ? '_' : header[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (variable[i + 5] != c) return false;
-  }
-  return true;
-}
-
-const std::string* Find(const HeaderList& headers, std::string_view key) {
-  for (const auto& [header, value] : headers) {
-    if (EqualNoCase(header, key)) return &value;
-  }
-  return nullptr;
-}
-
-// The value of the first call for `key` (names compared without their ":").
-std::optional<std::string_view> FindFirst(const HeaderCalls& calls, std::string_view key) {
-  for (const auto& [name, value] : calls) {
-    if (EqualNoCase(HeaderKey(name), key)) return value;
-  }
-  return std::nullopt;
-}
-
-// The value of the last call for `key`: a later SetHeader of a name replaces an earlier one.
-std::optional<std::string_view> FindLast(const HeaderCalls& calls, std::string_view key) {
-  for (size_t i = calls.size(); i-- > 0;) {
-    const auto [name, value] = calls[i];
-    if (EqualNoCase(HeaderKey(name), key)) return value;
-  }
-  return std::nullopt;
+// The name of a recorded call without its ":".
+std::string_view CallKey(std::string_view name) {
+  return name.substr(0, quovara_header_lookup_length(name.data(), name.size()));
 }
 
 }  // namespace
@@ -74,6 +37,12 @@ RequestContext::RequestContext(FilterRequest&& request)
 }
 
 void RequestContext::Attach() {
+  // A geolocation filter sets about twenty headers; spare the list the regrowth.
+  headers_.reserve(request_->headers.size() + 24);
+  for (size_t i = 0; i < request_->headers.size(); ++i) {
+    const auto at = static_cast<uint32_t>(i);
+    headers_.push_back({Store::kRequest, Store::kRequest, at, at});
+  }
   context_.cb = sizeof(context_);
   context_.Revision = HTTP_FILTER_REVISION;
   context_.ServerContext = this;
@@ -108,7 +77,7 @@ BOOL RequestContext::CopyOut(std::string_view value, LPVOID buffer, LPDWORD size
   return TRUE;
 }
 
-void HeaderCalls::Add(std::string_view name, std::string_view value) {
+size_t HeaderCalls::Add(std::string_view name, std::string_view value) {
   if (spans_.empty()) {
     // A geolocation filter sets about twenty headers; spare it the regrowth.
     spans_.reserve(24);
@@ -118,6 +87,7 @@ void HeaderCalls::Add(std::string_view name, std::string_view value) {
   text_.append(name).append(value);
   spans_.push_back({at, static_cast<uint32_t>(name.size()),
                     static_cast<uint32_t>(at + name.size()), static_cast<uint32_t>(value.size())});
+  return spans_.size() - 1;
 }
 
 HeaderCalls::value_type HeaderCalls::operator[](size_t index) const {
@@ -133,60 +103,76 @@ HeaderList HeaderCalls::List() const {
   return list;
 }
 
+std::string_view RequestContext::EntryName(const Entry& entry) const {
+  switch (entry.nameFrom) {
+    case Store::kRequest: return request_->headers[entry.name].first;
+    case Store::kSet: return CallKey(outcome_.headersSet[entry.name].first);
+    case Store::kAdded: break;
+  }
+  return CallKey(outcome_.headersAdded[entry.name].first);
+}
+
+std::string_view RequestContext::EntryValue(const Entry& entry) const {
+  switch (entry.valueFrom) {
+    case Store::kRequest: return request_->headers[entry.value].second;
+    case Store::kSet: return outcome_.headersSet[entry.value].second;
+    case Store::kAdded: break;
+  }
+  return outcome_.headersAdded[entry.value].second;
+}
+
 FilterRequest RequestContext::Request() const {
   FilterRequest request = *request_;
-  request.url = Url();
-  auto& headers = request.headers;
-  for (const auto& [name, value] : outcome_.headersSet) {
-    if (IsPseudoHeader(name)) continue;
-    const std::string_view key = HeaderKey(name);
-    auto found = headers.begin();
-    while (found != headers.end() && !EqualNoCase(found->first, key)) ++found;
-    if (found == headers.end()) {
-      if (!value.empty()) headers.emplace_back(key, value);
-    } else if (value.empty()) {
-      headers.erase(found);  // an empty value removes the header
-    } else {
-      found->second = value;
-    }
+  request.headers.clear();
+  request.headers.reserve(headers_.size());
+  for (const Entry& entry : headers_) {
+    request.headers.emplace_back(EntryName(entry), EntryValue(entry));
   }
-  for (const auto& [name, value] : outcome_.headersAdded) headers.emplace_back(HeaderKey(name), value);
   return request;
 }
 
-std::optional<std::string_view> RequestContext::Header(std::string_view key) const {
-  if (const auto set = FindLast(outcome_.headersSet, key)) {
-    if (set->empty()) return std::nullopt;  // deleted
-    return set;
-  }
-  if (const std::string* original = Find(request_->headers, key)) return *original;
-  return FindFirst(outcome_.headersAdded, key);
-}
-
-std::optional<std::string_view> RequestContext::HttpVariable(std::string_view name) const {
-  for (const auto& [header, value] : request_->headers) {
-    if (IsHttpVariableOf(name, header)) return Header(header);
-  }
-  for (const HeaderCalls* calls : {&outcome_.headersSet, &outcome_.headersAdded}) {
-    for (const auto& [header, value] : *calls) {
-      if (IsHttpVariableOf(name, HeaderKey(header))) return Header(HeaderKey(header));
+std::optional<std::string_view> RequestContext::Header(std::string_view key) {
+  const Entry* first = nullptr;
+  size_t count = 0;
+  for (const Entry& entry : headers_) {
+    if (!EqualNoCase(EntryName(entry), key)) continue;
+    if (count++ == 0) {
+      first = &entry;
+    } else {
+      if (count == 2) joined_.assign(EntryValue(*first));
+      joined_.append(", ").append(EntryValue(entry));
     }
   }
-  return std::nullopt;
+  if (first == nullptr) return std::nullopt;
+  if (count == 1) return EntryValue(*first);
+  return std::string_view(joined_);
 }
 
-std::optional<std::string_view> RequestContext::ServerVariable(std::string_view name) const {
+std::optional<std::string_view> RequestContext::ServerVariable(const char* name) {
   auto view = [](const std::optional<std::string>& value) -> std::optional<std::string_view> {
     if (!value) return std::nullopt;
     return std::string_view(*value);
   };
-  if (name == "REMOTE_ADDR") return view(request_->remoteAddr);
-  if (name == "SERVER_NAME") return view(request_->serverName);
-  if (name == "SCRIPT_NAME") return view(request_->scriptName);
-  if (name == "QUERY_STRING") return view(request_->queryString);
-  if (name == "REQUEST_METHOD") return std::string_view(request_->method);
-  if (name == "URL") return std::string_view(Url()).substr(0, Url().find('?'));
-  return HttpVariable(name);
+  const std::string_view n(name);
+  // The client's address stands for its name too, as in nginx (no reverse look-up).
+  if (n == "REMOTE_ADDR" || n == "REMOTE_HOST") return view(request_->remoteAddr);
+  if (n == "SERVER_NAME") return view(request_->serverName);
+  if (n == "SCRIPT_NAME") return view(request_->scriptName);
+  if (n == "QUERY_STRING") return view(request_->queryString);
+  if (n == "REQUEST_METHOD") return std::string_view(request_->method);
+  if (n == "SERVER_PROTOCOL") return std::string_view(request_->version);
+  if (n == "URL") return std::string_view(request_->url).substr(0, request_->url.find('?'));
+  // No request here comes over a secure port (fIsSecurePort is FALSE).
+  if (n == "HTTPS") return std::string_view("off");
+  if (n == "SERVER_PORT_SECURE") return std::string_view("0");
+  if (n == "CONTENT_LENGTH") return Header("Content-Length");
+  if (n == "CONTENT_TYPE") return Header("Content-Type");
+  size_t length = 0;
+  const char* header = quovara_http_variable_header(name, &length);
+  if (header == nullptr) return std::nullopt;  // REMOTE_PORT, LOCAL_ADDR: no connection here
+  std::string key(header, length);
+  for (char& c : key) c = quovara_variable_header_char(c);
+  return Header(key);
 }
 
 BOOL WINAPI RequestContext::GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR name,
@@ -261,12 +247,15 @@ BOOL WINAPI RequestContext::GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVO
     return FALSE;
   }
   std::optional<std::string_view> value;
-  if (IsPseudoHeader(name)) {
-    if (EqualNoCase(name, "url")) value = self->Url();
-    if (EqualNoCase(name, "method")) value = self->request_->method;
-    if (EqualNoCase(name, "version")) value = "HTTP/1.1";
-  } else {
-    value = self->Header(HeaderKey(name));
+  switch (quovara_header_kind_of(name)) {
+    case QUOVARA_HEADER_URL: value = self->request_->url; break;
+    case QUOVARA_HEADER_METHOD: value = self->request_->method; break;
+    case QUOVARA_HEADER_VERSION: value = self->request_->version; break;
+    case QUOVARA_HEADER_FIELD: {
+      const size_t length = quovara_header_lookup_length(name, std::strlen(name));
+      if (length != 0) value = self->Header(std::string_view(name, length));
+      break;
+    }
   }
   if (!value) {
     errno = ENOENT;
@@ -275,25 +264,60 @@ BOOL WINAPI RequestContext::GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVO
   return CopyOut(*value, buffer, size);
 }
 
+// True, with errno EINVAL, when SetHeader or AddHeader may not take the name or value;
+// else the name's length without its ":" is stored.
+bool RequestContext::Refused(const char* name, const char* value, size_t* nameLength) {
+  if (name != nullptr && value != nullptr) {
+    *nameLength = quovara_settable_name_length(name);
+    if (*nameLength != 0 && quovara_value_length(value) != static_cast<size_t>(-1)) return false;
+  }
+  errno = EINVAL;
+  return true;
+}
+
+// Gives the first header named `key` the value of SetHeader call `call` and removes its
+// repeats, or removes them all; a header not there is added.
+void RequestContext::Replace(std::string_view key, size_t call, bool remove) {
+  Entry* first = nullptr;
+  auto kept = headers_.begin();
+  for (auto entry = headers_.begin(); entry != headers_.end(); ++entry) {
+    if (EqualNoCase(EntryName(*entry), key)) {
+      if (remove || first != nullptr) continue;
+      entry->valueFrom = Store::kSet;
+      entry->value = static_cast<uint32_t>(call);
+      first = &*kept;
+    }
+    if (kept != entry) *kept = *entry;
+    ++kept;
+  }
+  headers_.erase(kept, headers_.end());
+  if (first == nullptr && !remove) {
+    const auto at = static_cast<uint32_t>(call);
+    headers_.push_back({Store::kSet, Store::kSet, at, at});
+  }
+}
+
 BOOL WINAPI RequestContext::SetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value) {
   RequestContext* self = From(pfc);
-  if (self == nullptr || name == nullptr || value == nullptr) {
+  size_t length = 0;
+  if (self == nullptr || Refused(name, value, &length)) {
     errno = EINVAL;
     return FALSE;
   }
-  // Reads take the last call for a name (Header, Request).
-  self->outcome_.headersSet.Add(name, value);
-  if (IsPseudoHeader(name) && EqualNoCase(name, "url")) self->url_ = value;
+  const size_t call = self->outcome_.headersSet.Add(name, value);
+  self->Replace(std::string_view(name, length), call, value[0] == '\0');
   return TRUE;
 }
 
 BOOL WINAPI RequestContext::AddHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value) {
   RequestContext* self = From(pfc);
-  if (self == nullptr || name == nullptr || value == nullptr || IsPseudoHeader(name)) {
+  size_t length = 0;
+  if (self == nullptr || Refused(name, value, &length)) {
     errno = EINVAL;
     return FALSE;
   }
-  self->outcome_.headersAdded.Add(name, value);
+  const auto call = static_cast<uint32_t>(self->outcome_.headersAdded.Add(name, value));
+  self->headers_.push_back({Store::kAdded, Store::kAdded, call, call});
   return TRUE;
 }
 

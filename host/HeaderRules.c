@@ -1,0 +1,63 @@
+/* HeaderRules: header names and values as both ISAPI hosts check them (see HeaderRules.h). */
+#include "host/HeaderRules.h"
+
+#include <string.h>
+#include <strings.h>
+
+/* The token bytes of RFC 9110: letters, digits and !#$%&'*+-.^_`|~; bytes from 0x80 up
+ * are none. */
+const unsigned char quovara_token_lower[256] = {
+    0,   0,   0,   0,   0,    0,   0,   0,    /* 00 */
+    0,   0,   0,   0,   0,    0,   0,   0,    /* 08 */
+    0,   0,   0,   0,   0,    0,   0,   0,    /* 10 */
+    0,   0,   0,   0,   0,    0,   0,   0,    /* 18 */
+    0,   '!', 0,   '#', '$',  '%', '&', '\'', /* 20 */
+    0,   0,   '*', '+', 0,    '-', '.', 0,    /* 28 */
+    '0', '1', '2', '3', '4',  '5', '6', '7',  /* 30 */
+    '8', '9', 0,   0,   0,    0,   0,   0,    /* 38 */
+    0,   'a', 'b', 'c', 'd',  'e', 'f', 'g',  /* 40 */
+    'h', 'i', 'j', 'k', 'l',  'm', 'n', 'o',  /* 48 */
+    'p', 'q', 'r', 's', 't',  'u', 'v', 'w',  /* 50 */
+    'x', 'y', 'z', 0,   0,    0,   '^', '_',  /* 58 */
+    '`', 'a', 'b', 'c', 'd',  'e', 'f', 'g',  /* 60 */
+    'h', 'i', 'j', 'k', 'l',  'm', 'n', 'o',  /* 68 */
+    'p', 'q', 'r', 's', 't',  'u', 'v', 'w',  /* 70 */
+    'x', 'y', 'z', 0,   '|',  0,   '~', 0,    /* 78 */
+};
+
+quovara_header_kind quovara_header_kind_of(const char* name) {
+  if (strcasecmp(name, "url") == 0) return QUOVARA_HEADER_URL;
+  if (strcasecmp(name, "method") == 0) return QUOVARA_HEADER_METHOD;
+  if (strcasecmp(name, "version") == 0) return QUOVARA_HEADER_VERSION;
+  return QUOVARA_HEADER_FIELD;
+}
+
+size_t quovara_header_lookup_length(const char* name, size_t len) {
+  return len > 0 && name[len - 1] == ':' ? len - 1 : len;
+}
+
+int quovara_is_token(const char* name, size_t len) {
+  if (len == 0) return 0;
+  for (size_t i = 0; i < len; ++i) {
+    if (quovara_token_lower[(unsigned char)name[i]] == 0) return 0;
+  }
+  return 1;
+}
+
+size_t quovara_settable_name_length(const char* name) {
+  const size_t len = strlen(name);
+  if (len < 2 || name[len - 1] != ':' || !quovara_is_token(name, len - 1)) return 0;
+  return len - 1;
+}
+
+size_t quovara_value_length(const char* value) {
+  /* the length up to the first line break or the terminator (a vectorised scan) */
+  const size_t len = strcspn(value, "\r\n");
+  return value[len] == '\0' ? len : (size_t)-1;
+}
+
+const char* quovara_http_variable_header(const char* name, size_t* len) {
+  if (strncmp(name, "HTTP_", 5) != 0 || name[5] == '\0') return NULL;
+  *len = strlen(name + 5);
+  return name + 5;
+}
