@@ -264,34 +264,27 @@ BOOL WINAPI RequestContext::GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVO
   return CopyOut(*value, buffer, size);
 }
 
-// True, with errno EINVAL, when SetHeader or AddHeader may not take the name or value;
-// else the name's length without its ":" is stored.
 bool RequestContext::Refused(const char* name, const char* value, size_t* nameLength) {
-  if (name != nullptr && value != nullptr) {
-    *nameLength = quovara_settable_name_length(name);
-    if (*nameLength != 0 && quovara_value_length(value) != static_cast<size_t>(-1)) return false;
-  }
-  errno = EINVAL;
-  return true;
+  if (name == nullptr || value == nullptr) return true;
+  *nameLength = quovara_settable_name_length(name);
+  return *nameLength == 0 || quovara_value_length(value) == static_cast<size_t>(-1);
 }
 
-// Gives the first header named `key` the value of SetHeader call `call` and removes its
-// repeats, or removes them all; a header not there is added.
 void RequestContext::Replace(std::string_view key, size_t call, bool remove) {
-  Entry* first = nullptr;
+  bool replaced = false;
   auto kept = headers_.begin();
   for (auto entry = headers_.begin(); entry != headers_.end(); ++entry) {
     if (EqualNoCase(EntryName(*entry), key)) {
-      if (remove || first != nullptr) continue;
-      entry->valueFrom = Store::kSet;
+      if (remove || replaced) continue;
+      entry->valueFrom = Store::kSet;  // keeps its place and the name as the client gave it
       entry->value = static_cast<uint32_t>(call);
-      first = &*kept;
+      replaced = true;
     }
     if (kept != entry) *kept = *entry;
     ++kept;
   }
   headers_.erase(kept, headers_.end());
-  if (first == nullptr && !remove) {
+  if (!replaced && !remove) {
     const auto at = static_cast<uint32_t>(call);
     headers_.push_back({Store::kSet, Store::kSet, at, at});
   }

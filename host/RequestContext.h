@@ -168,10 +168,16 @@ class RequestContext {
     uint32_t value;
   };
 
-  std::string_view EntryName(const Entry& entry) const;
+  std::string_view EntryName(const Entry& entry) const;  // without a ":"
   std::string_view EntryValue(const Entry& entry) const;
+  // True when SetHeader or AddHeader may not take the name or value (HeaderRules.h);
+  // else the name's length without its ":" is stored.
   static bool Refused(const char* name, const char* value, size_t* nameLength);
+  // Gives the first header named `key` the value of SetHeader call `call` and removes
+  // its repeats, or (remove) removes them all; a header not there is added.
   void Replace(std::string_view key, size_t call, bool remove);
+  // The server variable as the nginx host reports it; none for an unknown name and for
+  // those of a connection (REMOTE_PORT, SERVER_PORT, LOCAL_ADDR), which this host lacks.
   std::optional<std::string_view> ServerVariable(const char* name);
   // The value of the headers named `key` (without ":"), repeats joined with ", "; none
   // when there is no such header.
