@@ -26,10 +26,15 @@ const unsigned char quovara_token_lower[256] = {
 };
 
 quovara_header_kind quovara_header_kind_of(const char* name) {
-  if (strcasecmp(name, "url") == 0) return QUOVARA_HEADER_URL;
-  if (strcasecmp(name, "method") == 0) return QUOVARA_HEADER_METHOD;
-  if (strcasecmp(name, "version") == 0) return QUOVARA_HEADER_VERSION;
-  return QUOVARA_HEADER_FIELD;
+  /* the first byte picks the one pseudo-header a name can be: most are headers */
+  switch (name[0] | 0x20) {
+    case 'u': return strcasecmp(name, "url") == 0 ? QUOVARA_HEADER_URL : QUOVARA_HEADER_FIELD;
+    case 'm':
+      return strcasecmp(name, "method") == 0 ? QUOVARA_HEADER_METHOD : QUOVARA_HEADER_FIELD;
+    case 'v':
+      return strcasecmp(name, "version") == 0 ? QUOVARA_HEADER_VERSION : QUOVARA_HEADER_FIELD;
+    default: return QUOVARA_HEADER_FIELD;
+  }
 }
 
 size_t quovara_header_lookup_length(const char* name, size_t len) {
@@ -37,17 +42,15 @@ size_t quovara_header_lookup_length(const char* name, size_t len) {
 }
 
 int quovara_is_token(const char* name, size_t len) {
-  if (len == 0) return 0;
-  for (size_t i = 0; i < len; ++i) {
-    if (quovara_token_lower[(unsigned char)name[i]] == 0) return 0;
-  }
-  return 1;
+  /* no early exit: names are short and nearly always good, and the loop stays tight */
+  int bad = len == 0;
+  for (size_t i = 0; i < len; ++i) bad |= quovara_token_lower[(unsigned char)name[i]] == 0;
+  return !bad;
 }
 
 size_t quovara_settable_name_length(const char* name) {
   const size_t len = strlen(name);
-  if (len < 2 || name[len - 1] != ':' || !quovara_is_token(name, len - 1)) return 0;
-  return len - 1;
+  return len >= 2 && name[len - 1] == ':' && quovara_is_token(name, len - 1) ? len - 1 : 0;
 }
 
 size_t quovara_value_length(const char* value) {

@@ -22,6 +22,21 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+// A hash of a name without case, of its length and three of its bytes: the names a
+// filter sets share their start ("X-Country-") and differ in length or end.
+uint32_t KeyHash(std::string_view key) {
+  const size_t n = key.size();
+  if (n == 0) return 0;
+  auto at = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(LowerChar(key[i])));
+  };
+  return static_cast<uint32_t>(n) * 0x9E3779B1u ^ at(n - 1) * 0x85EBCA77u ^
+         at(n / 2) * 0xC2B2AE3Du ^ at(n > 1 ? n - 2 : 0) * 0x27D4EB2Fu;
+}
+
+// The bit of hashBits_ for a hash.
+uint64_t HashBit(uint32_t hash) { return uint64_t{1} << ((hash * 0x9E3779B1u) >> 26); }
+
 // The name of a recorded call without its ":".
 std::string_view CallKey(std::string_view name) {
   return name.substr(0, quovara_header_lookup_length(name.data(), name.size()));
@@ -37,12 +52,6 @@ RequestContext::RequestContext(FilterRequest&& request)
 }
 
 void RequestContext::Attach() {
-  // A geolocation filter sets about twenty headers; spare the list the regrowth.
-  headers_.reserve(request_->headers.size() + 24);
-  for (size_t i = 0; i < request_->headers.size(); ++i) {
-    const auto at = static_cast<uint32_t>(i);
-    headers_.push_back({Store::kRequest, Store::kRequest, at, at});
-  }
   context_.cb = sizeof(context_);
   context_.Revision = HTTP_FILTER_REVISION;
   context_.ServerContext = this;
@@ -103,6 +112,24 @@ HeaderList HeaderCalls::List() const {
   return list;
 }
 
+void RequestContext::Materialize() {
+  if (changed_) return;
+  changed_ = true;
+  // A geolocation filter sets about twenty headers; spare the list the regrowth.
+  headers_.reserve(request_->headers.size() + 24);
+  for (size_t i = 0; i < request_->headers.size(); ++i) {
+    const Entry entry = MakeEntry(Store::kRequest, i, KeyHash(request_->headers[i].first));
+    hashBits_ |= HashBit(entry.hash);
+    headers_.push_back(entry);
+  }
+}
+
+RequestContext::Entry RequestContext::MakeEntry(Store from, size_t index,
+                                                uint32_t hash) const {
+  const auto at = static_cast<uint32_t>(index);
+  return {from, from, at, at, hash};
+}
+
 std::string_view RequestContext::EntryName(const Entry& entry) const {
   switch (entry.nameFrom) {
     case Store::kRequest: return request_->headers[entry.name].first;
@@ -123,6 +150,7 @@ std::string_view RequestContext::EntryValue(const Entry& entry) const {
 
 FilterRequest RequestContext::Request() const {
   FilterRequest request = *request_;
+  if (!changed_) return request;
   request.headers.clear();
   request.headers.reserve(headers_.size());
   for (const Entry& entry : headers_) {
@@ -131,21 +159,34 @@ FilterRequest RequestContext::Request() const {
   return request;
 }
 
-std::optional<std::string_view> RequestContext::Header(std::string_view key) {
-  const Entry* first = nullptr;
-  size_t count = 0;
-  for (const Entry& entry : headers_) {
-    if (!EqualNoCase(EntryName(entry), key)) continue;
-    if (count++ == 0) {
-      first = &entry;
-    } else {
-      if (count == 2) joined_.assign(EntryValue(*first));
-      joined_.append(", ").append(EntryValue(entry));
+template <typename Each>
+void RequestContext::ForEachNamed(std::string_view key, Each each) const {
+  if (!changed_) {
+    for (const auto& [name, value] : request_->headers) {
+      if (EqualNoCase(name, key)) each(std::string_view(value));
     }
+    return;
   }
-  if (first == nullptr) return std::nullopt;
-  if (count == 1) return EntryValue(*first);
-  return std::string_view(joined_);
+  const uint32_t hash = KeyHash(key);
+  if ((hashBits_ & HashBit(hash)) == 0) return;
+  for (const Entry& entry : headers_) {
+    if (entry.hash == hash && EqualNoCase(EntryName(entry), key)) each(EntryValue(entry));
+  }
+}
+
+std::optional<std::string_view> RequestContext::Header(std::string_view key) {
+  std::optional<std::string_view> first;
+  size_t count = 0;
+  ForEachNamed(key, [&](std::string_view value) {
+    if (count++ == 0) {
+      first = value;
+      return;
+    }
+    if (count == 2) joined_.assign(*first);
+    joined_.append(", ").append(value);
+  });
+  if (count > 1) return std::string_view(joined_);
+  return first;
 }
 
 std::optional<std::string_view> RequestContext::ServerVariable(const char* name) {
@@ -264,17 +305,29 @@ BOOL WINAPI RequestContext::GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVO
   return CopyOut(*value, buffer, size);
 }
 
-bool RequestContext::Refused(const char* name, const char* value, size_t* nameLength) {
+bool RequestContext::Refused(const char* name, const char* value, size_t* nameLength,
+                             uint32_t* hash) {
   if (name == nullptr || value == nullptr) return true;
   *nameLength = quovara_settable_name_length(name);
-  return *nameLength == 0 || quovara_value_length(value) == static_cast<size_t>(-1);
+  if (*nameLength == 0 || quovara_value_length(value) == static_cast<size_t>(-1)) return true;
+  *hash = KeyHash(std::string_view(name, *nameLength));
+  return false;
 }
 
-void RequestContext::Replace(std::string_view key, size_t call, bool remove) {
+void RequestContext::Replace(std::string_view key, uint32_t hash, size_t call, bool remove) {
+  Materialize();
+  const uint64_t bit = HashBit(hash);
+  if ((hashBits_ & bit) == 0) {  // a name not there, as most a filter sets
+    if (!remove) {
+      hashBits_ |= bit;
+      headers_.push_back(MakeEntry(Store::kSet, call, hash));
+    }
+    return;
+  }
   bool replaced = false;
   auto kept = headers_.begin();
   for (auto entry = headers_.begin(); entry != headers_.end(); ++entry) {
-    if (EqualNoCase(EntryName(*entry), key)) {
+    if (entry->hash == hash && EqualNoCase(EntryName(*entry), key)) {
       if (remove || replaced) continue;
       entry->valueFrom = Store::kSet;  // keeps its place and the name as the client gave it
       entry->value = static_cast<uint32_t>(call);
@@ -284,33 +337,34 @@ void RequestContext::Replace(std::string_view key, size_t call, bool remove) {
     ++kept;
   }
   headers_.erase(kept, headers_.end());
-  if (!replaced && !remove) {
-    const auto at = static_cast<uint32_t>(call);
-    headers_.push_back({Store::kSet, Store::kSet, at, at});
-  }
+  if (!replaced && !remove) headers_.push_back(MakeEntry(Store::kSet, call, hash));
 }
 
 BOOL WINAPI RequestContext::SetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value) {
   RequestContext* self = From(pfc);
   size_t length = 0;
-  if (self == nullptr || Refused(name, value, &length)) {
+  uint32_t hash = 0;
+  if (self == nullptr || Refused(name, value, &length, &hash)) {
     errno = EINVAL;
     return FALSE;
   }
   const size_t call = self->outcome_.headersSet.Add(name, value);
-  self->Replace(std::string_view(name, length), call, value[0] == '\0');
+  self->Replace(std::string_view(name, length), hash, call, value[0] == '\0');
   return TRUE;
 }
 
 BOOL WINAPI RequestContext::AddHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value) {
   RequestContext* self = From(pfc);
   size_t length = 0;
-  if (self == nullptr || Refused(name, value, &length)) {
+  uint32_t hash = 0;
+  if (self == nullptr || Refused(name, value, &length, &hash)) {
     errno = EINVAL;
     return FALSE;
   }
-  const auto call = static_cast<uint32_t>(self->outcome_.headersAdded.Add(name, value));
-  self->headers_.push_back({Store::kAdded, Store::kAdded, call, call});
+  self->Materialize();
+  const size_t call = self->outcome_.headersAdded.Add(name, value);
+  self->hashBits_ |= HashBit(hash);
+  self->headers_.push_back(self->MakeEntry(Store::kAdded, call, hash));
   return TRUE;
 }
 

@@ -166,25 +166,35 @@ class RequestContext {
     Store valueFrom;
     uint32_t name;
     uint32_t value;
+    uint32_t hash;  // of the name in lower case: most names are told apart by it alone
   };
 
+  // Lists the request headers in headers_, once the filter first changes them.
+  void Materialize();
+  Entry MakeEntry(Store from, size_t index, uint32_t hash) const;
   std::string_view EntryName(const Entry& entry) const;  // without a ":"
   std::string_view EntryValue(const Entry& entry) const;
   // True when SetHeader or AddHeader may not take the name or value (HeaderRules.h);
-  // else the name's length without its ":" is stored.
-  static bool Refused(const char* name, const char* value, size_t* nameLength);
+  // else the name's length without its ":" and its hash are stored.
+  static bool Refused(const char* name, const char* value, size_t* nameLength,
+                      uint32_t* hash);
   // Gives the first header named `key` the value of SetHeader call `call` and removes
   // its repeats, or (remove) removes them all; a header not there is added.
-  void Replace(std::string_view key, size_t call, bool remove);
+  void Replace(std::string_view key, uint32_t hash, size_t call, bool remove);
   // The server variable as the nginx host reports it; none for an unknown name and for
   // those of a connection (REMOTE_PORT, SERVER_PORT, LOCAL_ADDR), which this host lacks.
   std::optional<std::string_view> ServerVariable(const char* name);
   // The value of the headers named `key` (without ":"), repeats joined with ", "; none
   // when there is no such header.
   std::optional<std::string_view> Header(std::string_view key);
+  // Calls each(value) for every header named `key`, in order.
+  template <typename Each>
+  void ForEachNamed(std::string_view key, Each each) const;
 
   std::optional<FilterRequest> owned_;
   const FilterRequest* request_;
+  bool changed_ = false;         // whether headers_, not the request's, lists the headers
+  uint64_t hashBits_ = 0;        // bit hash % 64 of every name in headers_, and of more
   std::vector<Entry> headers_;  // the request headers in order, with the filter's changes
   std::string joined_;          // the last repeats joined by Header
   FilterOutcome outcome_;
