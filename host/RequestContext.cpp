@@ -6,62 +6,33 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/HeaderRules.h"
+#include "platform/AsciiText.h"
+
 namespace quovara {
 
 namespace {
 
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using ascii::EqualNoCase;
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
-  }
-  return true;
+// A hash of a name without case, of its length and three of its bytes: the names a
+// filter sets share their start ("X-Country-") and differ in length or end.
+uint32_t KeyHash(std::string_view key) {
+  const size_t n = key.size();
+  if (n == 0) return 0;
+  auto at = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(ascii::ToLower(key[i])));
+  };
+  return static_cast<uint32_t>(n) * 0x9E3779B1u ^ at(n - 1) * 0x85EBCA77u ^
+         at(n / 2) * 0xC2B2AE3Du ^ at(n > 1 ? n - 2 : 0) * 0x27D4EB2Fu;
 }
 
-// "Host:" and "host" name the same header; pseudo-headers ("url") have no colon.
-std::string_view HeaderKey(std::string_view name) {
-  if (!name.empty() && name.back() == ':') name.remove_suffix(1);
-  return name;
-}
+// The bit of hashBits_ for a hash.
+uint64_t HashBit(uint32_t hash) { return uint64_t{1} << ((hash * 0x9E3779B1u) >> 26); }
 
-bool IsPseudoHeader(std::string_view name) { return name.find(':') == std::string_view::npos; }
-
-// True when `variable` is the server variable of `header`: "User-Agent" is
-// "HTTP_USER_AGENT".
-bool IsHttpVariableOf(std::string_view variable, std::string_view header) {
-  if (variable.size() != header.size() + 5 || variable.substr(0, 5) != "HTTP_") return false;
-  for (size_t i = 0; i < header.size(); ++i) {
-    char c = header[i] == '-' ? '_' : header[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (variable[i + 5] != c) return false;
-  }
-  return true;
-}
-
-const std::string* Find(const HeaderList& headers, std::string_view key) {
-  for (const auto& [header, value] : headers) {
-    if (EqualNoCase(header, key)) return &value;
-  }
-  return nullptr;
-}
-
-// The value of the first call for `key` (names compared without their ":").
-std::optional<std::string_view> FindFirst(const HeaderCalls& calls, std::string_view key) {
-  for (const auto& [name, value] : calls) {
-    if (EqualNoCase(HeaderKey(name), key)) return value;
-  }
-  return std::nullopt;
-}
-
-// The value of the last call for `key`: a later SetHeader of a name replaces an earlier one.
-std::optional<std::string_view> FindLast(const HeaderCalls& calls, std::string_view key) {
-  for (size_t i = calls.size(); i-- > 0;) {
-    const auto [name, value] = calls[i];
-    if (EqualNoCase(HeaderKey(name), key)) return value;
-  }
-  return std::nullopt;
+// The name of a recorded call without its ":".
+std::string_view CallKey(std::string_view name) {
+  return name.substr(0, quovara_header_lookup_length(name.data(), name.size()));
 }
 
 }  // namespace
@@ -108,7 +79,7 @@ BOOL RequestContext::CopyOut(std::string_view value, LPVOID buffer, LPDWORD size
   return TRUE;
 }
 
-void HeaderCalls::Add(std::string_view name, std::string_view value) {
+size_t HeaderCalls::Add(std::string_view name, std::string_view value) {
   if (spans_.empty()) {
     // A geolocation filter sets about twenty headers; spare it the regrowth.
     spans_.reserve(24);
@@ -118,6 +89,7 @@ void HeaderCalls::Add(std::string_view name, std::string_view value) {
   text_.append(name).append(value);
   spans_.push_back({at, static_cast<uint32_t>(name.size()),
                     static_cast<uint32_t>(at + name.size()), static_cast<uint32_t>(value.size())});
+  return spans_.size() - 1;
 }
 
 HeaderCalls::value_type HeaderCalls::operator[](size_t index) const {
@@ -133,60 +105,108 @@ HeaderList HeaderCalls::List() const {
   return list;
 }
 
+void RequestContext::Materialize() {
+  if (changed_) return;
+  changed_ = true;
+  // A geolocation filter sets about twenty headers; spare the list the regrowth.
+  headers_.reserve(request_->headers.size() + 24);
+  for (size_t i = 0; i < request_->headers.size(); ++i) {
+    const Entry entry = MakeEntry(Store::kRequest, i, KeyHash(request_->headers[i].first));
+    hashBits_ |= HashBit(entry.hash);
+    headers_.push_back(entry);
+  }
+}
+
+RequestContext::Entry RequestContext::MakeEntry(Store from, size_t index,
+                                                uint32_t hash) const {
+  const auto at = static_cast<uint32_t>(index);
+  return {from, from, at, at, hash};
+}
+
+std::string_view RequestContext::EntryName(const Entry& entry) const {
+  switch (entry.nameFrom) {
+    case Store::kRequest: return request_->headers[entry.name].first;
+    case Store::kSet: return CallKey(outcome_.headersSet[entry.name].first);
+    case Store::kAdded: break;
+  }
+  return CallKey(outcome_.headersAdded[entry.name].first);
+}
+
+std::string_view RequestContext::EntryValue(const Entry& entry) const {
+  switch (entry.valueFrom) {
+    case Store::kRequest: return request_->headers[entry.value].second;
+    case Store::kSet: return outcome_.headersSet[entry.value].second;
+    case Store::kAdded: break;
+  }
+  return outcome_.headersAdded[entry.value].second;
+}
+
 FilterRequest RequestContext::Request() const {
   FilterRequest request = *request_;
-  request.url = Url();
-  auto& headers = request.headers;
-  for (const auto& [name, value] : outcome_.headersSet) {
-    if (IsPseudoHeader(name)) continue;
-    const std::string_view key = HeaderKey(name);
-    auto found = headers.begin();
-    while (found != headers.end() && !EqualNoCase(found->first, key)) ++found;
-    if (found == headers.end()) {
-      if (!value.empty()) headers.emplace_back(key, value);
-    } else if (value.empty()) {
-      headers.erase(found);  // an empty value removes the header
-    } else {
-      found->second = value;
-    }
+  if (!changed_) return request;
+  request.headers.clear();
+  request.headers.reserve(headers_.size());
+  for (const Entry& entry : headers_) {
+    request.headers.emplace_back(EntryName(entry), EntryValue(entry));
   }
-  for (const auto& [name, value] : outcome_.headersAdded) headers.emplace_back(HeaderKey(name), value);
   return request;
 }
 
-std::optional<std::string_view> RequestContext::Header(std::string_view key) const {
-  if (const auto set = FindLast(outcome_.headersSet, key)) {
-    if (set->empty()) return std::nullopt;  // deleted
-    return set;
-  }
-  if (const std::string* original = Find(request_->headers, key)) return *original;
-  return FindFirst(outcome_.headersAdded, key);
-}
-
-std::optional<std::string_view> RequestContext::HttpVariable(std::string_view name) const {
-  for (const auto& [header, value] : request_->headers) {
-    if (IsHttpVariableOf(name, header)) return Header(header);
-  }
-  for (const HeaderCalls* calls : {&outcome_.headersSet, &outcome_.headersAdded}) {
-    for (const auto& [header, value] : *calls) {
-      if (IsHttpVariableOf(name, HeaderKey(header))) return Header(HeaderKey(header));
+template <typename Each>
+void RequestContext::ForEachNamed(std::string_view key, Each each) const {
+  if (!changed_) {
+    for (const auto& [name, value] : request_->headers) {
+      if (EqualNoCase(name, key)) each(std::string_view(value));
     }
+    return;
   }
-  return std::nullopt;
+  const uint32_t hash = KeyHash(key);
+  if ((hashBits_ & HashBit(hash)) == 0) return;
+  for (const Entry& entry : headers_) {
+    if (entry.hash == hash && EqualNoCase(EntryName(entry), key)) each(EntryValue(entry));
+  }
 }
 
-std::optional<std::string_view> RequestContext::ServerVariable(std::string_view name) const {
+std::optional<std::string_view> RequestContext::Header(std::string_view key) {
+  std::optional<std::string_view> first;
+  size_t count = 0;
+  ForEachNamed(key, [&](std::string_view value) {
+    if (count++ == 0) {
+      first = value;
+      return;
+    }
+    if (count == 2) joined_.assign(*first);
+    joined_.append(", ").append(value);
+  });
+  if (count > 1) return std::string_view(joined_);
+  return first;
+}
+
+std::optional<std::string_view> RequestContext::ServerVariable(const char* name) {
   auto view = [](const std::optional<std::string>& value) -> std::optional<std::string_view> {
     if (!value) return std::nullopt;
     return std::string_view(*value);
   };
-  if (name == "REMOTE_ADDR") return view(request_->remoteAddr);
-  if (name == "SERVER_NAME") return view(request_->serverName);
-  if (name == "SCRIPT_NAME") return view(request_->scriptName);
-  if (name == "QUERY_STRING") return view(request_->queryString);
-  if (name == "REQUEST_METHOD") return std::string_view(request_->method);
-  if (name == "URL") return std::string_view(Url()).substr(0, Url().find('?'));
-  return HttpVariable(name);
+  const std::string_view n(name);
+  // The client's address stands for its name too, as in nginx (no reverse look-up).
+  if (n == "REMOTE_ADDR" || n == "REMOTE_HOST") return view(request_->remoteAddr);
+  if (n == "SERVER_NAME") return view(request_->serverName);
+  if (n == "SCRIPT_NAME") return view(request_->scriptName);
+  if (n == "QUERY_STRING") return view(request_->queryString);
+  if (n == "REQUEST_METHOD") return std::string_view(request_->method);
+  if (n == "SERVER_PROTOCOL") return std::string_view(request_->version);
+  if (n == "URL") return std::string_view(request_->url).substr(0, request_->url.find('?'));
+  // No request here comes over a secure port (fIsSecurePort is FALSE).
+  if (n == "HTTPS") return std::string_view("off");
+  if (n == "SERVER_PORT_SECURE") return std::string_view("0");
+  if (n == "CONTENT_LENGTH") return Header("Content-Length");
+  if (n == "CONTENT_TYPE") return Header("Content-Type");
+  size_t length = 0;
+  const char* header = quovara_http_variable_header(name, &length);
+  if (header == nullptr) return std::nullopt;  // REMOTE_PORT, LOCAL_ADDR: no connection here
+  std::string key(header, length);
+  for (char& c : key) c = quovara_variable_header_char(c);
+  return Header(key);
 }
 
 BOOL WINAPI RequestContext::GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR name,
@@ -261,12 +281,15 @@ BOOL WINAPI RequestContext::GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVO
     return FALSE;
   }
   std::optional<std::string_view> value;
-  if (IsPseudoHeader(name)) {
-    if (EqualNoCase(name, "url")) value = self->Url();
-    if (EqualNoCase(name, "method")) value = self->request_->method;
-    if (EqualNoCase(name, "version")) value = "HTTP/1.1";
-  } else {
-    value = self->Header(HeaderKey(name));
+  switch (quovara_header_kind_of(name)) {
+    case QUOVARA_HEADER_URL: value = self->request_->url; break;
+    case QUOVARA_HEADER_METHOD: value = self->request_->method; break;
+    case QUOVARA_HEADER_VERSION: value = self->request_->version; break;
+    case QUOVARA_HEADER_FIELD: {
+      const size_t length = quovara_header_lookup_length(name, std::strlen(name));
+      if (length != 0) value = self->Header(std::string_view(name, length));
+      break;
+    }
   }
   if (!value) {
     errno = ENOENT;
@@ -275,25 +298,66 @@ BOOL WINAPI RequestContext::GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVO
   return CopyOut(*value, buffer, size);
 }
 
+bool RequestContext::Refused(const char* name, const char* value, size_t* nameLength,
+                             uint32_t* hash) {
+  if (name == nullptr || value == nullptr) return true;
+  *nameLength = quovara_settable_name_length(name);
+  if (*nameLength == 0 || quovara_value_length(value) == static_cast<size_t>(-1)) return true;
+  *hash = KeyHash(std::string_view(name, *nameLength));
+  return false;
+}
+
+void RequestContext::Replace(std::string_view key, uint32_t hash, size_t call, bool remove) {
+  Materialize();
+  const uint64_t bit = HashBit(hash);
+  if ((hashBits_ & bit) == 0) {  // a name not there, as most a filter sets
+    if (!remove) {
+      hashBits_ |= bit;
+      headers_.push_back(MakeEntry(Store::kSet, call, hash));
+    }
+    return;
+  }
+  bool replaced = false;
+  auto kept = headers_.begin();
+  for (auto entry = headers_.begin(); entry != headers_.end(); ++entry) {
+    if (entry->hash == hash && EqualNoCase(EntryName(*entry), key)) {
+      if (remove || replaced) continue;
+      entry->valueFrom = Store::kSet;  // keeps its place and the name as the client gave it
+      entry->value = static_cast<uint32_t>(call);
+      replaced = true;
+    }
+    if (kept != entry) *kept = *entry;
+    ++kept;
+  }
+  headers_.erase(kept, headers_.end());
+  if (!replaced && !remove) headers_.push_back(MakeEntry(Store::kSet, call, hash));
+}
+
 BOOL WINAPI RequestContext::SetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value) {
   RequestContext* self = From(pfc);
-  if (self == nullptr || name == nullptr || value == nullptr) {
+  size_t length = 0;
+  uint32_t hash = 0;
+  if (self == nullptr || Refused(name, value, &length, &hash)) {
     errno = EINVAL;
     return FALSE;
   }
-  // Reads take the last call for a name (Header, Request).
-  self->outcome_.headersSet.Add(name, value);
-  if (IsPseudoHeader(name) && EqualNoCase(name, "url")) self->url_ = value;
+  const size_t call = self->outcome_.headersSet.Add(name, value);
+  self->Replace(std::string_view(name, length), hash, call, value[0] == '\0');
   return TRUE;
 }
 
 BOOL WINAPI RequestContext::AddHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value) {
   RequestContext* self = From(pfc);
-  if (self == nullptr || name == nullptr || value == nullptr || IsPseudoHeader(name)) {
+  size_t length = 0;
+  uint32_t hash = 0;
+  if (self == nullptr || Refused(name, value, &length, &hash)) {
     errno = EINVAL;
     return FALSE;
   }
-  self->outcome_.headersAdded.Add(name, value);
+  self->Materialize();
+  const size_t call = self->outcome_.headersAdded.Add(name, value);
+  self->hashBits_ |= HashBit(hash);
+  self->headers_.push_back(self->MakeEntry(Store::kAdded, call, hash));
   return TRUE;
 }
 

@@ -6,11 +6,15 @@
 // directly). One object serves one request on one thread at a time; different objects
 // are independent, so any number of requests may run at once on different threads.
 //
-// The callbacks follow IIS's buffer rules: a value that does not fit the caller's size
-// fails with the size needed (terminator included) stored in the size argument, and
-// nothing is written to the buffer. Failures also set errno: ERANGE for a buffer that is
-// too small, ENOENT for a variable or header that does not exist, EINVAL for a missing
-// argument.
+// The callbacks answer as the nginx host's do (host/HeaderRules.h holds the rules both
+// apply): SetHeader("Name:", value) replaces the first request header of that name and
+// removes its repeats, an empty value removes them all, AddHeader appends; GetHeader
+// joins repeats with ", ". Names must be HTTP tokens followed by ":" and values may not
+// hold a line break. Reads follow IIS's buffer rules: a value that does not fit the
+// caller's size fails with the size needed (terminator included) stored in the size
+// argument, and nothing is written to the buffer. Failures also set errno: ERANGE for a
+// buffer that is too small, ENOENT for a variable or header that does not exist, EINVAL
+// for a missing argument, a refused name or a value with a line break.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +37,7 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 struct FilterRequest {
   std::string method = "GET";
   std::string url = "/";  // the request URL with its query, as "url" reports it
+  std::string version = "HTTP/1.1";  // the request line's, as "version" reports it
   HeaderList headers;     // request headers in order, names without the ":"
   std::optional<std::string> remoteAddr;
   std::optional<std::string> serverName;
@@ -40,8 +45,8 @@ struct FilterRequest {
   std::optional<std::string> queryString;
 };
 
-// The header calls (SetHeader or AddHeader) of one request in call order, each a name as
-// given and a value, kept in one block of text so that recording them costs no more than
+// The accepted header calls (SetHeader or AddHeader) of one request in call order, each a
+// name as given and a value, kept in one block of text so that recording them costs no more than
 // a copy. Entries are views into the object, valid until it changes or goes.
 class HeaderCalls {
  public:
@@ -75,8 +80,8 @@ class HeaderCalls {
   };
   using iterator = const_iterator;
 
-  // Appends one call.
-  void Add(std::string_view name, std::string_view value);
+  // Appends one call; returns its index.
+  size_t Add(std::string_view name, std::string_view value);
   size_t size() const { return spans_.size(); }
   bool empty() const { return spans_.empty(); }
   // Call `index` (below size()).
@@ -107,8 +112,8 @@ struct FilterResponse {
 // What the filter did to one request.
 struct FilterOutcome {
   DWORD status = 0;                        // what HttpFilterProc returned
-  HeaderCalls headersSet;                  // SetHeader calls in order, names as given
-  HeaderCalls headersAdded;                // AddHeader calls in order
+  HeaderCalls headersSet;                  // accepted SetHeader calls, names as given
+  HeaderCalls headersAdded;                // accepted AddHeader calls
   std::optional<FilterResponse> response;  // the last response sent, if any
   std::string responseHeaders;             // AddResponseHeaders texts, joined
   std::string written;                     // WriteClient bytes, joined
@@ -153,15 +158,45 @@ class RequestContext {
   static BOOL WINAPI SetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value);
   static BOOL WINAPI AddHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value);
 
-  const std::string& Url() const { return url_ ? *url_ : request_->url; }
-  std::optional<std::string_view> ServerVariable(std::string_view name) const;
-  // The header's value (name without ":"), none when absent or deleted.
-  std::optional<std::string_view> Header(std::string_view key) const;
-  std::optional<std::string_view> HttpVariable(std::string_view name) const;
+  // One request header as the filter now sees it: where its name and its value are kept,
+  // the request's own list or one of the recorded calls (a name there ends in ":").
+  enum class Store : uint8_t { kRequest, kSet, kAdded };
+  struct Entry {
+    Store nameFrom;
+    Store valueFrom;
+    uint32_t name;
+    uint32_t value;
+    uint32_t hash;  // of the name in lower case: most names are told apart by it alone
+  };
+
+  // Lists the request headers in headers_, once the filter first changes them.
+  void Materialize();
+  Entry MakeEntry(Store from, size_t index, uint32_t hash) const;
+  std::string_view EntryName(const Entry& entry) const;  // without a ":"
+  std::string_view EntryValue(const Entry& entry) const;
+  // True when SetHeader or AddHeader may not take the name or value (HeaderRules.h);
+  // else the name's length without its ":" and its hash are stored.
+  static bool Refused(const char* name, const char* value, size_t* nameLength,
+                      uint32_t* hash);
+  // Gives the first header named `key` the value of SetHeader call `call` and removes
+  // its repeats, or (remove) removes them all; a header not there is added.
+  void Replace(std::string_view key, uint32_t hash, size_t call, bool remove);
+  // The server variable as the nginx host reports it; none for an unknown name and for
+  // those of a connection (REMOTE_PORT, SERVER_PORT, LOCAL_ADDR), which this host lacks.
+  std::optional<std::string_view> ServerVariable(const char* name);
+  // The value of the headers named `key` (without ":"), repeats joined with ", "; none
+  // when there is no such header.
+  std::optional<std::string_view> Header(std::string_view key);
+  // Calls each(value) for every header named `key`, in order.
+  template <typename Each>
+  void ForEachNamed(std::string_view key, Each each) const;
 
   std::optional<FilterRequest> owned_;
   const FilterRequest* request_;
-  std::optional<std::string> url_;  // set by SetHeader("url", ...)
+  bool changed_ = false;         // whether headers_, not the request's, lists the headers
+  uint64_t hashBits_ = 0;        // bit hash % 64 of every name in headers_, and of more
+  std::vector<Entry> headers_;  // the request headers in order, with the filter's changes
+  std::string joined_;          // the last repeats joined by Header
   FilterOutcome outcome_;
   std::vector<void*> allocations_;
   HTTP_FILTER_CONTEXT context_{};

@@ -76,7 +76,18 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{Source::Header, "url", 19, false, 20, "", ERANGE},
         ReadCase{Source::Header, "Host:", 64, true, 16, "www.example.com", 0},
         ReadCase{Source::Header, "HOST:", 64, true, 16, "www.example.com", 0},
-        ReadCase{Source::Header, "Referer:", 64, false, 64, "", ENOENT}),
+        ReadCase{Source::Header, "Referer:", 64, false, 64, "", ENOENT},
+        ReadCase{Source::Header, "Host", 63, true, 16, "www.example.com", 0},
+        ReadCase{Source::Header, ":", 64, false, 64, "", ENOENT},
+        ReadCase{Source::Header, "METHOD", 64, true, 4, "GET", 0},
+        ReadCase{Source::Header, "version", 64, true, 9, "HTTP/1.1", 0},
+        ReadCase{Source::ServerVariable, "SERVER_PROTOCOL", 64, true, 9, "HTTP/1.1", 0},
+        ReadCase{Source::ServerVariable, "REMOTE_HOST", 64, true, 8, "1.2.3.4", 0},
+        ReadCase{Source::ServerVariable, "HTTPS", 64, true, 4, "off", 0},
+        ReadCase{Source::ServerVariable, "SERVER_PORT_SECURE", 64, true, 2, "0", 0},
+        ReadCase{Source::ServerVariable, "HTTP_user_agent", 64, true, 6, "probe", 0},
+        ReadCase{Source::ServerVariable, "HTTP_", 64, false, 64, "", ENOENT},
+        ReadCase{Source::ServerVariable, "REMOTE_PORT", 64, false, 64, "", ENOENT}),
     [](const ::testing::TestParamInfo<ReadCase>& info) {
       std::string label = info.param.source == Source::Header ? "Header_" : "Variable_";
       for (const char* p = info.param.name; *p; ++p) {
@@ -122,6 +133,120 @@ TEST(RequestContext, EmptyValueRemovesAHeader) {
       request.Context(), const_cast<char*>("HTTP_USER_AGENT"), buffer, &size));
   EXPECT_EQ(request.Request().headers, (HeaderList{{"Host", "www.example.com"}}));
   EXPECT_EQ(original.headers.size(), 2u) << "the caller's request is never changed";
+}
+
+// The nginx host's rules: SetHeader replaces the first of a name and removes its
+// repeats, AddHeader appends, reads join repeats with ", ".
+class RepeatedHeaders : public ::testing::Test {
+ protected:
+  FilterRequest Original() const {
+    FilterRequest request = SampleRequest();
+    request.headers = {{"X-Dup", "a"}, {"Host", "www.example.com"}, {"x-dup", "b"},
+                       {"X-Dup", "c"}};
+    return request;
+  }
+
+  BOOL Set(const char* name, const char* value) {
+    return headers_->SetHeader(context_.Context(), const_cast<char*>(name),
+                               const_cast<char*>(value));
+  }
+  BOOL Add(const char* name, const char* value) {
+    return headers_->AddHeader(context_.Context(), const_cast<char*>(name),
+                               const_cast<char*>(value));
+  }
+  // GetHeader's answer, or "(ENOENT)" and the like when it fails.
+  std::string Get(const char* name) {
+    char buffer[64];
+    DWORD size = sizeof buffer;
+    errno = 0;
+    if (headers_->GetHeader(context_.Context(), const_cast<char*>(name), buffer, &size)) {
+      return buffer;
+    }
+    return errno == ENOENT ? "(ENOENT)" : "(other)";
+  }
+  std::string Variable(const char* name) {
+    char buffer[64];
+    DWORD size = sizeof buffer;
+    if (context_.Context()->GetServerVariable(context_.Context(), const_cast<char*>(name),
+                                              buffer, &size)) {
+      return buffer;
+    }
+    return "(failed)";
+  }
+
+  RequestContext context_{Original()};
+  HTTP_FILTER_PREPROC_HEADERS* headers_ = context_.PreprocHeaders();
+};
+
+TEST_F(RepeatedHeaders, AreJoinedOnRead) {
+  EXPECT_EQ(Get("X-Dup:"), "a, b, c");
+  EXPECT_EQ(Get("x-DUP"), "a, b, c");
+  EXPECT_EQ(Variable("HTTP_X_DUP"), "a, b, c");
+  ASSERT_TRUE(Add("X-Dup:", "d"));
+  EXPECT_EQ(Get("X-Dup:"), "a, b, c, d");
+  // A single one is read as it is, also after a joined read.
+  EXPECT_EQ(Get("Host:"), "www.example.com");
+}
+
+TEST_F(RepeatedHeaders, SetReplacesTheFirstAndRemovesTheRepeats) {
+  ASSERT_TRUE(Set("X-DUP:", "z"));
+  EXPECT_EQ(Get("X-Dup:"), "z");
+  // The first keeps its place and the name the client gave it.
+  EXPECT_EQ(context_.Request().headers, (HeaderList{{"X-Dup", "z"}, {"Host", "www.example.com"}}));
+  ASSERT_TRUE(Add("X-Dup:", "y"));
+  ASSERT_TRUE(Set("Host:", "other"));
+  EXPECT_EQ(context_.Request().headers,
+            (HeaderList{{"X-Dup", "z"}, {"Host", "other"}, {"X-Dup", "y"}}));
+  EXPECT_EQ(context_.Outcome().headersSet, (HeaderList{{"X-DUP:", "z"}, {"Host:", "other"}}));
+  EXPECT_EQ(context_.Outcome().headersAdded, (HeaderList{{"X-Dup:", "y"}}));
+}
+
+TEST_F(RepeatedHeaders, AnEmptyValueRemovesThemAllAndAnAbsentOneIsAdded) {
+  ASSERT_TRUE(Set("X-Dup:", ""));
+  EXPECT_EQ(Get("X-Dup:"), "(ENOENT)");
+  EXPECT_EQ(Variable("HTTP_X_DUP"), "(failed)");
+  ASSERT_TRUE(Set("X-Absent:", ""));
+  ASSERT_TRUE(Set("X-New:", "1"));
+  ASSERT_TRUE(Set("X-New:", "2"));
+  EXPECT_EQ(context_.Request().headers, (HeaderList{{"Host", "www.example.com"}, {"X-New", "2"}}));
+}
+
+TEST_F(RepeatedHeaders, BadNamesAndLineBreaksAreRefusedAndChangeNothing) {
+  const struct {
+    const char* name;
+    const char* value;
+  } refused[] = {
+      {"Bad Name:", "1"}, {"X-Dup", "1"},          {"url", "/elsewhere"}, {":", "1"},
+      {"", "1"},          {"X-(Dup):", "1"},       {"X-Dup:", "a\r\nX-Evil: 1"},
+      {"X-Dup:", "a\n"}, {"X-Dup:\r\nX-Evil:", "1"},
+  };
+  for (const auto& r : refused) {
+    errno = 0;
+    EXPECT_FALSE(Set(r.name, r.value)) << r.name;
+    EXPECT_EQ(errno, EINVAL) << r.name;
+    errno = 0;
+    EXPECT_FALSE(Add(r.name, r.value)) << r.name;
+    EXPECT_EQ(errno, EINVAL) << r.name;
+  }
+  EXPECT_EQ(context_.Request().headers, Original().headers);
+  EXPECT_EQ(Get("url"), "/shop/item.asp?id=7");
+  EXPECT_TRUE(context_.Outcome().headersSet.empty());
+  EXPECT_TRUE(context_.Outcome().headersAdded.empty());
+}
+
+TEST(RequestContext, VersionIsTheRequestsOwn) {
+  FilterRequest original = SampleRequest();
+  original.version = "HTTP/1.0";
+  RequestContext request(original);
+  char buffer[64];
+  DWORD size = sizeof buffer;
+  ASSERT_TRUE(request.PreprocHeaders()->GetHeader(request.Context(),
+                                                  const_cast<char*>("version"), buffer, &size));
+  EXPECT_STREQ(buffer, "HTTP/1.0");
+  size = sizeof buffer;
+  ASSERT_TRUE(request.Context()->GetServerVariable(
+      request.Context(), const_cast<char*>("SERVER_PROTOCOL"), buffer, &size));
+  EXPECT_STREQ(buffer, "HTTP/1.0");
 }
 
 TEST(RequestContext, SendResponseHeaderRecordsStatusAndBlock) {

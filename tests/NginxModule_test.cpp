@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "host/nginx/test/ProbeCases.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/CurlClient.h"
 #include "tests/EchoUpstream.h"
@@ -120,30 +121,28 @@ class NginxModuleTest : public ::testing::Test {
   std::unique_ptr<NginxServer> nginx_;
 };
 
+// The probe's calls answered as host/nginx/test/ProbeCases.h says, the table the
+// in-process host is held to as well (host/ProbeFilter_test.cpp).
 TEST_F(NginxModuleTest, FilterSeesTheRequestAsTheClientSentItAfterRealip) {
   WriteIisConfig(Registered({"probe"}));
   StartNginx();
-  auto echoed = Echo(nginx_->Url("/shop//dir/page.asp?a=1&b=%20c"),
-                     {"Host: www.Example.com:8080", "X-Forwarded-For: 81.2.69.160",
-                      "User-Agent: probe-agent"});
-  const std::string url = "/shop//dir/page.asp?a=1&b=%20c";
-  const struct {
-    const char* header;
-    std::string value;
-  } expected[] = {
-      {"X-Isapi-Url", url},
-      {"X-Isapi-Host", "www.Example.com:8080"},
-      {"X-Isapi-Remote-Addr", "81.2.69.160"},
-      {"X-Isapi-Server-Name", "www.example.com"},
-      {"X-Isapi-Script-Name", "/shop/dir/page.asp"},
-      {"X-Isapi-Query-String", "a=1&b=%20c"},
-      {"X-Isapi-Method", "GET"},
-      {"X-Isapi-User-Agent", "probe-agent"},
-      // too small a buffer: FALSE, the size needed with its terminator, ERANGE
-      {"X-Isapi-Url-Small-Buffer", "0 " + std::to_string(url.size() + 1) + " ERANGE"},
-      {"X-Isapi-Unknown-Variable", "ENOENT"},
-  };
-  for (const auto& e : expected) EXPECT_EQ(Find(echoed, e.header), e.value) << e.header;
+  const std::vector<std::string> sent(std::begin(quovara_probe_request_headers),
+                                      std::end(quovara_probe_request_headers));
+  const auto echoed = Echo(nginx_->Url(QUOVARA_PROBE_URL), sent);
+  for (const quovara_probe_case& c : quovara_probe_cases) {
+    const auto answer = probe::Values(echoed, probe::ReportName(c));
+    EXPECT_TRUE(probe::Matches(c.answer, answer))
+        << c.report << " for " << c.name << ": " << answer.value_or("(not reported)")
+        << ", expected " << c.answer;
+  }
+  for (const quovara_probe_result& r : quovara_probe_results) {
+    const auto values = probe::Values(echoed, r.name);
+    if (r.values == nullptr) {
+      EXPECT_FALSE(values.has_value()) << r.name << ": " << *values;
+    } else {
+      EXPECT_EQ(values.value_or("(none)"), r.values) << r.name;
+    }
+  }
 }
 
 TEST_F(NginxModuleTest, RemoteAddrIsTheClientAfterRealipForIpv4AndIpv6) {
@@ -190,7 +189,7 @@ TEST_F(NginxModuleTest, SetHeaderReplacesRemovesAndAddsWhatTheUpstreamReceives) 
   EXPECT_EQ(Find(echoed, "X-Kept"), "kept");
   EXPECT_EQ(Find(echoed, "X-Isapi-Added"), "1");
   // A value with a line break would smuggle a header into the upstream request.
-  EXPECT_EQ(Find(echoed, "X-Isapi-Line-Break-Refused"), "yes");
+  EXPECT_EQ(Find(echoed, "X-Isapi-Line-Break-Refused"), "(EINVAL)");
   EXPECT_EQ(Count(echoed, "X-Injected"), 0);
   EXPECT_EQ(Count(echoed, "X-Evil"), 0);
 }

@@ -5,9 +5,14 @@ Answers every request with a JSON object of what it received: method, path and t
 request headers in order. Listens on 127.0.0.1 at the port given (0: any free port)
 and prints the port on its first line of output once it accepts connections.
 """
+import http.client
 import json
 import sys
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+# The test filters report in many request headers, on top of the tests' own: read up to
+# 1000 of them (Python refuses more than 100 by default).
+http.client._MAXHEADERS = 1000
 
 
 class EchoHandler(BaseHTTPRequestHandler):

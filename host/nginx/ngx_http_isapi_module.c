@@ -24,6 +24,7 @@
 
 #include <dlfcn.h>
 
+#include "host/HeaderRules.h"
 #include "platform/httpfilt.h"
 #include "platform/AppHostReader.h"
 #include "platform/Iis6FilterList.h"
@@ -520,14 +521,42 @@ ngx_http_isapi_header_value(ngx_http_request_t *r, u_char *name, size_t len,
 }
 
 
+/* A server variable: its value for a request, from the handler and its data. The
+ * handler returns NGX_DECLINED when the request has no such value. */
+typedef ngx_int_t (*ngx_http_isapi_variable_pt)(ngx_http_request_t *r,
+    ngx_str_t *value, uintptr_t data);
+
+typedef struct {
+    ngx_str_t                     name;
+    ngx_http_isapi_variable_pt    handler;
+    uintptr_t                     data;
+} ngx_http_isapi_variable_t;
+
+
 static ngx_int_t
-ngx_http_isapi_local_port(ngx_http_request_t *r, ngx_str_t *value)
+ngx_http_isapi_variable_str(ngx_http_request_t *r, ngx_str_t *value,
+    uintptr_t data)
+{
+    *value = *(ngx_str_t *) ((char *) r + data);
+    return NGX_OK;
+}
+
+
+/* The client's address, as realip has set it. */
+static ngx_int_t
+ngx_http_isapi_variable_remote_addr(ngx_http_request_t *r, ngx_str_t *value,
+    uintptr_t data)
+{
+    *value = r->connection->addr_text;
+    return NGX_OK;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_variable_port(ngx_http_request_t *r, ngx_str_t *value,
+    struct sockaddr *sa)
 {
     u_char  *p;
-
-    if (ngx_connection_local_sockaddr(r->connection, NULL, 0) != NGX_OK) {
-        return NGX_ERROR;
-    }
 
     p = ngx_pnalloc(r->pool, NGX_INT_T_LEN);
     if (p == NULL) {
@@ -535,15 +564,35 @@ ngx_http_isapi_local_port(ngx_http_request_t *r, ngx_str_t *value)
     }
 
     value->data = p;
-    value->len = ngx_sprintf(p, "%ui",
-                     (ngx_uint_t) ngx_inet_get_port(r->connection->local_sockaddr))
-                 - p;
+    value->len = ngx_sprintf(p, "%ui", (ngx_uint_t) ngx_inet_get_port(sa)) - p;
+
     return NGX_OK;
 }
 
 
 static ngx_int_t
-ngx_http_isapi_local_addr(ngx_http_request_t *r, ngx_str_t *value)
+ngx_http_isapi_variable_remote_port(ngx_http_request_t *r, ngx_str_t *value,
+    uintptr_t data)
+{
+    return ngx_http_isapi_variable_port(r, value, r->connection->sockaddr);
+}
+
+
+static ngx_int_t
+ngx_http_isapi_variable_server_port(ngx_http_request_t *r, ngx_str_t *value,
+    uintptr_t data)
+{
+    if (ngx_connection_local_sockaddr(r->connection, NULL, 0) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    return ngx_http_isapi_variable_port(r, value, r->connection->local_sockaddr);
+}
+
+
+static ngx_int_t
+ngx_http_isapi_variable_local_addr(ngx_http_request_t *r, ngx_str_t *value,
+    uintptr_t data)
 {
     u_char  *p;
 
@@ -563,122 +612,143 @@ ngx_http_isapi_local_addr(ngx_http_request_t *r, ngx_str_t *value)
 }
 
 
-/* The server variable of that name, as IIS reports it. NGX_DECLINED: no such
- * variable for this request. */
+/* The Host header's name, else the server's. */
+static ngx_int_t
+ngx_http_isapi_variable_server_name(ngx_http_request_t *r, ngx_str_t *value,
+    uintptr_t data)
+{
+    ngx_http_core_srv_conf_t  *cscf;
+
+    if (r->headers_in.server.len) {
+        *value = r->headers_in.server;
+        return NGX_OK;
+    }
+
+    cscf = ngx_http_get_module_srv_conf(r, ngx_http_core_module);
+    *value = cscf->server_name;
+
+    return NGX_OK;
+}
+
+
+/* data: the two answers, over a plain and over a secure connection. */
+static ngx_int_t
+ngx_http_isapi_variable_secure(ngx_http_request_t *r, ngx_str_t *value,
+    uintptr_t data)
+{
+    *value = ((ngx_str_t *) data)[ngx_http_isapi_secure(r) ? 1 : 0];
+    return NGX_OK;
+}
+
+
+/* data: the request header's name. */
+static ngx_int_t
+ngx_http_isapi_variable_header(ngx_http_request_t *r, ngx_str_t *value,
+    uintptr_t data)
+{
+    ngx_str_t  *name = (ngx_str_t *) data;
+
+    return ngx_http_isapi_header_value(r, name->data, name->len, value);
+}
+
+
+static ngx_str_t  ngx_http_isapi_https[] = { ngx_string("off"), ngx_string("on") };
+static ngx_str_t  ngx_http_isapi_port_secure[] = { ngx_string("0"), ngx_string("1") };
+static ngx_str_t  ngx_http_isapi_content_length = ngx_string("Content-Length");
+static ngx_str_t  ngx_http_isapi_content_type = ngx_string("Content-Type");
+
+
+/* The server variables as IIS reports them; HTTP_<NAME> are the request headers. */
+static ngx_http_isapi_variable_t  ngx_http_isapi_variables[] = {
+
+    { ngx_string("REMOTE_ADDR"), ngx_http_isapi_variable_remote_addr, 0 },
+
+    { ngx_string("REMOTE_HOST"), ngx_http_isapi_variable_remote_addr, 0 },
+
+    { ngx_string("REMOTE_PORT"), ngx_http_isapi_variable_remote_port, 0 },
+
+    { ngx_string("SERVER_NAME"), ngx_http_isapi_variable_server_name, 0 },
+
+    { ngx_string("SERVER_PORT"), ngx_http_isapi_variable_server_port, 0 },
+
+    { ngx_string("LOCAL_ADDR"), ngx_http_isapi_variable_local_addr, 0 },
+
+    { ngx_string("SERVER_PROTOCOL"), ngx_http_isapi_variable_str,
+      offsetof(ngx_http_request_t, http_protocol) },
+
+    { ngx_string("REQUEST_METHOD"), ngx_http_isapi_variable_str,
+      offsetof(ngx_http_request_t, method_name) },
+
+    /* the path of the request URI, decoded, without the query */
+    { ngx_string("SCRIPT_NAME"), ngx_http_isapi_variable_str,
+      offsetof(ngx_http_request_t, uri) },
+
+    { ngx_string("URL"), ngx_http_isapi_variable_str,
+      offsetof(ngx_http_request_t, uri) },
+
+    { ngx_string("QUERY_STRING"), ngx_http_isapi_variable_str,
+      offsetof(ngx_http_request_t, args) },
+
+    { ngx_string("HTTPS"), ngx_http_isapi_variable_secure,
+      (uintptr_t) ngx_http_isapi_https },
+
+    { ngx_string("SERVER_PORT_SECURE"), ngx_http_isapi_variable_secure,
+      (uintptr_t) ngx_http_isapi_port_secure },
+
+    { ngx_string("CONTENT_LENGTH"), ngx_http_isapi_variable_header,
+      (uintptr_t) &ngx_http_isapi_content_length },
+
+    { ngx_string("CONTENT_TYPE"), ngx_http_isapi_variable_header,
+      (uintptr_t) &ngx_http_isapi_content_type },
+
+    { ngx_null_string, NULL, 0 }
+};
+
+
+/* HTTP_USER_AGENT is the User-Agent header, found without case. */
+static ngx_int_t
+ngx_http_isapi_http_variable(ngx_http_request_t *r, const char *name,
+    ngx_str_t *value)
+{
+    u_char      *q;
+    size_t       i, len;
+    const char  *header;
+
+    header = quovara_http_variable_header(name, &len);
+    if (header == NULL) {
+        return NGX_DECLINED;
+    }
+
+    q = ngx_pnalloc(r->pool, len);
+    if (q == NULL) {
+        return NGX_ERROR;
+    }
+
+    for (i = 0; i < len; i++) {
+        q[i] = (u_char) quovara_variable_header_char(header[i]);
+    }
+
+    return ngx_http_isapi_header_value(r, q, len, value);
+}
+
+
+/* The server variable of that name. NGX_DECLINED: no such variable for this
+ * request. */
 static ngx_int_t
 ngx_http_isapi_variable(ngx_http_request_t *r, const char *name, ngx_str_t *value)
 {
-    u_char                    *p, *q;
-    size_t                     i, len;
-    ngx_http_core_srv_conf_t  *cscf;
+    size_t                      len;
+    ngx_http_isapi_variable_t  *v;
 
-    if (ngx_strcmp(name, "REMOTE_ADDR") == 0
-        || ngx_strcmp(name, "REMOTE_HOST") == 0)
-    {
-        /* the client's address, as realip has set it */
-        *value = r->connection->addr_text;
-        return NGX_OK;
-    }
+    len = ngx_strlen(name);
 
-    if (ngx_strcmp(name, "REMOTE_PORT") == 0) {
-        p = ngx_pnalloc(r->pool, NGX_INT_T_LEN);
-        if (p == NULL) {
-            return NGX_ERROR;
+    for (v = ngx_http_isapi_variables; v->name.len; v++) {
+        if (v->name.len == len && ngx_strncmp(v->name.data, name, len) == 0) {
+            return v->handler(r, value, v->data);
         }
-
-        value->data = p;
-        value->len = ngx_sprintf(p, "%ui",
-                          (ngx_uint_t) ngx_inet_get_port(r->connection->sockaddr))
-                     - p;
-        return NGX_OK;
     }
 
-    if (ngx_strcmp(name, "SERVER_NAME") == 0) {
-        if (r->headers_in.server.len) {
-            *value = r->headers_in.server;
-
-        } else {
-            cscf = ngx_http_get_module_srv_conf(r, ngx_http_core_module);
-            *value = cscf->server_name;
-        }
-
-        return NGX_OK;
-    }
-
-    if (ngx_strcmp(name, "SERVER_PORT") == 0) {
-        return ngx_http_isapi_local_port(r, value);
-    }
-
-    if (ngx_strcmp(name, "LOCAL_ADDR") == 0) {
-        return ngx_http_isapi_local_addr(r, value);
-    }
-
-    if (ngx_strcmp(name, "SERVER_PROTOCOL") == 0) {
-        *value = r->http_protocol;
-        return NGX_OK;
-    }
-
-    if (ngx_strcmp(name, "REQUEST_METHOD") == 0) {
-        *value = r->method_name;
-        return NGX_OK;
-    }
-
-    if (ngx_strcmp(name, "SCRIPT_NAME") == 0 || ngx_strcmp(name, "URL") == 0) {
-        /* the path of the request URI, without the query */
-        *value = r->uri;
-        return NGX_OK;
-    }
-
-    if (ngx_strcmp(name, "QUERY_STRING") == 0) {
-        *value = r->args;
-        return NGX_OK;
-    }
-
-    if (ngx_strcmp(name, "HTTPS") == 0) {
-        if (ngx_http_isapi_secure(r)) {
-            ngx_str_set(value, "on");
-        } else {
-            ngx_str_set(value, "off");
-        }
-        return NGX_OK;
-    }
-
-    if (ngx_strcmp(name, "SERVER_PORT_SECURE") == 0) {
-        if (ngx_http_isapi_secure(r)) {
-            ngx_str_set(value, "1");
-        } else {
-            ngx_str_set(value, "0");
-        }
-        return NGX_OK;
-    }
-
-    if (ngx_strcmp(name, "CONTENT_LENGTH") == 0) {
-        return ngx_http_isapi_header_value(r, (u_char *) "Content-Length",
-                                           sizeof("Content-Length") - 1, value);
-    }
-
-    if (ngx_strcmp(name, "CONTENT_TYPE") == 0) {
-        return ngx_http_isapi_header_value(r, (u_char *) "Content-Type",
-                                           sizeof("Content-Type") - 1, value);
-    }
-
-    if (ngx_strncmp(name, "HTTP_", 5) == 0 && name[5] != '\0') {
-        /* HTTP_USER_AGENT is the User-Agent header */
-        len = ngx_strlen(name + 5);
-
-        q = ngx_pnalloc(r->pool, len);
-        if (q == NULL) {
-            return NGX_ERROR;
-        }
-
-        for (i = 0; i < len; i++) {
-            q[i] = (name[5 + i] == '_') ? '-' : (u_char) name[5 + i];
-        }
-
-        return ngx_http_isapi_header_value(r, q, len, value);
-    }
-
-    return NGX_DECLINED;
+    return ngx_http_isapi_http_variable(r, name, value);
 }
 
 
@@ -729,23 +799,24 @@ ngx_http_isapi_get_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPVOID buffer,
         return FALSE;
     }
 
-    len = ngx_strlen(name);
+    switch (quovara_header_kind_of(name)) {
 
-    if (ngx_strcasecmp((u_char *) name, (u_char *) "url") == 0) {
+    case QUOVARA_HEADER_URL:
         /* the request URI with its query, as the client sent it */
         value = r->unparsed_uri;
+        break;
 
-    } else if (ngx_strcasecmp((u_char *) name, (u_char *) "method") == 0) {
+    case QUOVARA_HEADER_METHOD:
         value = r->method_name;
+        break;
 
-    } else if (ngx_strcasecmp((u_char *) name, (u_char *) "version") == 0) {
+    case QUOVARA_HEADER_VERSION:
         value = r->http_protocol;
+        break;
 
-    } else {
+    default:
         /* "Host:" is the Host header; the name without its colon is accepted too */
-        if (len && name[len - 1] == ':') {
-            len--;
-        }
+        len = quovara_header_lookup_length(name, ngx_strlen(name));
 
         if (len == 0) {
             ngx_set_errno(ENOENT);
@@ -767,29 +838,6 @@ ngx_http_isapi_get_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPVOID buffer,
 
     return ngx_http_isapi_copy_out(&value, buffer, size);
 }
-
-
-/* Each byte of an HTTP token, the form of a header name, in lower case; 0 for a byte
- * that is not one (the bytes from 0x80 up, left out, are 0 too). One look-up checks
- * and lowers a byte. */
-static const u_char  ngx_http_isapi_token_lower[256] = {
-    0,    0,    0,    0,    0,    0,    0,    0,     /* 00 */
-    0,    0,    0,    0,    0,    0,    0,    0,     /* 08 */
-    0,    0,    0,    0,    0,    0,    0,    0,     /* 10 */
-    0,    0,    0,    0,    0,    0,    0,    0,     /* 18 */
-    0,    '!',  0,    '#',  '$',  '%',  '&',  '\'',  /* 20 */
-    0,    0,    '*',  '+',  0,    '-',  '.',  0,     /* 28 */
-    '0',  '1',  '2',  '3',  '4',  '5',  '6',  '7',   /* 30 */
-    '8',  '9',  0,    0,    0,    0,    0,    0,     /* 38 */
-    0,    'a',  'b',  'c',  'd',  'e',  'f',  'g',   /* 40 */
-    'h',  'i',  'j',  'k',  'l',  'm',  'n',  'o',   /* 48 */
-    'p',  'q',  'r',  's',  't',  'u',  'v',  'w',   /* 50 */
-    'x',  'y',  'z',  0,    0,    0,    '^',  '_',   /* 58 */
-    '`',  'a',  'b',  'c',  'd',  'e',  'f',  'g',   /* 60 */
-    'h',  'i',  'j',  'k',  'l',  'm',  'n',  'o',   /* 68 */
-    'p',  'q',  'r',  's',  't',  'u',  'v',  'w',   /* 70 */
-    'x',  'y',  'z',  0,    '|',  0,    '~',  0,     /* 78 */
-};
 
 
 /* A request header name as nginx keeps it: the text (a copy of the filter's, which
@@ -830,9 +878,10 @@ ngx_http_isapi_hash(u_char *data, size_t len)
 }
 
 
-/* A header name the filter gives, "Name:": a token before the colon. The name is
- * checked, copied and lowered in one pass, then hashed; key and lower case share
- * one allocation. */
+/* A header name the filter gives, "Name:": a token before the colon (the rule of
+ * quovara_settable_name_length). The name is checked, copied and lowered in one pass,
+ * by one look-up a byte in quovara_token_lower, then hashed; key and lower case
+ * share one allocation. */
 static ngx_int_t
 ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
     ngx_http_isapi_name_t *n)
@@ -857,7 +906,7 @@ ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
     src = (u_char *) name;
 
     for (i = 0; i < len; i++) {
-        c = ngx_http_isapi_token_lower[src[i]];
+        c = quovara_token_lower[src[i]];
 
         if (c == 0) {
             return NGX_DECLINED;
@@ -884,10 +933,9 @@ ngx_http_isapi_header_text(LPSTR value, ngx_str_t *text)
 {
     size_t  len;
 
-    /* the length up to the first line break or the terminator (a vectorised scan) */
-    len = strcspn(value, "\r\n");
+    len = quovara_value_length(value);
 
-    if (value[len] != '\0') {
+    if (len == (size_t) -1) {
         return NGX_ERROR;
     }
 

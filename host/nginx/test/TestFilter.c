@@ -2,8 +2,9 @@
  * TestFilter: a small ISAPI filter that the nginx module's end-to-end tests load.
  *
  * One source, built several times with different names and priorities
- * (TEST_FILTER_NAME, TEST_FILTER_ORDER); TEST_FILTER_PROBE adds the probe that reports
- * what the host answered, TEST_FILTER_REFUSE makes GetFilterVersion return FALSE.
+ * (TEST_FILTER_NAME, TEST_FILTER_ORDER); TEST_FILTER_PROBE adds the probe that makes the
+ * calls of ProbeCases.h and reports what the host answered, TEST_FILTER_REFUSE makes
+ * GetFilterVersion return FALSE.
  *
  * Every filter appends its name to the request header X-Isapi-Order, so the upstream
  * sees the order in which the filters ran. A request header
@@ -23,6 +24,9 @@
 #include <unistd.h>
 
 #include "platform/httpfilt.h"
+#ifdef TEST_FILTER_PROBE
+#include "host/nginx/test/ProbeCases.h"
+#endif
 
 #ifndef TEST_FILTER_NAME
 #define TEST_FILTER_NAME "test"
@@ -74,53 +78,56 @@ static void AppendOrder(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* h
 }
 
 #ifdef TEST_FILTER_PROBE
-static void Report(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
-                   const char* header, const char* value) {
-  headers->SetHeader(pfc, (LPSTR)header, (LPSTR)value);
+static const char* ErrorName(int error) {
+  switch (error) {
+    case ENOENT: return "ENOENT";
+    case EINVAL: return "EINVAL";
+    case ENOMEM: return "ENOMEM";
+    case ENOTSUP: return "ENOTSUP";
+    default: return "other";
+  }
+}
+
+/* Makes one call of the table and reports the host's answer as ProbeCases.h writes it. */
+static void ProbeCase(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
+                      const quovara_probe_case* c) {
+  char buf[2048];
+  char answer[2100];
+  DWORD size = c->size != 0 ? c->size : sizeof(buf);
+  BOOL ok = FALSE;
+  errno = 0;
+  buf[0] = '\0';
+  switch (c->call) {
+    case QUOVARA_PROBE_GET_HEADER:
+      ok = headers->GetHeader(pfc, (LPSTR)c->name, buf, &size);
+      break;
+    case QUOVARA_PROBE_GET_VARIABLE:
+      ok = pfc->GetServerVariable(pfc, (LPSTR)c->name, buf, &size);
+      break;
+    case QUOVARA_PROBE_SET_HEADER:
+      ok = headers->SetHeader(pfc, (LPSTR)c->name, (LPSTR)c->value);
+      snprintf(buf, sizeof(buf), "ok");
+      break;
+    case QUOVARA_PROBE_ADD_HEADER:
+      ok = headers->AddHeader(pfc, (LPSTR)c->name, (LPSTR)c->value);
+      snprintf(buf, sizeof(buf), "ok");
+      break;
+  }
+  if (ok) {
+    snprintf(answer, sizeof(answer), "%s", buf[0] ? buf : "(empty)");
+  } else if (errno == ERANGE) {
+    snprintf(answer, sizeof(answer), "(ERANGE %lu)", (unsigned long)size);
+  } else {
+    snprintf(answer, sizeof(answer), "(%s)", ErrorName(errno));
+  }
+  headers->SetHeader(pfc, (LPSTR)c->report, answer);
 }
 
 /* Hands what the host answered to the upstream as X-Isapi-* headers. */
 static void Probe(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers) {
-  static const struct {
-    int fromHeader;
-    const char* name;
-    const char* header;
-  } reads[] = {
-      {1, "url", "X-Isapi-Url:"},
-      {1, "Host:", "X-Isapi-Host:"},
-      {0, "REMOTE_ADDR", "X-Isapi-Remote-Addr:"},
-      {0, "SERVER_NAME", "X-Isapi-Server-Name:"},
-      {0, "SCRIPT_NAME", "X-Isapi-Script-Name:"},
-      {0, "QUERY_STRING", "X-Isapi-Query-String:"},
-      {0, "REQUEST_METHOD", "X-Isapi-Method:"},
-      {0, "HTTP_USER_AGENT", "X-Isapi-User-Agent:"},
-  };
-  char buf[2048];
-  for (size_t i = 0; i < sizeof(reads) / sizeof(reads[0]); ++i) {
-    Read(reads[i].fromHeader ? headers->GetHeader : pfc->GetServerVariable, pfc, reads[i].name,
-         buf, sizeof(buf));
-    Report(pfc, headers, reads[i].header, buf[0] ? buf : "(empty)");
+  for (size_t i = 0; i < sizeof(quovara_probe_cases) / sizeof(quovara_probe_cases[0]); ++i) {
+    ProbeCase(pfc, headers, &quovara_probe_cases[i]);
   }
-
-  /* A buffer too small: the call fails with ERANGE and the size needed. */
-  DWORD size = 1;
-  errno = 0;
-  BOOL ok = headers->GetHeader(pfc, "url", buf, &size);
-  snprintf(buf, sizeof(buf), "%d %lu %s", ok, (unsigned long)size,
-           errno == ERANGE ? "ERANGE" : "other");
-  Report(pfc, headers, "X-Isapi-Url-Small-Buffer:", buf);
-
-  DWORD missing = sizeof(buf);
-  ok = pfc->GetServerVariable(pfc, "NO_SUCH_VARIABLE", buf, &missing);
-  Report(pfc, headers, "X-Isapi-Unknown-Variable:", !ok && errno == ENOENT ? "ENOENT" : "other");
-
-  headers->SetHeader(pfc, "X-Replace-Me:", "replaced");
-  headers->SetHeader(pfc, "X-Remove-Me:", "");
-  headers->SetHeader(pfc, "Referer:", "");
-  headers->SetHeader(pfc, "Accept-Language:", "xx");
-  headers->AddHeader(pfc, "X-Isapi-Added:", "1");
-  ok = headers->SetHeader(pfc, "X-Injected:", "a\r\nX-Evil: 1");
-  Report(pfc, headers, "X-Isapi-Line-Break-Refused:", ok ? "no" : "yes");
 }
 #endif
 
