@@ -34,7 +34,7 @@ ColumnField TableField(GeoField field) {
 }
 
 // The text of a field, or none for the two numbers.
-const std::string_view* TextOf(const GeoRangeValues& v, GeoField field) {
+const std::string* TextOf(const GeoRangeValues& v, GeoField field) {
   switch (field) {
     case GeoField::kCountryShort: return &v.countryShort;
     case GeoField::kCountryLong: return &v.countryLong;
@@ -169,7 +169,7 @@ GeoWriteStatus GeoDatabaseWriter::State::Check(const GeoRangeValues& v) const {
   if (v.countryShort.size() > kCountryCodeSlot) return GeoWriteStatus::kCountryCodeTooLong;
   for (int f = 0; f < kGeoFieldCount; ++f) {
     GeoField field = static_cast<GeoField>(f);
-    const std::string_view* text = TextOf(v, field);
+    const std::string* text = TextOf(v, field);
     if (text && Column(type, field) != 0 && text->size() > kMaxText) return GeoWriteStatus::kTextTooLong;
   }
   if (RowCount() + 3ull > 0xFFFFFFFFull || kHeaderSize + IndexBytes(RowCount() + 2) > kMaxFileSize)

@@ -42,29 +42,29 @@ enum class GeoField : int {
 };
 inline constexpr int kGeoFieldCount = 20;
 
-// The values of one range. Fields the database type lacks are ignored. Views need
-// only live for the AddRange call. `elevation` is stored as the text given.
+// The values of one range, which owns its texts. Fields the database type lacks are
+// ignored. `elevation` is stored as the text given.
 struct GeoRangeValues {
-  std::string_view countryShort;  // at most 2 bytes
-  std::string_view countryLong;
-  std::string_view region;
-  std::string_view city;
-  std::string_view isp;
+  std::string countryShort;  // at most 2 bytes
+  std::string countryLong;
+  std::string region;
+  std::string city;
+  std::string isp;
   float latitude = 0;
   float longitude = 0;
-  std::string_view domain;
-  std::string_view zipCode;
-  std::string_view timeZone;
-  std::string_view netSpeed;
-  std::string_view iddCode;
-  std::string_view areaCode;
-  std::string_view weatherStationCode;
-  std::string_view weatherStationName;
-  std::string_view mcc;
-  std::string_view mnc;
-  std::string_view mobileBrand;
-  std::string_view elevation;
-  std::string_view usageType;
+  std::string domain;
+  std::string zipCode;
+  std::string timeZone;
+  std::string netSpeed;
+  std::string iddCode;
+  std::string areaCode;
+  std::string weatherStationCode;
+  std::string weatherStationName;
+  std::string mcc;
+  std::string mnc;
+  std::string mobileBrand;
+  std::string elevation;
+  std::string usageType;
 };
 
 // Result of a writer operation.
