@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -91,7 +92,16 @@ std::vector<std::string> NginxServer::Command() const {
 }
 
 std::vector<std::string> NginxServer::Env() const {
-  return {"QUOVARA_ROOT=" + Root().string()};
+  std::vector<std::string> env = {"QUOVARA_ROOT=" + Root().string()};
+#ifdef QUOVARA_SANITIZER_RUNTIME
+  // Debian's nginx is not sanitized: the module and filters of a sanitized build need the
+  // runtime loaded first. nginx frees nothing at exit, so leaks are not looked for there.
+  env.push_back(std::string("LD_PRELOAD=") + QUOVARA_SANITIZER_RUNTIME);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
+                "detect_leaks=0");
+#endif
+  return env;
 }
 
 bool NginxServer::Start(std::string* error) {
