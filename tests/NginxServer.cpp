@@ -13,6 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#ifdef QUOVARA_SANITIZER_RUNTIME
+#include <gtest/gtest.h>
+#endif
+
 #ifndef QUOVARA_NGINX
 #define QUOVARA_NGINX "/usr/sbin/nginx"
 #endif
@@ -30,6 +34,12 @@ bool Accepts(int port) {
   close(fd);
   return ok;
 }
+
+#ifdef QUOVARA_SANITIZER_RUNTIME
+// What a sanitizer's report in nginx's error log (its processes' standard error) holds.
+constexpr const char* kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                             "WARNING: ThreadSanitizer", "runtime error:"};
+#endif
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -145,6 +155,17 @@ bool NginxServer::Reload(std::string* output) const {
 bool NginxServer::Stop() {
   if (process_.Pid() <= 0) return true;
   int status = process_.Stop(SIGQUIT, 20000);
+#ifdef QUOVARA_SANITIZER_RUNTIME
+  // A worker stopped by a finding is only restarted by nginx, and its request may not
+  // even fail: each report fails the test.
+  const std::string log = ErrorLog();
+  for (const char* report : kSanitizerReports) {
+    if (log.find(report) != std::string::npos) {
+      ADD_FAILURE() << "a sanitizer stopped an nginx process:\n" << log;
+      break;
+    }
+  }
+#endif
   return status != -1;
 }
 
