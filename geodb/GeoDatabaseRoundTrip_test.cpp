@@ -33,7 +33,7 @@ struct Field {
   ColumnField column;
   GeoText GeoRecord::*text;
   float GeoRecord::*number;
-  std::string_view GeoRangeValues::*value;
+  std::string GeoRangeValues::*value;
   Lookup lookup;
 };
 

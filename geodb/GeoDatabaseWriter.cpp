@@ -46,11 +46,11 @@ static_assert(std::size(FIELD_LAYOUTS) == kGeoFieldCount);
 
 const FieldLayout& LayoutOf(GeoField field) { return FIELD_LAYOUTS[static_cast<int>(field)]; }
 
-const std::string_view* TextValue(const std::string_view& text) { return &text; }
-const std::string_view* TextValue(const float&) { return nullptr; }
+const std::string* TextValue(const std::string& text) { return &text; }
+const std::string* TextValue(const float&) { return nullptr; }
 
 // The text of a field, or none for the two numbers.
-const std::string_view* TextOf(const GeoRangeValues& v, GeoField field) {
+const std::string* TextOf(const GeoRangeValues& v, GeoField field) {
   switch (field) {
 #define QUOVARA_RECORD_FIELD(field, member, ...) \
   case GeoField::field:                          \
@@ -60,7 +60,7 @@ const std::string_view* TextOf(const GeoRangeValues& v, GeoField field) {
   return nullptr;
 }
 
-float NumberValue(const std::string_view&) { return 0; }
+float NumberValue(const std::string&) { return 0; }
 float NumberValue(const float& number) { return number; }
 
 // The number of a field stored as the number itself, or 0 for a text.
@@ -76,7 +76,7 @@ float NumberOf(const GeoRangeValues& v, GeoField field) {
 
 // A field's value in a row that fills a gap between ranges: "-" for a text, 0 for a
 // number (as a text where the number is stored as one).
-void SetGapValue(std::string_view* value, bool number) { *value = number ? "0" : "-"; }
+void SetGapValue(std::string* value, bool number) { *value = number ? "0" : "-"; }
 void SetGapValue(float* value, bool) { *value = 0; }
 
 void PutUInt32(char* out, uint32_t value) {
@@ -185,7 +185,7 @@ GeoWriteStatus GeoDatabaseWriter::State::Check(const GeoRangeValues& v) const {
   if (v.countryShort.size() > kCountryCodeSlot) return GeoWriteStatus::kCountryCodeTooLong;
   for (int f = 0; f < kGeoFieldCount; ++f) {
     GeoField field = static_cast<GeoField>(f);
-    const std::string_view* text = TextOf(v, field);
+    const std::string* text = TextOf(v, field);
     if (text && Column(type, field) != 0 && text->size() > kMaxText) return GeoWriteStatus::kTextTooLong;
   }
   if (RowCount() + 3ull > 0xFFFFFFFFull || kHeaderSize + IndexBytes(RowCount() + 2) > kMaxFileSize)

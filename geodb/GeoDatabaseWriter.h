@@ -33,11 +33,11 @@ inline constexpr int kGeoFieldCount = 0
 // The type of a field's value in a range: a number where the file stores the number
 // itself, else the text to store (the elevation is stored as the text given).
 template <FieldPlace place>
-using GeoRangeValue = std::conditional_t<place == FieldPlace::kColumn, float, std::string_view>;
+using GeoRangeValue = std::conditional_t<place == FieldPlace::kColumn, float, std::string>;
 
-// The values of one range, GeoRecord's fields by the same names: countryShort (at most 2
-// bytes), countryLong, ... usageType. Fields the database type lacks are ignored. Views
-// need only live for the AddRange call.
+// The values of one range, which owns its texts; GeoRecord's fields by the same names:
+// countryShort (at most 2 bytes), countryLong, ... usageType. Fields the database type
+// lacks are ignored.
 struct GeoRangeValues {
 #define QUOVARA_RECORD_FIELD(field, member, type, place, ...) \
   GeoRangeValue<FieldPlace::place> member{};

@@ -8,9 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#ifdef QUOVARA_SANITIZER_RUNTIME
+#include <gtest/gtest.h>
+#endif
 
 #ifndef QUOVARA_NGINX
 #define QUOVARA_NGINX "/usr/sbin/nginx"
@@ -29,6 +34,12 @@ bool Accepts(int port) {
   close(fd);
   return ok;
 }
+
+#ifdef QUOVARA_SANITIZER_RUNTIME
+// What a sanitizer's report in nginx's error log (its processes' standard error) holds.
+constexpr const char* kSanitizerReports[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                                             "WARNING: ThreadSanitizer", "runtime error:"};
+#endif
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,7 +102,16 @@ std::vector<std::string> NginxServer::Command() const {
 }
 
 std::vector<std::string> NginxServer::Env() const {
-  return {"QUOVARA_ROOT=" + Root().string()};
+  std::vector<std::string> env = {"QUOVARA_ROOT=" + Root().string()};
+#ifdef QUOVARA_SANITIZER_RUNTIME
+  // Debian's nginx is not sanitized: the module and filters of a sanitized build need the
+  // runtime loaded first. nginx frees nothing at exit, so leaks are not looked for there.
+  env.push_back(std::string("LD_PRELOAD=") + QUOVARA_SANITIZER_RUNTIME);
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan + std::string(":") : "") +
+                "detect_leaks=0");
+#endif
+  return env;
 }
 
 bool NginxServer::Start(std::string* error) {
@@ -135,6 +155,17 @@ bool NginxServer::Reload(std::string* output) const {
 bool NginxServer::Stop() {
   if (process_.Pid() <= 0) return true;
   int status = process_.Stop(SIGQUIT, 20000);
+#ifdef QUOVARA_SANITIZER_RUNTIME
+  // A worker stopped by a finding is only restarted by nginx, and its request may not
+  // even fail: each report fails the test.
+  const std::string log = ErrorLog();
+  for (const char* report : kSanitizerReports) {
+    if (log.find(report) != std::string::npos) {
+      ADD_FAILURE() << "a sanitizer stopped an nginx process:\n" << log;
+      break;
+    }
+  }
+#endif
   return status != -1;
 }
 

@@ -43,7 +43,7 @@ class NginxServer {
   // Asks nginx to reload its configuration ("nginx -s reload").
   bool Reload(std::string* output) const;
   // Stops nginx gracefully (its workers finish and exit); returns true when it exited
-  // by itself.
+  // by itself. In a sanitized build, each report of nginx's processes fails the test.
   bool Stop();
 
   int Port() const { return port_; }

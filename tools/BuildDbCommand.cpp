@@ -42,7 +42,7 @@ std::vector<GeoField> RowFields(int type) {
 
 // Sets a range's value from its CSV text: the text itself, or the number read from it
 // where the file stores the number itself.
-void SetValue(std::string_view* value, const std::string& text, float) { *value = text; }
+void SetValue(std::string* value, const std::string& text, float) { *value = text; }
 void SetValue(float* value, const std::string&, float number) { *value = number; }
 
 // Reads YYYY-MM-DD (a real date, year 2000 to 2255) into its parts.

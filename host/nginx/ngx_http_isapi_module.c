@@ -437,7 +437,11 @@ ngx_http_isapi_copy_out(ngx_str_t *value, LPVOID buffer, LPDWORD size)
         return FALSE;
     }
 
-    ngx_memcpy(buffer, value->data, value->len);
+    /* an empty value may have no data at all, which memcpy must not be given */
+    if (value->len != 0) {
+        ngx_memcpy(buffer, value->data, value->len);
+    }
+
     ((u_char *) buffer)[value->len] = '\0';
     *size = (DWORD) needed;
 
