@@ -27,12 +27,12 @@ static_assert(!kCanSave<IniConfig> && !kCanExport<IniConfig> && !kCanWrite<IniCo
               "the filter's copy has no write side");
 static_assert(kHasLogInfo<IniConfig>, "the filter's copy reads LogInfo");
 
-class IniConfigFilterTest : public testing::Test {
+class IniConfigFilterTest : public ::testing::Test {
  protected:
-  void Write(const std::string& text) { test::WriteFile(path_, text); }
-  std::string Read() { return test::ReadFile(path_); }
+  void Write(const std::string& text) { testing::WriteFile(path_, text); }
+  std::string Read() { return testing::ReadFile(path_); }
 
-  test::TempFolder temp_{"filter-config"};
+  testing::TempFolder temp_{"filter-config"};
   std::string folder_ = temp_.path();
   std::string path_ = temp_.File("quovara.ini");
 };

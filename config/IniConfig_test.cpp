@@ -55,12 +55,12 @@ constexpr const char* kInstalled =
     "[SearchRobot]\r\n"
     "Googlebot=1\r\n";
 
-class IniConfigTest : public testing::Test {
+class IniConfigTest : public ::testing::Test {
  protected:
-  static std::string Read(const std::string& path) { return test::ReadFile(path); }
-  static void Write(const std::string& path, const std::string& text) { test::WriteFile(path, text); }
+  static std::string Read(const std::string& path) { return testing::ReadFile(path); }
+  static void Write(const std::string& path, const std::string& text) { testing::WriteFile(path, text); }
 
-  test::TempFolder temp_{"config"};
+  testing::TempFolder temp_{"config"};
   std::string folder_ = temp_.path();
   std::string path_ = temp_.File("quovara.ini");
 };

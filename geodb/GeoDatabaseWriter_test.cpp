@@ -74,7 +74,7 @@ TEST(GeoDatabaseWriterTest, HeaderOfEachFamily) {
     int columns;
   } cases[] = {{1, false, 2}, {7, false, 6}, {24, false, 20}, {1, true, 2}, {19, true, 11}, {24, true, 20}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "type " << c.type << (c.ipv6 ? " IPv6" : " IPv4"));
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << (c.ipv6 ? " IPv6" : " IPv4"));
     GeoDatabaseWriter writer(c.type, c.ipv6);
     writer.SetDate(2026, 12, 21);
     ASSERT_EQ(writer.AddRange(UInt128{0, 5}, UInt128{0, 9}, Country("DE", "Germany")), GeoWriteStatus::kOk);
@@ -173,7 +173,7 @@ TEST(GeoDatabaseWriterTest, IPv6StartIsSixteenLittleEndianBytes) {
 TEST(GeoDatabaseWriterTest, EveryTypeFieldByField) {
   for (bool ipv6 : {false, true}) {
     for (int type = 1; type <= 24; ++type) {
-      SCOPED_TRACE(testing::Message() << "type " << type << (ipv6 ? " IPv6" : " IPv4"));
+      SCOPED_TRACE(::testing::Message() << "type " << type << (ipv6 ? " IPv6" : " IPv4"));
       GeoRangeValues v = Country("CA", "Canada");
       v.region = "region";
       v.city = "city";
@@ -325,13 +325,13 @@ TEST(GeoDatabaseWriterTest, NoRangesGivesAnEmptyIndex) {
   EXPECT_EQ(image.bytes().size(), 64u + 8u);  // header and the closing row
 }
 
-class GeoDatabaseWriterFileTest : public testing::Test {
+class GeoDatabaseWriterFileTest : public ::testing::Test {
  protected:
-  static std::string Contents(const std::filesystem::path& path) { return test::ReadFile(path.string()); }
+  static std::string Contents(const std::filesystem::path& path) { return testing::ReadFile(path.string()); }
   size_t EntryCount() const {
     return std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator{});
   }
-  test::TempFolder temp_{"writer"};
+  testing::TempFolder temp_{"writer"};
   std::filesystem::path dir_ = temp_.path();
 };
 

@@ -19,9 +19,6 @@
 
 namespace quovara::testing {
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-using TempFolder = ::quovara::test::TempFolder;
-
 // An open database that CloseDatabase closes, and a lookup's record that FreeRecord frees.
 struct DbCloser {
   void operator()(GeoDatabase* db) const { CloseDatabase(db); }

@@ -138,7 +138,7 @@ int ExpectedHighest(const TypeLayout& layout) {
   return highest;
 }
 
-class TypeLayoutTest : public testing::TestWithParam<TypeLayout> {};
+class TypeLayoutTest : public ::testing::TestWithParam<TypeLayout> {};
 
 // Every name in the list is a row of the layout, so a misspelt list cannot pass.
 TEST_P(TypeLayoutTest, ListNamesRowsOnly) {
@@ -169,8 +169,8 @@ TEST_P(TypeLayoutTest, WriterHasEachFieldAtItsColumn) {
   EXPECT_EQ(GeoDatabaseWriter::ColumnCount(layout.type), ExpectedHighest(layout));
 }
 
-INSTANTIATE_TEST_SUITE_P(AllTypes, TypeLayoutTest, testing::ValuesIn(kTypeLayouts),
-                         [](const testing::TestParamInfo<TypeLayout>& info) {
+INSTANTIATE_TEST_SUITE_P(AllTypes, TypeLayoutTest, ::testing::ValuesIn(kTypeLayouts),
+                         [](const ::testing::TestParamInfo<TypeLayout>& info) {
                            return "Type" + std::to_string(info.param.type);
                          });
 

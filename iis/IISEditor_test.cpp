@@ -61,7 +61,7 @@ class FileSizeLimit {
   rlimit old_{};
 };
 
-class IISEditorTest : public testing::Test {
+class IISEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     temp_.UseAsRoot();
@@ -112,9 +112,9 @@ class IISEditorTest : public testing::Test {
 
   void WriteConfig(const std::string& bytes) {
     fs::create_directories(fs::path(configPath_).parent_path());
-    test::WriteFile(configPath_, bytes);
+    testing::WriteFile(configPath_, bytes);
   }
-  std::string ReadConfig() { return test::ReadFile(configPath_); }
+  std::string ReadConfig() { return testing::ReadFile(configPath_); }
   // Sets the file's modification time an hour back and returns it.
   timespec AgeConfig() {
     timespec times[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
@@ -129,7 +129,7 @@ class IISEditorTest : public testing::Test {
     return st.st_mtim.tv_sec != then.tv_sec || st.st_mtim.tv_nsec != then.tv_nsec;
   }
 
-  test::TempFolder temp_{"iis"};
+  testing::TempFolder temp_{"iis"};
   std::string root_ = temp_.path();
   std::string configPath_;
   RecordingMessages messages_;
@@ -461,7 +461,7 @@ TEST_F(IISEditorTest, Iis6LoadedMeansInTheLoadOrderWithAFilterPath) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
-    test::WriteFile(MetabaseStore::DefaultPath(), c.store);
+    testing::WriteFile(MetabaseStore::DefaultPath(), c.store);
     IISEditor editor(messages_);
     EXPECT_EQ(editor.IsInstalled(false, false), c.installed);
     EXPECT_EQ(editor.IsLoaded(false, false), c.loaded);

@@ -51,7 +51,7 @@ bool HasUserEntry(const std::string& path, uid_t uid) {
   return found;
 }
 
-class LogFolderAccessTest : public testing::Test {
+class LogFolderAccessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const passwd* pw = getpwnam("www-data");
@@ -70,7 +70,7 @@ class LogFolderAccessTest : public testing::Test {
     ini_ = root_ + "/quovara.ini";
     std::ofstream(ini_) << "[BaseConfig]\nLogging=" << root_ << "/old\n";
   }
-  test::TempFolder temp_{"logaccess"};
+  testing::TempFolder temp_{"logaccess"};
   std::string root_ = temp_.path();
   std::string folder_, ini_;
   uid_t wwwData_ = 0;

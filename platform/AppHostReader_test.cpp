@@ -148,7 +148,7 @@ const ListCase kCases[] = {
      {"u|/u|refused"}, 0, ""},
 };
 
-class AppHostListTest : public testing::TestWithParam<ListCase> {};
+class AppHostListTest : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(AppHostListTest, RegisteredFiltersAndWhetherTheyMayRun) {
   const ListCase& c = GetParam();
@@ -163,14 +163,14 @@ TEST_P(AppHostListTest, RegisteredFiltersAndWhetherTheyMayRun) {
   EXPECT_EQ(filters, c.filters);
 }
 
-std::string CaseName(const testing::TestParamInfo<ListCase>& info) {
+std::string CaseName(const ::testing::TestParamInfo<ListCase>& info) {
   std::string name;
   for (const char* p = info.param.label; *p != '\0'; ++p)
     name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Configs, AppHostListTest, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Configs, AppHostListTest, ::testing::ValuesIn(kCases), CaseName);
 
 // The elements as the walk reports them, one line each, with the bytes they name.
 struct Trace {

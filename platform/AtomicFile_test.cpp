@@ -19,10 +19,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class AtomicFileTest : public testing::Test {
+class AtomicFileTest : public ::testing::Test {
  protected:
-  static std::string Read(const std::string& path) { return test::ReadFile(path); }
-  static void Write(const std::string& path, const std::string& text) { test::WriteFile(path, text); }
+  static std::string Read(const std::string& path) { return testing::ReadFile(path); }
+  static void Write(const std::string& path, const std::string& text) { testing::WriteFile(path, text); }
   static mode_t ModeOf(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
@@ -32,7 +32,7 @@ class AtomicFileTest : public testing::Test {
     return static_cast<size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
-  test::TempFolder temp_{"atomic"};
+  testing::TempFolder temp_{"atomic"};
   std::string folder_ = temp_.path();
   std::string path_ = temp_.File("quovara.ini");
 };

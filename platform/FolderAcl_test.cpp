@@ -40,7 +40,7 @@ void SetAcl(const std::string& path, acl_type_t type, const char* text) {
   acl_free(acl);
 }
 
-class FolderAclTest : public testing::Test {
+class FolderAclTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (getpwnam("www-data") == nullptr || getpwnam("nobody") == nullptr)
@@ -54,7 +54,7 @@ class FolderAclTest : public testing::Test {
     if (!supported) GTEST_SKIP() << "the temporary folder's file system has no POSIX ACLs";
     SetAcl(folder_, ACL_TYPE_ACCESS, "u::rwx,g::r-x,o::---");
   }
-  test::TempFolder temp_{"acl"};
+  testing::TempFolder temp_{"acl"};
   std::string root_ = temp_.path();
   std::string folder_;
 };

@@ -113,7 +113,7 @@ const StoreCase kCases[] = {
      0, "", {{"b.so", "/b"}, {"a.so", "/a"}}},
 };
 
-class StoreTableTest : public testing::TestWithParam<StoreCase> {};
+class StoreTableTest : public ::testing::TestWithParam<StoreCase> {};
 
 TEST_P(StoreTableTest, EditorAndWebServerHostAgree) {
   const StoreCase& c = GetParam();
@@ -143,14 +143,14 @@ TEST_P(StoreTableTest, EditorAndWebServerHostAgree) {
   EXPECT_EQ(listed, c.listed);
 }
 
-std::string CaseName(const testing::TestParamInfo<StoreCase>& info) {
+std::string CaseName(const ::testing::TestParamInfo<StoreCase>& info) {
   std::string name;
   for (const char* p = info.param.label; *p != '\0'; ++p)
     name += isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, StoreTableTest, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTableTest, ::testing::ValuesIn(kCases), CaseName);
 
 // What the walk reports, one line per callback, with the bytes it names.
 struct Trace {

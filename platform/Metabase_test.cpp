@@ -21,13 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class MetabaseTest : public testing::Test {
+class MetabaseTest : public ::testing::Test {
  protected:
-  void WriteStore(const std::string& text) { test::WriteFile(store_, text); }
-  std::string ReadStore() { return test::ReadFile(store_); }
+  void WriteStore(const std::string& text) { testing::WriteFile(store_, text); }
+  std::string ReadStore() { return testing::ReadFile(store_); }
   std::unique_ptr<Metabase> BindFilters() { return Metabase::Bind(Metabase::kFiltersPath, store_); }
 
-  test::TempFolder temp_{"metabase"};
+  testing::TempFolder temp_{"metabase"};
   std::string root_ = temp_.path();
   std::string store_ = temp_.File("MetaBase.txt");
 };

@@ -21,7 +21,7 @@ struct ReadCase {
   std::string expected;  // with default "dflt" and a 260-byte buffer
 };
 
-class ProfileRead : public testing::TestWithParam<ReadCase> {};
+class ProfileRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ProfileRead, GetStringGivesTheValueOrTheDefault) {
   const ReadCase& c = GetParam();
@@ -58,7 +58,7 @@ const ReadCase kReadCases[] = {
     {"TextAfterBracketIgnored", "[A] trailing\nk=v\n", "A", "k", "v"},
     {"BinaryJunk", "\x01\x02\xff\xfe=\x80\n[A]\n\x7f\x1b\nk=v\n", "A", "k", "v"},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::ValuesIn(kReadCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ProfileReadLimits, ValueAndDefaultAreCutToTheBuffer) {
@@ -116,7 +116,7 @@ struct WriteCase {
   std::string after;
 };
 
-class ProfileWrite : public testing::TestWithParam<WriteCase> {};
+class ProfileWrite : public ::testing::TestWithParam<WriteCase> {};
 
 TEST_P(ProfileWrite, WriteStringEditsOnlyWhatItMust) {
   const WriteCase& c = GetParam();
@@ -146,7 +146,7 @@ const WriteCase kWriteCases[] = {
     {"EmptyKeyAndValue", "[A]\n", "A", "", "", "[A]\n=\n"},
     {"ValueWithEqualsAndQuotes", "", "A", "k", "a=\"b\"", "[A]\r\nk=a=\"b\"\r\n"},
 };
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, testing::ValuesIn(kWriteCases),
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return info.param.name; });
 
 TEST(ProfileWrite, TextThatWouldBreakTheFileIsRefused) {

@@ -17,15 +17,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RegistryTest : public testing::Test {
+class RegistryTest : public ::testing::Test {
  protected:
   void SetUp() override { temp_.UseAsRoot(); }
   void WriteStore(const std::string& text) {
     fs::create_directories(root_ + "/etc/quovara");
-    test::WriteFile(root_ + "/etc/quovara/registry.ini", text);
+    testing::WriteFile(root_ + "/etc/quovara/registry.ini", text);
   }
 
-  test::TempFolder temp_{"registry"};
+  testing::TempFolder temp_{"registry"};
   std::string root_ = temp_.path();
 };
 

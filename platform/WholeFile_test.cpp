@@ -15,7 +15,7 @@ namespace {
 
 class WholeFileTest : public ::testing::Test {
  protected:
-  test::TempFolder temp_{"wholefile"};
+  testing::TempFolder temp_{"wholefile"};
 };
 
 TEST_F(WholeFileTest, ReadsEveryByteOfARegularFile) {

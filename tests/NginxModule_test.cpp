@@ -115,7 +115,7 @@ class NginxModuleTest : public ::testing::Test {
     return false;
   }
 
-  test::TempFolder temp_{"nginx-test"};
+  testing::TempFolder temp_{"nginx-test"};
   std::filesystem::path dir_ = temp_.path();
   EchoUpstream upstream_;
   std::unique_ptr<NginxServer> nginx_;

@@ -35,7 +35,7 @@ class ToolTest : public ::testing::Test {
     return folder_.Write(name, contents);
   }
 
-  static std::string ReadFile(const std::string& path) { return test::ReadFile(path); }
+  static std::string ReadFile(const std::string& path) { return testing::ReadFile(path); }
 
   // Runs `quovara args...` with `input` on standard input.
   ToolResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
@@ -60,7 +60,7 @@ class ToolTest : public ::testing::Test {
     return lines;
   }
 
-  test::TempFolder folder_{"tool"};
+  testing::TempFolder folder_{"tool"};
   std::filesystem::path dir_ = folder_.path();
 
  private:

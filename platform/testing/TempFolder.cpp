@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace quovara::test {
+namespace quovara::testing {
 
 TempFolder::TempFolder(std::string_view prefix) {
   std::string pattern =
@@ -61,4 +61,4 @@ bool WriteFile(const std::string& path, std::string_view bytes) {
   return out.good();
 }
 
-}  // namespace quovara::test
+}  // namespace quovara::testing

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quovara::test {
+namespace quovara::testing {
 
 class TempFolder {
  public:
@@ -43,4 +43,4 @@ std::string ReadFile(const std::string& path);
 // Replaces the file at `path` with `bytes`; false when it cannot be written.
 bool WriteFile(const std::string& path, std::string_view bytes);
 
-}  // namespace quovara::test
+}  // namespace quovara::testing
