@@ -106,8 +106,8 @@ std::vector<std::string> Addresses() {
   std::mt19937 random(7);
   std::vector<std::string> addresses(4096);
   for (std::string& address : addresses) {
-    address = testing::AddressText(
-        static_cast<uint32_t>(random() % (uint64_t{kRanges} * kRangeSize)));
+    address =
+        testing::AddressText(static_cast<uint32_t>(random() % (uint64_t{kRanges} * kRangeSize)));
   }
   return addresses;
 }

@@ -30,7 +30,8 @@ struct XorShift {
 struct Pools {
   Pools() {
     auto fill = [](std::vector<std::string>& pool, size_t count, const char* prefix) {
-      for (size_t i = 0; i < count; ++i) pool.push_back(prefix + std::to_string(i * 7919 % 100000007));
+      for (size_t i = 0; i < count; ++i)
+        pool.push_back(prefix + std::to_string(i * 7919 % 100000007));
     };
     fill(names, 250, "Country ");
     fill(regions, 4000, "Region ");
@@ -42,7 +43,9 @@ struct Pools {
 };
 
 GeoRangeValues Values(const Pools& p, XorShift& random) {
-  auto pick = [&](const std::vector<std::string>& pool) -> std::string_view { return pool[random() % pool.size()]; };
+  auto pick = [&](const std::vector<std::string>& pool) -> std::string_view {
+    return pool[random() % pool.size()];
+  };
   static const char kCodes[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   GeoRangeValues v;
   size_t country = random() % p.names.size();
@@ -71,7 +74,8 @@ void BuildAndWrite(benchmark::State& state, bool ipv6) {
     uint64_t step = ipv6 ? 0 : 1024;
     for (uint64_t i = 0; i < ranges; ++i) {
       UInt128 first = ipv6 ? UInt128{i << 20, 0} : UInt128{0, i * step};
-      UInt128 last = ipv6 ? UInt128{i << 20, 0xFFFFFFFFull} : UInt128{0, i * step + (i % 8 == 7 ? 511 : 1023)};
+      UInt128 last =
+          ipv6 ? UInt128{i << 20, 0xFFFFFFFFull} : UInt128{0, i * step + (i % 8 == 7 ? 511 : 1023)};
       if (writer.AddRange(first, last, Values(pools, random)) != GeoWriteStatus::kOk) std::abort();
     }
     if (writer.Write(path) != GeoWriteStatus::kOk) std::abort();

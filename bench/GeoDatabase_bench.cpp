@@ -38,7 +38,8 @@ constexpr size_t kAddresses = 1 << 20;
 struct TextPools {
   explicit TextPools(std::mt19937_64& random) {
     auto fill = [&](std::vector<std::string>& pool, size_t count, const char* prefix) {
-      for (size_t i = 0; i < count; ++i) pool.push_back(prefix + std::to_string(random() % 100000000));
+      for (size_t i = 0; i < count; ++i)
+        pool.push_back(prefix + std::to_string(random() % 100000000));
     };
     for (int i = 0; i < 250; ++i) {
       codes.push_back({static_cast<char>('A' + i / 26 % 26), static_cast<char>('A' + i % 26)});
@@ -55,7 +56,9 @@ struct TextPools {
 };
 
 GeoRangeValues RandomValues(const TextPools& p, std::mt19937_64& random) {
-  auto pick = [&](const std::vector<std::string>& pool) -> std::string_view { return pool[random() % pool.size()]; };
+  auto pick = [&](const std::vector<std::string>& pool) -> std::string_view {
+    return pool[random() % pool.size()];
+  };
   GeoRangeValues v;
   size_t country = random() % p.codes.size();
   v.countryShort = p.codes[country];
@@ -89,7 +92,8 @@ void DropFromPageCache(const std::string& path) {
 class Fixture {
  public:
   Fixture() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quovara-bench-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quovara-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     folder_ = pattern;
     std::mt19937_64 random(2026);
@@ -120,9 +124,10 @@ class Fixture {
                              std::to_string((n >> 8) & 255) + "." + std::to_string(n & 255));
       uint64_t high = random(), low = random();
       char text[48];
-      std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", unsigned(high >> 48), unsigned(high >> 32 & 0xFFFF),
-                    unsigned(high >> 16 & 0xFFFF), unsigned(high & 0xFFFF), unsigned(low >> 48),
-                    unsigned(low >> 32 & 0xFFFF), unsigned(low >> 16 & 0xFFFF), unsigned(low & 0xFFFF));
+      std::snprintf(text, sizeof text, "%x:%x:%x:%x:%x:%x:%x:%x", unsigned(high >> 48),
+                    unsigned(high >> 32 & 0xFFFF), unsigned(high >> 16 & 0xFFFF),
+                    unsigned(high & 0xFFFF), unsigned(low >> 48), unsigned(low >> 32 & 0xFFFF),
+                    unsigned(low >> 16 & 0xFFFF), unsigned(low & 0xFFFF));
       v6Addresses_.push_back(text);
     }
   }
@@ -135,7 +140,8 @@ class Fixture {
   // A type-24 file of `count` adjacent ranges with random starts over the whole space.
   GeoDatabase* Build(bool ipv6, uint32_t count, const TextPools& pools, std::mt19937_64& random) {
     std::vector<UInt128> starts(count);
-    for (UInt128& s : starts) s = ipv6 ? UInt128{random(), random()} : UInt128{0, random() & 0xFFFFFFFF};
+    for (UInt128& s : starts)
+      s = ipv6 ? UInt128{random(), random()} : UInt128{0, random() & 0xFFFFFFFF};
     starts[0] = UInt128{};
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
@@ -147,7 +153,8 @@ class Fixture {
         last = starts[i + 1];
         last = last.low == 0 ? UInt128{last.high - 1, ~0ull} : UInt128{last.high, last.low - 1};
       }
-      if (writer.AddRange(starts[i], last, RandomValues(pools, random)) != GeoWriteStatus::kOk) std::abort();
+      if (writer.AddRange(starts[i], last, RandomValues(pools, random)) != GeoWriteStatus::kOk)
+        std::abort();
     }
     std::string path = (folder_ / (ipv6 ? "ipv6.bin" : "ipv4.bin")).string();
     std::string error;
@@ -200,7 +207,8 @@ int64_t ClockCost() {
 // each lookup and reports the median time of a single lookup (the clock's own cost taken
 // off) as the counter median_ns; the Time column then includes that clock reading.
 template <GeoRecord* (*Lookup)(GeoDatabase*, std::string_view), bool timed>
-void RunLookups(benchmark::State& state, GeoDatabase* db, const std::vector<std::string>& addresses) {
+void RunLookups(benchmark::State& state, GeoDatabase* db,
+                const std::vector<std::string>& addresses) {
   static const int64_t clockCost = ClockCost();
   std::vector<int64_t> samples;
   if (timed) samples.reserve(kAddresses);

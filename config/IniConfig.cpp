@@ -81,7 +81,8 @@ void IniConfig::Load() {
 #ifdef QUOVARA_CONFIG_READ_ONLY
   logInfo = ValueOf(document, kExtendInfo, kLogInfo);
 #endif
-  for (const ListRef& list : ListsOf(*this)) ListOf(document, list.section, *list.keys, *list.values);
+  for (const ListRef& list : ListsOf(*this))
+    ListOf(document, list.section, *list.keys, *list.values);
 }
 
 std::string IniConfig::ReadValue(const std::string& section, const std::string& key) const {
@@ -98,8 +99,7 @@ size_t IniConfig::ReadList(const std::string& section, std::vector<std::string>&
 #ifndef QUOVARA_CONFIG_READ_ONLY
 
 int IniConfig::WriteValue(const std::string& section, const std::string& key,
-                          const std::string& value, bool onlyIfPresent,
-                          const AtomicFile& file) {
+                          const std::string& value, bool onlyIfPresent, const AtomicFile& file) {
   if (onlyIfPresent &&
       ProfileFile::GetString(iniPath, section, key, kNoneValue, kValueBufferSize) == kNoneValue) {
     return 1;
@@ -124,8 +124,9 @@ int IniConfig::EraseAll(const AtomicFile& file) {
 int IniConfig::WriteAllTo(ProfileDocument& document) const {
   document.DeleteAllSections();
   const ProfileDocument::Entries base = {
-      {kIPDB, ipdb},           {kIsServerVar, isServerVar}, {kPriority, priority},
-      {kRedirection, redirection}, {kLogging, logging},
+      {kIPDB, ipdb},         {kIsServerVar, isServerVar},
+      {kPriority, priority}, {kRedirection, redirection},
+      {kLogging, logging},
   };
   if (int rc = document.WriteStrings(kBaseConfig, base)) return rc;
   for (const ListRef& list : ListsOf(const_cast<IniConfig&>(*this))) {

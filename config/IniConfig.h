@@ -84,9 +84,8 @@ class IniConfig {
   // Writes section/key=value into iniPath. With onlyIfPresent, a key that is absent is
   // skipped. 0 on success, 1 when skipped, else a system error code (EINVAL for a key
   // or value that cannot be written as one line; the file is then left unchanged).
-  int WriteValue(const std::string& section, const std::string& key,
-                 const std::string& value, bool onlyIfPresent,
-                 const AtomicFile& file = AtomicFile());
+  int WriteValue(const std::string& section, const std::string& key, const std::string& value,
+                 bool onlyIfPresent, const AtomicFile& file = AtomicFile());
 
   // The names of all sections of iniPath in file order, as many as fit 2048 bytes.
   std::vector<std::string> ListSections() const;

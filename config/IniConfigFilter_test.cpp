@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/TempFolder.h"
 #include <unistd.h>
+#include "platform/testing/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,12 +16,30 @@ namespace {
 namespace fs = std::filesystem;
 
 // What the copy offers, checked at compile time.
-template <typename T> constexpr bool kCanSave = requires(T& c) { c.Save(); };
-template <typename T> constexpr bool kCanExport = requires(T& c) { c.Export(""); };
-template <typename T> constexpr bool kCanWrite = requires(T& c) { c.WriteValue("", "", "", false); };
-template <typename T> constexpr bool kCanErase = requires(T& c) { c.EraseAll(); };
-template <typename T> constexpr bool kHasPreSaveStep = requires(T& c) { c.preSaveStep; };
-template <typename T> constexpr bool kHasLogInfo = requires(T& c) { c.logInfo; };
+template <typename T>
+constexpr bool kCanSave = requires(T& c) {
+  c.Save();
+};
+template <typename T>
+constexpr bool kCanExport = requires(T& c) {
+  c.Export("");
+};
+template <typename T>
+constexpr bool kCanWrite = requires(T& c) {
+  c.WriteValue("", "", "", false);
+};
+template <typename T>
+constexpr bool kCanErase = requires(T& c) {
+  c.EraseAll();
+};
+template <typename T>
+constexpr bool kHasPreSaveStep = requires(T& c) {
+  c.preSaveStep;
+};
+template <typename T>
+constexpr bool kHasLogInfo = requires(T& c) {
+  c.logInfo;
+};
 static_assert(!kCanSave<IniConfig> && !kCanExport<IniConfig> && !kCanWrite<IniConfig> &&
                   !kCanErase<IniConfig> && !kHasPreSaveStep<IniConfig>,
               "the filter's copy has no write side");
@@ -57,7 +75,8 @@ TEST_F(IniConfigFilterTest, ReadsLogInfoOfExtendInfoAsText) {
 TEST_F(IniConfigFilterTest, LoadsTheSameValuesAndListsAsThePanel) {
   const std::string text =
       "[BaseConfig]\r\nIPDB=/db.bin\r\nisServerVar=1\r\nPriority=medium\r\nRedirection=1\r\n"
-      "Logging=\"  \"\r\n[ExtendInfo]\r\nLogInfo=true\r\n[Country]\r\nUS@Example.com/Shop=us.example.com\r\n"
+      "Logging=\"  "
+      "\"\r\n[ExtendInfo]\r\nLogInfo=true\r\n[Country]\r\nUS@Example.com/Shop=us.example.com\r\n"
       "[MIMEType]\r\nHTML=.HTM\r\n[Domain]\r\nExample.COM=Example.COM\r\n";
   Write(text);
   IniConfig config(path_);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/TempFolder.h"
 #include <sys/stat.h>
 #include <unistd.h>
+#include "platform/testing/TempFolder.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -20,8 +20,14 @@ namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
 // The panel's copy has the write side and neither reads nor holds LogInfo.
-template <typename T> constexpr bool kHasLogInfo = requires(T& c) { c.logInfo; };
-template <typename T> constexpr bool kCanSave = requires(T& c) { c.Save(); };
+template <typename T>
+constexpr bool kHasLogInfo = requires(T& c) {
+  c.logInfo;
+};
+template <typename T>
+constexpr bool kCanSave = requires(T& c) {
+  c.Save();
+};
 static_assert(!kHasLogInfo<IniConfig> && kCanSave<IniConfig>);
 
 constexpr const char* kInstalled =
@@ -58,7 +64,9 @@ constexpr const char* kInstalled =
 class IniConfigTest : public ::testing::Test {
  protected:
   static std::string Read(const std::string& path) { return testing::ReadFile(path); }
-  static void Write(const std::string& path, const std::string& text) { testing::WriteFile(path, text); }
+  static void Write(const std::string& path, const std::string& text) {
+    testing::WriteFile(path, text);
+  }
 
   testing::TempFolder temp_{"config"};
   std::string folder_ = temp_.path();
@@ -90,8 +98,11 @@ TEST_F(IniConfigTest, MissingFileOrEmptyBaseConfigGivesEmptyTexts) {
   for (const char* text : {static_cast<const char*>(nullptr), "[BaseConfig]\n", "\x00\x01junk"}) {
     if (text != nullptr) Write(path_, text);
     IniConfig config(path_);
-    EXPECT_EQ(config.ipdb + config.isServerVar + config.priority + config.redirection + config.logging, "");
-    EXPECT_TRUE(config.countryKeys.empty() && config.domainKeys.empty() && config.mimeTypeKeys.empty());
+    EXPECT_EQ(
+        config.ipdb + config.isServerVar + config.priority + config.redirection + config.logging,
+        "");
+    EXPECT_TRUE(config.countryKeys.empty() && config.domainKeys.empty() &&
+                config.mimeTypeKeys.empty());
   }
   IniConfig noPath("");
   EXPECT_EQ(noPath.ipdb, "");
@@ -220,11 +231,27 @@ TEST_F(IniConfigTest, SaveReportsFailuresAndRefusesBrokenEntries) {
     std::function<void(IniConfig&)> spoil;
   };
   const Bad bad[] = {
-      {"equals in a key", [](IniConfig& c) { c.mimeTypeKeys.push_back("a=b"); c.mimeTypeValues.push_back(".x"); }},
-      {"bracket key", [](IniConfig& c) { c.domainKeys.push_back("[Domain]"); c.domainValues.push_back("x"); }},
-      {"comment key", [](IniConfig& c) { c.countryKeys.push_back(";us"); c.countryValues.push_back("x"); }},
+      {"equals in a key",
+       [](IniConfig& c) {
+         c.mimeTypeKeys.push_back("a=b");
+         c.mimeTypeValues.push_back(".x");
+       }},
+      {"bracket key",
+       [](IniConfig& c) {
+         c.domainKeys.push_back("[Domain]");
+         c.domainValues.push_back("x");
+       }},
+      {"comment key",
+       [](IniConfig& c) {
+         c.countryKeys.push_back(";us");
+         c.countryValues.push_back("x");
+       }},
       {"line break in a value", [](IniConfig& c) { c.ipdb = "/db\n[Domain]"; }},
-      {"line break in a key", [](IniConfig& c) { c.searchRobotKeys.push_back("a\r\nb"); c.searchRobotValues.push_back("1"); }},
+      {"line break in a key",
+       [](IniConfig& c) {
+         c.searchRobotKeys.push_back("a\r\nb");
+         c.searchRobotValues.push_back("1");
+       }},
   };
   for (const Bad& b : bad) {
     IniConfig config(path_);
@@ -318,10 +345,10 @@ IniConfig Generated(const std::string& path, unsigned seed, bool unique) {
     return s;
   };
   IniConfig config(path);
-  for (auto* list : {&config.countryKeys, &config.countryValues, &config.mimeTypeKeys,
-                     &config.mimeTypeValues, &config.domainKeys, &config.domainValues,
-                     &config.countryCodeKeys, &config.countryCodeValues,
-                     &config.searchRobotKeys, &config.searchRobotValues}) {
+  for (auto* list :
+       {&config.countryKeys, &config.countryValues, &config.mimeTypeKeys, &config.mimeTypeValues,
+        &config.domainKeys, &config.domainValues, &config.countryCodeKeys,
+        &config.countryCodeValues, &config.searchRobotKeys, &config.searchRobotValues}) {
     list->clear();
   }
   config.ipdb = "/srv/" + text(5, 40, false);
@@ -340,8 +367,10 @@ IniConfig Generated(const std::string& path, unsigned seed, bool unique) {
     size_t count = 100 + random() % 300;
     for (size_t i = 0; i < count; ++i) {
       std::string key = text(2, 60, true);
-      if (unique) key = std::to_string(i) + key;
-      else key = std::string(1, "aAbB"[random() % 4]);
+      if (unique)
+        key = std::to_string(i) + key;
+      else
+        key = std::string(1, "aAbB"[random() % 4]);
       list[0]->push_back(key);
       list[1]->push_back(text(1, 150, false));
     }
@@ -382,8 +411,10 @@ TEST_F(IniConfigTest, GeneratedDuplicateKeysCollapseToTheLastValue) {
     for (size_t i = 0; i < keys.size(); ++i) {
       auto same = [&](const auto& entry) { return tolower(entry.first[0]) == tolower(keys[i][0]); };
       auto found = std::find_if(collapsed.begin(), collapsed.end(), same);
-      if (found == collapsed.end()) collapsed.emplace_back(keys[i], values[i]);
-      else found->second = values[i];
+      if (found == collapsed.end())
+        collapsed.emplace_back(keys[i], values[i]);
+      else
+        found->second = values[i];
     }
     return collapsed;
   };
@@ -392,8 +423,10 @@ TEST_F(IniConfigTest, GeneratedDuplicateKeysCollapseToTheLastValue) {
     for (size_t i = 0; i < keys.size(); ++i) pairs.emplace_back(keys[i], values[i]);
     return pairs;
   };
-  EXPECT_EQ(actual(loaded.domainKeys, loaded.domainValues), expect(saved.domainKeys, saved.domainValues));
-  EXPECT_EQ(actual(loaded.countryKeys, loaded.countryValues), expect(saved.countryKeys, saved.countryValues));
+  EXPECT_EQ(actual(loaded.domainKeys, loaded.domainValues),
+            expect(saved.domainKeys, saved.domainValues));
+  EXPECT_EQ(actual(loaded.countryKeys, loaded.countryValues),
+            expect(saved.countryKeys, saved.countryValues));
   EXPECT_EQ(loaded.mimeTypeKeys.size(), 2u);
 }
 
@@ -410,8 +443,13 @@ TEST_F(IniConfigTest, AnInterruptedSaveLeavesTheOldFileWhole) {
 
   std::vector<AtomicFile::Step> steps;
   Write(path_, oldText);
-  ASSERT_EQ(changed.Save(AtomicFile([&](AtomicFile::Step s) { steps.push_back(s); return 0; })), 0);
-  const size_t renameAt = std::find(steps.begin(), steps.end(), AtomicFile::Step::kRename) - steps.begin();
+  ASSERT_EQ(changed.Save(AtomicFile([&](AtomicFile::Step s) {
+    steps.push_back(s);
+    return 0;
+  })),
+            0);
+  const size_t renameAt =
+      std::find(steps.begin(), steps.end(), AtomicFile::Step::kRename) - steps.begin();
 
   for (int fault : {ENOSPC, EIO, AtomicFile::kCrash}) {
     for (size_t at = 0; at < steps.size(); ++at) {
@@ -419,7 +457,8 @@ TEST_F(IniConfigTest, AnInterruptedSaveLeavesTheOldFileWhole) {
       size_t call = 0;
       int rc = changed.Save(AtomicFile([&](AtomicFile::Step) { return call++ == at ? fault : 0; }));
       const bool replaced = at > renameAt;
-      EXPECT_EQ(Read(path_), replaced ? newText : oldText) << "fault " << fault << " at step " << at;
+      EXPECT_EQ(Read(path_), replaced ? newText : oldText)
+          << "fault " << fault << " at step " << at;
       if (fault != AtomicFile::kCrash) {
         EXPECT_EQ(rc, replaced ? 0 : fault) << "at step " << at;
       }

@@ -71,8 +71,8 @@ bool ReadServerVariable(HTTP_FILTER_CONTEXT* pfc, const char* name, HostText<Siz
 }
 
 template <DWORD Size>
-bool ReadHeader(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
-                const char* name, HostText<Size>* value) {
+bool ReadHeader(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers, const char* name,
+                HostText<Size>* value) {
   if (headers->GetHeader == nullptr) {
     value->length = 0;
     return false;
@@ -155,10 +155,10 @@ struct DLL::Request {
   HostText<kHostSize> host;
   HostText<kAddressSize> address;  // the client address of the first read
   HostText<kPageSize> scriptName;
-  std::string_view page;          // pThisPage: the script name, or taken from the URL
-  std::string_view urlText;       // the URL without leading and trailing "/"
+  std::string_view page;           // pThisPage: the script name, or taken from the URL
+  std::string_view urlText;        // the URL without leading and trailing "/"
   HostText<kHostSize> domainName;  // the host in lower case
-  std::string_view countryShort;  // the record's, or "--"
+  std::string_view countryShort;   // the record's, or "--"
 };
 
 DLL::DLL() {
@@ -372,14 +372,13 @@ void DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
     if (field.kind == Kind::Number) {
       // Exactly what "%.2f" prints for the number, without the cost of printf.
       char number[64];
-      const auto printed = std::to_chars(number, number + sizeof number,
-                                         static_cast<double>(record.*field.number),
-                                         std::chars_format::fixed, 2);
+      const auto printed =
+          std::to_chars(number, number + sizeof number, static_cast<double>(record.*field.number),
+                        std::chars_format::fixed, 2);
       FormatHeaderValue(std::string_view(number, printed.ptr - number), value);
     } else {
-      FormatHeaderValue(field.kind == Kind::CountryShort ? request.countryShort
-                                                         : record.*field.text,
-                        value);
+      FormatHeaderValue(
+          field.kind == Kind::CountryShort ? request.countryShort : record.*field.text, value);
     }
     request.headers->SetHeader(request.pfc, const_cast<char*>(field.name), value);
   }
@@ -442,8 +441,8 @@ bool DLL::Redirect(Request& request, const GeoRecord& record) {
   WriteLog("Website    : " + text::EscapeLineBreaks(request.domainName.View()));
   WriteLog("IP Address : " + text::EscapeLineBreaks(request.address.View()) + " (" +
            text::EscapeLineBreaks(record.countryLong) + ")");
-  WriteLog("Redirect page \"" + text::EscapeLineBreaks(text::Trim(page, '/')) +
-           "\" to page \"" + targetUrl + "\".");
+  WriteLog("Redirect page \"" + text::EscapeLineBreaks(text::Trim(page, '/')) + "\" to page \"" +
+           targetUrl + "\".");
   WriteLog("Redirection completed.");
   return true;
 }
@@ -465,8 +464,8 @@ std::string DLL::LocationBlock(const Request& request, const std::string& target
 int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
                           std::string_view page) {
   const size_t dot = page.find('.');
-  const std::string_view pageBase = dot == std::string_view::npos ? std::string_view()
-                                                                  : page.substr(0, dot);
+  const std::string_view pageBase =
+      dot == std::string_view::npos ? std::string_view() : page.substr(0, dot);
   page = text::TrimLeft(page, '/');
   std::string key;
   key.reserve(countryCode.size() + host.size() + page.size() + 2);
@@ -486,8 +485,7 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
       if (first == key) return static_cast<int>(i);
     }
     if (rule.size() - stars + stars * pageBase.size() == key.size()) {
-      std::string second =
-          text::ReplaceAll(text::ReplaceAll(rule, "*", pageBase), "gb@", "uk@");
+      std::string second = text::ReplaceAll(text::ReplaceAll(rule, "*", pageBase), "gb@", "uk@");
       text::MakeLower(second);
       if (second == key) return static_cast<int>(i);
     }

@@ -48,8 +48,7 @@ class DLL : public HttpFilter {
   // Looks the address up under lookupLock; true with *record set when a record came back.
   bool ProcessIP(GeoRecord** record, std::string_view address);
   // Index of the first `Country` rule that matches, or -1.
-  int FindRedirectRule(std::string_view countryCode, std::string_view host,
-                       std::string_view page);
+  int FindRedirectRule(std::string_view countryCode, std::string_view host, std::string_view page);
 
   // Writes one ordinary log line "[timestamp] message" when the log is open.
   void WriteLog(std::string message);

@@ -10,7 +10,6 @@ namespace quovara::text {
 
 namespace {
 
-
 // Eight bytes as one word, each byte handled on its own (no carry crosses a byte).
 constexpr uint64_t kOnes = 0x0101010101010101u;
 constexpr uint64_t kHighBits = 0x8080808080808080u;

@@ -1,7 +1,8 @@
 // FilterText: the small text operations of the request pipeline and the redirection.
 //
 // Texts are single-byte strings; letter case is changed for the ASCII letters only
-// (platform/AsciiText.h), so the result never depends on the host process's locale. Stateless; any thread may call.
+// (platform/AsciiText.h), so the result never depends on the host process's locale. Stateless; any
+// thread may call.
 #pragma once
 
 #include <cstddef>

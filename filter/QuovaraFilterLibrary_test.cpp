@@ -71,8 +71,8 @@ TEST(QuovaraFilterLibrary, HoldsNoWriteCode) {
       Lines(Output("nm -D --undefined-only --format=just-symbols '" + Library() + "'"));
   for (const std::string& import : imports) {
     const std::string name = import.substr(0, import.find('@'));
-    for (const char* call : {"rename", "renameat", "fsync", "fdatasync", "unlink", "fchmod",
-                             "fchown", "mkstemp"}) {
+    for (const char* call :
+         {"rename", "renameat", "fsync", "fdatasync", "unlink", "fchmod", "fchown", "mkstemp"}) {
       EXPECT_NE(name, call) << "imports " << import;
     }
     EXPECT_NE(name.rfind("acl_", 0), 0u) << "imports " << import;

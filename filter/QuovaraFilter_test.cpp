@@ -19,13 +19,14 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-using ::testing::IsEmpty;
 using testing::FilterConfig;
 using testing::FilterSandbox;
+using ::testing::IsEmpty;
 
 constexpr const char* kUnavailable =
     "THIS PARAMETER IS UNAVAILABLE FOR SELECTED DATA FILE. PLEASE UPGRADE THE DATA FILE.";
 
+// clang-format off
 const std::vector<std::string> kHeaderNames = {
     "X-Country-Short:",        "X-Country-Long:",        "X-Country-Region:",
     "X-Country-City:",         "X-Country-Isp:",         "X-Country-Latitude:",
@@ -34,6 +35,7 @@ const std::vector<std::string> kHeaderNames = {
     "X-Country-Area-Code:",    "X-Country-Weather-Code:", "X-Country-Weather-Name:",
     "X-Country-MCC:",          "X-Country-MNC:",         "X-Country-Mobile-Brand:",
     "X-Country-Elevation:",    "X-Country-Usage-Type:"};
+// clang-format on
 
 // A visitor's request for `script` on `host` from `address`.
 FilterRequest Visit(const std::string& address, const std::string& host = "example.com",
@@ -124,8 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FilterPriority,
                                            PriorityCase{"Medium", 0x44103},
                                            PriorityCase{"High", 0x84103},
                                            PriorityCase{"medium", 0x24103},
-                                           PriorityCase{"HIGH", 0x24103},
-                                           PriorityCase{"", 0x24103},
+                                           PriorityCase{"HIGH", 0x24103}, PriorityCase{"", 0x24103},
                                            PriorityCase{std::nullopt, 0x24103}));
 
 TEST_F(FilterTest, RegistersAtLowOrderWithoutAnyConfiguration) {
@@ -149,8 +150,8 @@ TEST_F(FilterTest, ExportsAnswerNeutrallyWhenCalledWrongly) {
   EXPECT_EQ(host.HttpFilterProcExport()(context.Context(), SF_NOTIFY_PREPROC_HEADERS, nullptr),
             static_cast<DWORD>(SF_STATUS_REQ_NEXT_NOTIFICATION));
   HTTP_FILTER_LOG log{};
-  for (DWORD type : {SF_NOTIFY_LOG, SF_NOTIFY_END_OF_NET_SESSION, SF_NOTIFY_END_OF_REQUEST,
-                     0x10000000u}) {
+  for (DWORD type :
+       {SF_NOTIFY_LOG, SF_NOTIFY_END_OF_NET_SESSION, SF_NOTIFY_END_OF_REQUEST, 0x10000000u}) {
     EXPECT_EQ(host.HttpFilterProcExport()(context.Context(), type, &log),
               static_cast<DWORD>(SF_STATUS_REQ_NEXT_NOTIFICATION));
   }
@@ -197,7 +198,10 @@ auto WithHost(std::string host) {
   return [host](FilterRequest& r) { r.headers = {{"Host", host}}; };
 }
 auto WithPage(std::string page) {
-  return [page](FilterRequest& r) { r.scriptName = page; r.url = page; };
+  return [page](FilterRequest& r) {
+    r.scriptName = page;
+    r.url = page;
+  };
 }
 
 const RequestCase kRequestCases[] = {
@@ -211,11 +215,17 @@ const RequestCase kRequestCases[] = {
     {"DomainRefused", nullptr, WithHost("example.org"), SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
     {"DomainWithSubdomainPortAndCapitals", nullptr, WithHost("WWW.Example.COM:8080"),
      SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"DomainEntryInCapitals", [](FilterConfig& c) { c.domain = {{"x", "EXAMPLE.com"}}; }, nullptr,
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"DomainEntryInCapitals",
+     [](FilterConfig& c) {
+       c.domain = {{"x", "EXAMPLE.com"}};
+     },
+     nullptr, SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
     {"DomainSubstringOfLongerHost", nullptr, WithHost("notexample.community"),
      SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"EmptyDomainEntryAdmitsEveryHost", [](FilterConfig& c) { c.domain = {{"", ""}}; },
+    {"EmptyDomainEntryAdmitsEveryHost",
+     [](FilterConfig& c) {
+       c.domain = {{"", ""}};
+     },
      WithHost("anything.net"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
     {"HostAbsent", nullptr, [](FilterRequest& r) { r.headers.clear(); },
      SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
@@ -225,12 +235,10 @@ const RequestCase kRequestCases[] = {
      SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
     {"AddressInvalid", nullptr, WithAddress("1.2.3"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
      "INVALID IPV4 ADDRESS"},
-    {"AddressIPv6AgainstIPv4File", nullptr, WithAddress("::1"),
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
-    {"AddressInNoRange", nullptr, WithAddress("8.8.8.8"), SF_STATUS_REQ_NEXT_NOTIFICATION,
-     nullptr},
-    {"AddressAbsent", nullptr, WithAddress(std::nullopt), SF_STATUS_REQ_NEXT_NOTIFICATION,
-     nullptr},
+    {"AddressIPv6AgainstIPv4File", nullptr, WithAddress("::1"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
+     "INVALID IPV4 ADDRESS"},
+    {"AddressInNoRange", nullptr, WithAddress("8.8.8.8"), SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+    {"AddressAbsent", nullptr, WithAddress(std::nullopt), SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
     {"AddressOf80Bytes", nullptr, WithAddress(std::string(80, '1')),
      SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
     {"AddressOf79Bytes", nullptr, WithAddress(std::string(79, '1')),
@@ -242,18 +250,26 @@ const RequestCase kRequestCases[] = {
      "DE"},
     {"ExtensionInCapitals", nullptr, WithPage("/shop/index.ASP"),
      SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"ExtensionEntryInCapitals", [](FilterConfig& c) { c.mimeType = {{"x", ".ASP"}}; }, nullptr,
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+    {"ExtensionEntryInCapitals",
+     [](FilterConfig& c) {
+       c.mimeType = {{"x", ".ASP"}};
+     },
+     nullptr, SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
     {"ExtensionRefused", nullptr, WithPage("/index.php"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
      nullptr},
-    {"ExtensionEntryWithoutDot", [](FilterConfig& c) { c.mimeType = {{"x", "asp"}}; }, nullptr,
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
+    {"ExtensionEntryWithoutDot",
+     [](FilterConfig& c) {
+       c.mimeType = {{"x", "asp"}};
+     },
+     nullptr, SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
     {"RootPassesAnEmptyList", [](FilterConfig& c) { c.mimeType.clear(); }, WithPage("/"),
      SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
     {"DirectoryRefused", nullptr, WithPage("/dir/"), SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
     {"DottedDirectoryGivesTheRestAsExtension",
-     [](FilterConfig& c) { c.mimeType = {{"x", ".old/page"}}; }, WithPage("/dir.old/page"),
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+     [](FilterConfig& c) {
+       c.mimeType = {{"x", ".old/page"}};
+     },
+     WithPage("/dir.old/page"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
     {"PageFromTheUrlWithoutScriptName", nullptr,
      [](FilterRequest& r) {
        r.scriptName = "";
@@ -457,9 +473,13 @@ const std::string kQuery8191(8191, 'q');
 const std::string kLocationWith8191 = "T?" + kQuery8191;
 
 const RedirectCase kRedirectCases[] = {
-    {"ExactPage", {{"us@example.com/index.asp", "http://us.example/"}}, nullptr,
+    {"ExactPage",
+     {{"us@example.com/index.asp", "http://us.example/"}},
+     nullptr,
      "http://us.example/"},
-    {"TargetKeepsItsCase", {{"us@example.com/index.asp", "/Welcome/US.asp"}}, nullptr,
+    {"TargetKeepsItsCase",
+     {{"us@example.com/index.asp", "/Welcome/US.asp"}},
+     nullptr,
      "/Welcome/US.asp"},
     {"OtherCountry", {{"de@example.com/index.asp", "http://de.example/"}}, nullptr, nullptr},
     {"OtherDomain", {{"us@example.org/index.asp", "http://us.example/"}}, nullptr, nullptr},
@@ -471,52 +491,87 @@ const RedirectCase kRedirectCases[] = {
        r.headers = {{"Host", "EXAMPLE.COM"}};
      },
      "http://uk.example/"},
-    {"GbVisitorMatchesNoGbRule", {{"gb@example.com/index.asp", "http://uk.example/"}},
-     From("4.0.0.1", "/index.asp"), nullptr},
-    {"StarMatchesEveryPage", {{"us@example.com/*", "http://all.example/"}},
-     From("1.0.0.1", "/shop/deep/page.asp"), "http://all.example/"},
-    {"StarMatchesTheRoot", {{"us@example.com/*", "http://all.example/"}}, From("1.0.0.1", "/"),
+    {"GbVisitorMatchesNoGbRule",
+     {{"gb@example.com/index.asp", "http://uk.example/"}},
+     From("4.0.0.1", "/index.asp"),
+     nullptr},
+    {"StarMatchesEveryPage",
+     {{"us@example.com/*", "http://all.example/"}},
+     From("1.0.0.1", "/shop/deep/page.asp"),
      "http://all.example/"},
-    {"StarBeforeExtension", {{"us@example.com/*.asp", "http://news.example/"}},
-     From("1.0.0.1", "/news.asp"), "http://news.example/"},
-    {"StarBeforeExtensionSkipsTwoDots", {{"us@example.com/*.asp", "http://news.example/"}},
-     From("1.0.0.1", "/a.b.asp"), nullptr},
-    {"TwoStarsTakeThePageBaseTwice", {{"us@example.com/*.*", "http://twice.example/"}},
-     From("1.0.0.1", "/asp.asp"), "http://twice.example/"},
-    {"DirectoryAndStarMatchesNothing", {{"us@example.com/dir/*", "http://dir.example/"}},
-     From("1.0.0.1", "/dir/page.asp"), nullptr},
+    {"StarMatchesTheRoot",
+     {{"us@example.com/*", "http://all.example/"}},
+     From("1.0.0.1", "/"),
+     "http://all.example/"},
+    {"StarBeforeExtension",
+     {{"us@example.com/*.asp", "http://news.example/"}},
+     From("1.0.0.1", "/news.asp"),
+     "http://news.example/"},
+    {"StarBeforeExtensionSkipsTwoDots",
+     {{"us@example.com/*.asp", "http://news.example/"}},
+     From("1.0.0.1", "/a.b.asp"),
+     nullptr},
+    {"TwoStarsTakeThePageBaseTwice",
+     {{"us@example.com/*.*", "http://twice.example/"}},
+     From("1.0.0.1", "/asp.asp"),
+     "http://twice.example/"},
+    {"DirectoryAndStarMatchesNothing",
+     {{"us@example.com/dir/*", "http://dir.example/"}},
+     From("1.0.0.1", "/dir/page.asp"),
+     nullptr},
     {"FirstMatchWins",
      {{"us@example.com/*", "http://first.example/"},
       {"us@example.com/index.asp", "http://second.example/"}},
-     nullptr, "http://first.example/"},
+     nullptr,
+     "http://first.example/"},
     {"LaterRuleWhenTheFirstFails",
      {{"de@example.com/*", "http://de.example/"}, {"us@example.com/*", "http://us.example/"}},
-     nullptr, "http://us.example/"},
-    {"QueryAppended", {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?a=1&b=2", "a=1&b=2"), "http://us.example/?a=1&b=2"},
-    {"QueryAppendedAfterTargetQuery", {{"us@example.com/index.asp", "http://us.example/?x=1"}},
-     WithQuery("/index.asp?a=1", "a=1"), "http://us.example/?x=1?a=1"},
-    {"BareQuestionMark", {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?", ""), "http://us.example/?"},
-    {"QueryUnreadable", {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?a=1", std::nullopt), "http://us.example/?"},
-    {"QueryLongerThanItsBuffer", {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?a", std::string(8192, 'q')), "http://us.example/?"},
-    {"QueryFillingItsBuffer", {{"us@example.com/index.asp", "T"}},
-     WithQuery("/index.asp?a", kQuery8191), kLocationWith8191.c_str()},
-    {"QueryWithLineBreakDropped", {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?a", "a=1\r\nSet-Cookie: s=1"), "http://us.example/?"},
-    {"NoQueryWithoutQuestionMarkInUrl", {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp", "a=1"), "http://us.example/"},
-    {"LongestTargetAFileHolds", {{"us@example.com/index.asp", kLongTarget}}, nullptr,
+     nullptr,
+     "http://us.example/"},
+    {"QueryAppended",
+     {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?a=1&b=2", "a=1&b=2"),
+     "http://us.example/?a=1&b=2"},
+    {"QueryAppendedAfterTargetQuery",
+     {{"us@example.com/index.asp", "http://us.example/?x=1"}},
+     WithQuery("/index.asp?a=1", "a=1"),
+     "http://us.example/?x=1?a=1"},
+    {"BareQuestionMark",
+     {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?", ""),
+     "http://us.example/?"},
+    {"QueryUnreadable",
+     {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?a=1", std::nullopt),
+     "http://us.example/?"},
+    {"QueryLongerThanItsBuffer",
+     {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?a", std::string(8192, 'q')),
+     "http://us.example/?"},
+    {"QueryFillingItsBuffer",
+     {{"us@example.com/index.asp", "T"}},
+     WithQuery("/index.asp?a", kQuery8191),
+     kLocationWith8191.c_str()},
+    {"QueryWithLineBreakDropped",
+     {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp?a", "a=1\r\nSet-Cookie: s=1"),
+     "http://us.example/?"},
+    {"NoQueryWithoutQuestionMarkInUrl",
+     {{"us@example.com/index.asp", "http://us.example/"}},
+     WithQuery("/index.asp", "a=1"),
+     "http://us.example/"},
+    {"LongestTargetAFileHolds",
+     {{"us@example.com/index.asp", kLongTarget}},
+     nullptr,
      kLongTarget.c_str()},
     {"EmptyTarget", {{"us@example.com/index.asp", ""}}, nullptr, nullptr},
-    {"PageRefusedByExtension", {{"us@example.com/*", "http://all.example/"}},
-     From("1.0.0.1", "/index.php"), nullptr},
+    {"PageRefusedByExtension",
+     {{"us@example.com/*", "http://all.example/"}},
+     From("1.0.0.1", "/index.php"),
+     nullptr},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, FilterRedirects,
-                         ::testing::ValuesIn(kRedirectCases),
+INSTANTIATE_TEST_SUITE_P(Table, FilterRedirects, ::testing::ValuesIn(kRedirectCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FilterTest, RedirectsWithoutHeadersWhenHeadersAreOff) {
@@ -572,19 +627,20 @@ TEST_P(FilterStartLog, StartAndStopLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FilterStartLog,
-    ::testing::Values(
-        StartCase{"DatabaseLoaded", [](FilterConfig&, const FilterSandbox&) {},
-                  {"# Quovara database loaded."}},
-        StartCase{"NoIPDB", [](FilterConfig& c, const FilterSandbox&) { c.ipdb = ""; },
-                  {"# Not able to allocate Quovara database."}},
-        StartCase{"DatabaseMissing",
-                  [](FilterConfig& c, const FilterSandbox& s) { c.ipdb = s.Path("none.bin"); },
-                  {"# Failed to open Quovara database."}},
-        StartCase{"DetailSwitchOnlyForRequests",
-                  [](FilterConfig& c, const FilterSandbox&) {
-                    c.logInfo = "True";
-                  },
-                  {"# Quovara database loaded."}}),
+    ::testing::Values(StartCase{"DatabaseLoaded",
+                                [](FilterConfig&, const FilterSandbox&) {},
+                                {"# Quovara database loaded."}},
+                      StartCase{"NoIPDB",
+                                [](FilterConfig& c, const FilterSandbox&) { c.ipdb = ""; },
+                                {"# Not able to allocate Quovara database."}},
+                      StartCase{"DatabaseMissing",
+                                [](FilterConfig& c, const FilterSandbox& s) {
+                                  c.ipdb = s.Path("none.bin");
+                                },
+                                {"# Failed to open Quovara database."}},
+                      StartCase{"DetailSwitchOnlyForRequests",
+                                [](FilterConfig& c, const FilterSandbox&) { c.logInfo = "True"; },
+                                {"# Quovara database loaded."}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FilterTest, NoLogFileWithoutLogging) {
@@ -662,6 +718,7 @@ TEST_F(FilterTest, DetailedTraceOfARedirectedRequest) {
   request.queryString = "a=1";
   host.Run(request);
   EXPECT_THAT(Stop(),
+              // clang-format off
               ElementsAreArray(Trace({
                   "L 98 ----------------------------------> Recieved Request!",
                   "L 99 OnPreprocHeaders Executed!",
@@ -686,6 +743,7 @@ TEST_F(FilterTest, DetailedTraceOfARedirectedRequest) {
                   "Redirect page \"Index.asp\" to page \"http://us.example/\".",
                   "Redirection completed.",
               })));
+  // clang-format on
 }
 
 TEST_F(FilterTest, DetailedTraceOfRequestsThatStopEarly) {
@@ -705,17 +763,16 @@ TEST_F(FilterTest, DetailedTraceOfRequestsThatStopEarly) {
       "L 99 OnPreprocHeaders Executed!"};
   auto request = [&](std::string host, std::string address, std::string page) {
     std::vector<std::string> lines = head;
-    lines.insert(lines.end(), {"L 110 Host: " + host, "REMOTE_ADDR: " + address,
-                               "SERVER_NAME: example.com", "L 142 SCRIPT_NAME: " + page,
-                               "L 158 DomainName is :" + host});
+    lines.insert(lines.end(),
+                 {"L 110 Host: " + host, "REMOTE_ADDR: " + address, "SERVER_NAME: example.com",
+                  "L 142 SCRIPT_NAME: " + page, "L 158 DomainName is :" + host});
     return lines;
   };
   std::vector<std::string> expected;
   auto add = [&](std::vector<std::string> lines) {
     expected.insert(expected.end(), lines.begin(), lines.end());
   };
-  const std::vector<std::string> end = {"--------------------------------------Request End\r",
-                                        ""};
+  const std::vector<std::string> end = {"--------------------------------------Request End\r", ""};
   add(request("example.org", "1.0.0.1", "/index.asp"));
   add(end);
   add(request("example.com", "8.8.8.8", "/index.asp"));

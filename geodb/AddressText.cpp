@@ -114,7 +114,9 @@ UInt128 IPv6ToNumber(std::string_view text) {
   unsigned value = 0;
   UInt128 number;
   auto endGroup = [&](size_t step) {
-    if (group < 8) number = number.PlusShifted(static_cast<uint16_t>(value), static_cast<unsigned>(112 - 16 * group));
+    if (group < 8)
+      number =
+          number.PlusShifted(static_cast<uint16_t>(value), static_cast<unsigned>(112 - 16 * group));
     group += step;
     value = 0;
   };

@@ -46,7 +46,8 @@ TEST(IsValidIPv4Test, AcceptsOnlyFourDottedDecimalPartsUpTo255) {
       {"1.2.3.\xb9", false},
       {std::string(10000, '9') + ".2.3.4", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsValidIPv4(c.text), c.valid) << '"' << c.text.substr(0, 40) << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(IsValidIPv4(c.text), c.valid) << '"' << c.text.substr(0, 40) << '"';
 }
 
 TEST(IsValidIPv6Test, ChecksColonsGroupsAndDoubleColons) {
@@ -56,7 +57,7 @@ TEST(IsValidIPv6Test, ChecksColonsGroupsAndDoubleColons) {
   } cases[] = {
       {"::1", true},
       {"::", true},
-      {":", true},  // two empty groups
+      {":", true},    // two empty groups
       {":::", true},  // three colons in a row count as one "::"
       {"1::", true},
       {"2001:db8::1", true},
@@ -68,7 +69,7 @@ TEST(IsValidIPv6Test, ChecksColonsGroupsAndDoubleColons) {
       {"1:2:3:4:5:6:7:8:9", false},  // 8 colons
       {"::3:4:5:6:7:8", true},
       {"::2:3:4:5:6:7:8", false},  // 8 colons, although "::" would stand for one group
-      {"1::2::3", false},  // two "::" with 4 colons
+      {"1::2::3", false},          // two "::" with 4 colons
       {"::ffff:1.2.3.4", false},
       {"fe80::1%3", false},
       {"::12345", false},
@@ -83,7 +84,8 @@ TEST(IsValidIPv6Test, ChecksColonsGroupsAndDoubleColons) {
       {std::string(10000, ':'), false},
       {"1:" + std::string(10000, 'a'), false},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsValidIPv6(c.text), c.valid) << '"' << c.text.substr(0, 40) << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(IsValidIPv6(c.text), c.valid) << '"' << c.text.substr(0, 40) << '"';
 }
 
 // The platform's conversion, which ParseIPv4 must agree with on every valid text.
@@ -98,11 +100,11 @@ TEST(ParseIPv4Test, AgreesWithInetAddrOnValidTexts) {
       {"1.2.3.4", 0x01020304},
       {"255.255.255.255", 0xFFFFFFFF},
       {"192.168.0.10", 0xC0A8000A},
-      {"010.0.0.1", 0x08000001},          // octal part
+      {"010.0.0.1", 0x08000001},  // octal part
       {"1.2.3.010", 0x01020308},
       {"0177.0.0.0", 0x7F000000},
       {"00.0.0.0", 0},
-      {"1.2.3.08", 0xFFFFFFFF},           // not octal: the whole text fails
+      {"1.2.3.08", 0xFFFFFFFF},  // not octal: the whole text fails
       {"09.1.1.1", 0xFFFFFFFF},
       {std::string(300, '0') + "1.2.3.4", 0x01020304},
   };
@@ -179,7 +181,8 @@ TEST(SplitTextTest, KeepsEmptyPiecesAndCutsAtAnyDelimiter) {
       {"abc", "", {"abc"}},
       {std::string("a\0.b", 4), ".", {std::string("a\0", 2), "b"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(SplitText(c.text, c.delimiters), c.pieces) << '"' << c.text << '"';
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitText(c.text, c.delimiters), c.pieces) << '"' << c.text << '"';
 }
 
 TEST(SplitTextTest, CutsAtAZeroByteDelimiter) {

@@ -174,7 +174,8 @@ uint32_t TextOffset(const FieldReader& field, uint32_t word) {
 }
 
 // The bytes from a text's length byte to the end of its last whole block at its longest.
-constexpr size_t kBlockedTextBytes = 1 + (GEO_TEXT_MAX + GEO_TEXT_BLOCK - 1) / GEO_TEXT_BLOCK * GEO_TEXT_BLOCK;
+constexpr size_t kBlockedTextBytes =
+    1 + (GEO_TEXT_MAX + GEO_TEXT_BLOCK - 1) / GEO_TEXT_BLOCK * GEO_TEXT_BLOCK;
 
 // The text at `offset`, as ReadText reads it, copied into the record's own storage. Where
 // the file holds the longest text's blocks behind the offset (nearly always), the text is
@@ -199,7 +200,8 @@ GeoText StoreText(const GeoDatabase* db, uint32_t offset, GeoRecord* record) {
 float ElevationAt(const GeoDatabase* db, uint32_t offset) {
   uint8_t length = LoadByte(db->file, offset);
   const unsigned char* bytes = db->file.View(static_cast<uint64_t>(offset) + 1, length);
-  if (bytes != nullptr) return DecimalValue(std::string_view(reinterpret_cast<const char*>(bytes), length));
+  if (bytes != nullptr)
+    return DecimalValue(std::string_view(reinterpret_cast<const char*>(bytes), length));
   char text[GEO_TEXT_MAX];
   if (length > 0) db->file.Read(static_cast<uint64_t>(offset) + 1, text, length);
   return DecimalValue(std::string_view(text, length));
@@ -274,7 +276,7 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
     if (!(n < readStart(position(base + half)))) base += half;
     count -= half;
   }
-  if (n < readStart(position(base))) return -1;  // below row 0's start
+  if (n < readStart(position(base))) return -1;         // below row 0's start
   if (!(n < readStart(position(base + 1)))) return -1;  // at or past the closing start
   return base;
 }

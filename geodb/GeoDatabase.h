@@ -26,7 +26,8 @@ namespace quovara {
 
 // The message OpenDatabase writes to standard output when the file cannot be opened,
 // with the path in place of %s.
-inline constexpr const char OPEN_FAILURE_MESSAGE[] = "Quovara library error in opening database %s.\n";
+inline constexpr const char OPEN_FAILURE_MESSAGE[] =
+    "Quovara library error in opening database %s.\n";
 
 struct GeoDatabase {
   MappedFile file;

@@ -20,9 +20,9 @@
 namespace quovara {
 namespace {
 
-using testing::TempFolder;
 using testing::Db;
 using testing::Record;
+using testing::TempFolder;
 
 using Lookup = GeoRecord* (*)(GeoDatabase*, std::string_view);
 
@@ -38,8 +38,10 @@ struct Field {
 };
 
 const Field kFields[] = {
-    {"countryShort", COLUMN_COUNTRY, &GeoRecord::countryShort, nullptr, &GeoRangeValues::countryShort, GetCountryShort},
-    {"countryLong", COLUMN_COUNTRY, &GeoRecord::countryLong, nullptr, &GeoRangeValues::countryLong, GetCountryLong},
+    {"countryShort", COLUMN_COUNTRY, &GeoRecord::countryShort, nullptr,
+     &GeoRangeValues::countryShort, GetCountryShort},
+    {"countryLong", COLUMN_COUNTRY, &GeoRecord::countryLong, nullptr, &GeoRangeValues::countryLong,
+     GetCountryLong},
     {"region", COLUMN_REGION, &GeoRecord::region, nullptr, &GeoRangeValues::region, GetRegion},
     {"city", COLUMN_CITY, &GeoRecord::city, nullptr, &GeoRangeValues::city, GetCity},
     {"isp", COLUMN_ISP, &GeoRecord::isp, nullptr, &GeoRangeValues::isp, GetIsp},
@@ -47,19 +49,24 @@ const Field kFields[] = {
     {"longitude", COLUMN_LONGITUDE, nullptr, &GeoRecord::longitude, nullptr, GetLongitude},
     {"domain", COLUMN_DOMAIN, &GeoRecord::domain, nullptr, &GeoRangeValues::domain, GetDomain},
     {"zipCode", COLUMN_ZIPCODE, &GeoRecord::zipCode, nullptr, &GeoRangeValues::zipCode, GetZipCode},
-    {"timeZone", COLUMN_TIMEZONE, &GeoRecord::timeZone, nullptr, &GeoRangeValues::timeZone, GetTimeZone},
-    {"netSpeed", COLUMN_NETSPEED, &GeoRecord::netSpeed, nullptr, &GeoRangeValues::netSpeed, GetNetSpeed},
+    {"timeZone", COLUMN_TIMEZONE, &GeoRecord::timeZone, nullptr, &GeoRangeValues::timeZone,
+     GetTimeZone},
+    {"netSpeed", COLUMN_NETSPEED, &GeoRecord::netSpeed, nullptr, &GeoRangeValues::netSpeed,
+     GetNetSpeed},
     {"iddCode", COLUMN_IDDCODE, &GeoRecord::iddCode, nullptr, &GeoRangeValues::iddCode, GetIddCode},
-    {"areaCode", COLUMN_AREACODE, &GeoRecord::areaCode, nullptr, &GeoRangeValues::areaCode, GetAreaCode},
+    {"areaCode", COLUMN_AREACODE, &GeoRecord::areaCode, nullptr, &GeoRangeValues::areaCode,
+     GetAreaCode},
     {"weatherStationCode", COLUMN_WEATHERSTATIONCODE, &GeoRecord::weatherStationCode, nullptr,
      &GeoRangeValues::weatherStationCode, GetWeatherStationCode},
     {"weatherStationName", COLUMN_WEATHERSTATIONNAME, &GeoRecord::weatherStationName, nullptr,
      &GeoRangeValues::weatherStationName, GetWeatherStationName},
     {"mcc", COLUMN_MCC, &GeoRecord::mcc, nullptr, &GeoRangeValues::mcc, GetMcc},
     {"mnc", COLUMN_MNC, &GeoRecord::mnc, nullptr, &GeoRangeValues::mnc, GetMnc},
-    {"mobileBrand", COLUMN_MOBILEBRAND, &GeoRecord::mobileBrand, nullptr, &GeoRangeValues::mobileBrand, GetMobileBrand},
+    {"mobileBrand", COLUMN_MOBILEBRAND, &GeoRecord::mobileBrand, nullptr,
+     &GeoRangeValues::mobileBrand, GetMobileBrand},
     {"elevation", COLUMN_ELEVATION, nullptr, &GeoRecord::elevation, nullptr, GetElevation},
-    {"usageType", COLUMN_USAGETYPE, &GeoRecord::usageType, nullptr, &GeoRangeValues::usageType, GetUsageType},
+    {"usageType", COLUMN_USAGETYPE, &GeoRecord::usageType, nullptr, &GeoRangeValues::usageType,
+     GetUsageType},
 };
 
 // The values of range `id`: texts named after the field and the range, two numbers and
@@ -99,7 +106,9 @@ class RangeValues {
   GeoRangeValues values_;
 };
 
-bool HasColumn(int type, const Field& field) { return FieldColumn(field.column, static_cast<uint8_t>(type)) != 0; }
+bool HasColumn(int type, const Field& field) {
+  return FieldColumn(field.column, static_cast<uint8_t>(type)) != 0;
+}
 
 // Checks `record` of a type-`type` file for range values `range` (none: a gap row, whose
 // texts are "-" and numbers 0), with only the fields of `mask` read.
@@ -110,7 +119,9 @@ void ExpectRecord(const GeoRecord* record, int type, const RangeValues* range, u
     SCOPED_TRACE(field.name);
     bool read = (mask & (1u << f)) != 0 && HasColumn(type, field);
     if (field.text != nullptr) {
-      std::string expected = !read ? std::string(UNAVAILABLE_TEXT) : range ? range->Text(field) : "-";
+      std::string expected = !read   ? std::string(UNAVAILABLE_TEXT)
+                             : range ? range->Text(field)
+                                     : "-";
       EXPECT_EQ(record->*field.text, expected);
     } else {
       EXPECT_EQ(record->*field.number, read && range ? range->Number(field) : 0.0f);
@@ -130,8 +141,8 @@ UInt128 Minus(UInt128 n, uint64_t k) {
 }
 
 std::string IPv4Text(uint32_t n) {
-  return std::to_string(n >> 24) + "." + std::to_string((n >> 16) & 255) + "." + std::to_string((n >> 8) & 255) +
-         "." + std::to_string(n & 255);
+  return std::to_string(n >> 24) + "." + std::to_string((n >> 16) & 255) + "." +
+         std::to_string((n >> 8) & 255) + "." + std::to_string(n & 255);
 }
 
 // Eight groups, in full or (when `compress`) with the first run of zero groups as "::".
@@ -172,7 +183,8 @@ struct Range {
   int id;
 };
 
-std::string BuildFile(const TempFolder& folder, int type, bool ipv6, const std::vector<Range>& ranges) {
+std::string BuildFile(const TempFolder& folder, int type, bool ipv6,
+                      const std::vector<Range>& ranges) {
   GeoDatabaseWriter writer(type, ipv6);
   for (const Range& r : ranges) {
     EXPECT_EQ(writer.AddRange(r.first, r.last, RangeValues(r.id).Values()), GeoWriteStatus::kOk);
@@ -283,7 +295,8 @@ TEST_P(RoundTripTest, RandomAddressesMatchAnInMemoryReference) {
     auto after = std::upper_bound(ranges.begin(), ranges.end(), searched,
                                   [](UInt128 value, const Range& r) { return value < r.first; });
     Record record(GetAll(db.get(), address));
-    if (top || after == ranges.begin() || (after == ranges.end() && ranges.back().last < searched)) {
+    if (top || after == ranges.begin() ||
+        (after == ranges.end() && ranges.back().last < searched)) {
       EXPECT_EQ(record, nullptr);
     } else if (searched <= std::prev(after)->last) {
       RangeValues values(std::prev(after)->id);
@@ -297,7 +310,8 @@ TEST_P(RoundTripTest, RandomAddressesMatchAnInMemoryReference) {
     if (!check(draw())) return;
   }
   for (size_t i = 0; i < ranges.size(); i += 7) {
-    for (UInt128 n : {ranges[i].first, ranges[i].last, Minus(ranges[i].first, 1), Plus(ranges[i].last, 1)}) {
+    for (UInt128 n :
+         {ranges[i].first, ranges[i].last, Minus(ranges[i].first, 1), Plus(ranges[i].last, 1)}) {
       if (!check(n)) return;
     }
   }
@@ -308,7 +322,8 @@ TEST_P(RoundTripTest, ConcurrentLookupsAgreeWithOneThread) {
   bool ipv6 = GetParam();
   std::vector<Range> ranges;
   for (int i = 0; i < 5000; ++i) {
-    UInt128 first = ipv6 ? UInt128{static_cast<uint64_t>(i) << 40, 0} : UInt128{0, static_cast<uint64_t>(i) << 16};
+    UInt128 first = ipv6 ? UInt128{static_cast<uint64_t>(i) << 40, 0}
+                         : UInt128{0, static_cast<uint64_t>(i) << 16};
     ranges.push_back({first, Plus(first, 0xFFF), i});
   }
   Db db(OpenDatabase(BuildFile(folder_, 24, ipv6, ranges).c_str()));

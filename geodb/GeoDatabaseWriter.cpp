@@ -138,7 +138,8 @@ class TextArea {
     size_t mask = slots_.size() - 1;
     for (const Slot& s : old) {
       if (s.length == 0) continue;
-      size_t i = Hash(std::string_view(bytes_.data() + s.offset, s.length)) & mask;  // rehash: same tag
+      size_t i =
+          Hash(std::string_view(bytes_.data() + s.offset, s.length)) & mask;  // rehash: same tag
       while (slots_[i].length != 0) i = (i + 1) & mask;
       slots_[i] = s;
     }
@@ -154,9 +155,9 @@ class TextArea {
 struct GeoDatabaseWriter::State {
   int type = 0;
   bool ipv6 = false;
-  int columns = 0;        // databaseColumn
-  int startWords = 1;     // 32-bit words of a range start: 1 (IPv4) or 4 (IPv6)
-  int rowWords = 0;       // 32-bit words per row
+  int columns = 0;     // databaseColumn
+  int startWords = 1;  // 32-bit words of a range start: 1 (IPv4) or 4 (IPv6)
+  int rowWords = 0;    // 32-bit words per row
   uint8_t year = 0, month = 1, day = 1;
   // For columns 2.. of a row: the field stored there (the country column holds the
   // country code's field).
@@ -170,7 +171,9 @@ struct GeoDatabaseWriter::State {
   uint32_t RowCount() const { return static_cast<uint32_t>(rows.size() / rowWords); }
   uint64_t IndexBytes(uint64_t rowCount) const { return (rowCount + 1) * rowWords * 4; }
   uint64_t TextLimit() const { return kMaxFileSize - kHeaderSize - IndexBytes(RowCount() + 2); }
-  bool IsPointerColumn(int c) const { return LayoutOf(columnField[c - 2]).place != FieldPlace::kColumn; }
+  bool IsPointerColumn(int c) const {
+    return LayoutOf(columnField[c - 2]).place != FieldPlace::kColumn;
+  }
 
   GeoWriteStatus Check(const GeoRangeValues& v) const;
   bool InternText(std::string_view text, uint32_t* offset);
@@ -186,7 +189,8 @@ GeoWriteStatus GeoDatabaseWriter::State::Check(const GeoRangeValues& v) const {
   for (int f = 0; f < kGeoFieldCount; ++f) {
     GeoField field = static_cast<GeoField>(f);
     const std::string* text = TextOf(v, field);
-    if (text && Column(type, field) != 0 && text->size() > kMaxText) return GeoWriteStatus::kTextTooLong;
+    if (text && Column(type, field) != 0 && text->size() > kMaxText)
+      return GeoWriteStatus::kTextTooLong;
   }
   if (RowCount() + 3ull > 0xFFFFFFFFull || kHeaderSize + IndexBytes(RowCount() + 2) > kMaxFileSize)
     return GeoWriteStatus::kFileTooLarge;
@@ -200,7 +204,7 @@ bool GeoDatabaseWriter::State::InternText(std::string_view text, uint32_t* offse
 }
 
 bool GeoDatabaseWriter::State::InternCountry(std::string_view code, std::string_view name,
-                                              uint32_t* offset) {
+                                             uint32_t* offset) {
   scratch.assign(1, static_cast<char>(code.size()));
   scratch.append(code);
   scratch.resize(1 + kCountryCodeSlot, '\0');
@@ -285,7 +289,8 @@ void GeoDatabaseWriter::State::Emit(Sink& sink) const {
     end = lastEnd == top ? top : Successor(lastEnd);
   }
   uint32_t startWordsOut[4] = {static_cast<uint32_t>(end.low), static_cast<uint32_t>(end.low >> 32),
-                               static_cast<uint32_t>(end.high), static_cast<uint32_t>(end.high >> 32)};
+                               static_cast<uint32_t>(end.high),
+                               static_cast<uint32_t>(end.high >> 32)};
   for (int w = 0; w < rowWords; ++w) {
     PutUInt32(word, w < startWords ? startWordsOut[w] : 0);
     chunk.append(word, 4);
@@ -296,21 +301,32 @@ void GeoDatabaseWriter::State::Emit(Sink& sink) const {
 
 const char* GeoWriteStatusText(GeoWriteStatus status) {
   switch (status) {
-    case GeoWriteStatus::kOk: return "ok";
-    case GeoWriteStatus::kBadType: return "the database type must be 1 to 24";
-    case GeoWriteStatus::kNotIPv4: return "an IPv6 address in an IPv4 database";
-    case GeoWriteStatus::kFirstAfterLast: return "the first address is after the last";
-    case GeoWriteStatus::kOutOfOrder: return "ranges out of order (this range starts before the previous one)";
-    case GeoWriteStatus::kOverlap: return "ranges overlap (this range starts inside the previous one)";
-    case GeoWriteStatus::kTextTooLong: return "a text longer than 255 bytes";
-    case GeoWriteStatus::kCountryCodeTooLong: return "a country code longer than 2 bytes";
-    case GeoWriteStatus::kFileTooLarge: return "the database would exceed 4 GiB";
-    case GeoWriteStatus::kIoError: return "the file could not be written";
+    case GeoWriteStatus::kOk:
+      return "ok";
+    case GeoWriteStatus::kBadType:
+      return "the database type must be 1 to 24";
+    case GeoWriteStatus::kNotIPv4:
+      return "an IPv6 address in an IPv4 database";
+    case GeoWriteStatus::kFirstAfterLast:
+      return "the first address is after the last";
+    case GeoWriteStatus::kOutOfOrder:
+      return "ranges out of order (this range starts before the previous one)";
+    case GeoWriteStatus::kOverlap:
+      return "ranges overlap (this range starts inside the previous one)";
+    case GeoWriteStatus::kTextTooLong:
+      return "a text longer than 255 bytes";
+    case GeoWriteStatus::kCountryCodeTooLong:
+      return "a country code longer than 2 bytes";
+    case GeoWriteStatus::kFileTooLarge:
+      return "the database would exceed 4 GiB";
+    case GeoWriteStatus::kIoError:
+      return "the file could not be written";
   }
   return "unknown error";
 }
 
-GeoDatabaseWriter::GeoDatabaseWriter(int databaseType, bool ipv6) : state_(std::make_unique<State>()) {
+GeoDatabaseWriter::GeoDatabaseWriter(int databaseType, bool ipv6)
+    : state_(std::make_unique<State>()) {
   State& s = *state_;
   s.type = IsValidType(databaseType) ? databaseType : 0;
   s.ipv6 = ipv6;
@@ -336,10 +352,12 @@ void GeoDatabaseWriter::SetDate(int year, int month, int day) {
   state_->day = static_cast<uint8_t>(day);
 }
 
-GeoWriteStatus GeoDatabaseWriter::AddRange(UInt128 first, UInt128 last, const GeoRangeValues& values) {
+GeoWriteStatus GeoDatabaseWriter::AddRange(UInt128 first, UInt128 last,
+                                           const GeoRangeValues& values) {
   State& s = *state_;
   if (!IsValid()) return GeoWriteStatus::kBadType;
-  if (!s.ipv6 && (first.high != 0 || last.high != 0 || first.low > 0xFFFFFFFFull || last.low > 0xFFFFFFFFull))
+  if (!s.ipv6 &&
+      (first.high != 0 || last.high != 0 || first.low > 0xFFFFFFFFull || last.low > 0xFFFFFFFFull))
     return GeoWriteStatus::kNotIPv4;
   if (first > last) return GeoWriteStatus::kFirstAfterLast;
   if (s.hasRange && first < s.lastStart) return GeoWriteStatus::kOutOfOrder;
@@ -352,7 +370,8 @@ GeoWriteStatus GeoDatabaseWriter::AddRange(UInt128 first, UInt128 last, const Ge
 #define QUOVARA_RECORD_FIELD(field, member, type, ...) \
   SetGapValue(&gap.member, std::is_same_v<type, float>);
 #include "geodb/RecordFields.def"
-    if (GeoWriteStatus st = s.AppendRow(Successor(s.lastEnd), gap); st != GeoWriteStatus::kOk) return st;
+    if (GeoWriteStatus st = s.AppendRow(Successor(s.lastEnd), gap); st != GeoWriteStatus::kOk)
+      return st;
   }
   if (GeoWriteStatus st = s.AppendRow(first, values); st != GeoWriteStatus::kOk) {
     s.rows.resize(mark);
@@ -364,7 +383,8 @@ GeoWriteStatus GeoDatabaseWriter::AddRange(UInt128 first, UInt128 last, const Ge
   return GeoWriteStatus::kOk;
 }
 
-GeoWriteStatus GeoDatabaseWriter::AddRange(uint32_t first, uint32_t last, const GeoRangeValues& values) {
+GeoWriteStatus GeoDatabaseWriter::AddRange(uint32_t first, uint32_t last,
+                                           const GeoRangeValues& values) {
   return AddRange(UInt128{0, first}, UInt128{0, last}, values);
 }
 

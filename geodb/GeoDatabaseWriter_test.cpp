@@ -41,11 +41,16 @@ class Image {
   size_t RowSize() const { return Columns() * 4 + (IPv6() ? 12 : 0); }
   size_t RowPosition(uint32_t r) const { return IndexPosition() + r * RowSize(); }
   // The 32-bit value of column c (c >= 2) of row r.
-  uint32_t Column(uint32_t r, int c) const { return U32At(RowPosition(r) + (IPv6() ? 12 : 0) + 4 * (c - 1)); }
-  UInt128 Start(uint32_t r) const { return IPv6() ? U128At(RowPosition(r)) : UInt128{0, U32At(RowPosition(r))}; }
+  uint32_t Column(uint32_t r, int c) const {
+    return U32At(RowPosition(r) + (IPv6() ? 12 : 0) + 4 * (c - 1));
+  }
+  UInt128 Start(uint32_t r) const {
+    return IPv6() ? U128At(RowPosition(r)) : UInt128{0, U32At(RowPosition(r))};
+  }
   size_t Count(std::string_view needle) const {
     size_t n = 0;
-    for (size_t at = bytes_.find(needle); at != std::string::npos; at = bytes_.find(needle, at + 1)) ++n;
+    for (size_t at = bytes_.find(needle); at != std::string::npos; at = bytes_.find(needle, at + 1))
+      ++n;
     return n;
   }
   const std::string& bytes() const { return bytes_; }
@@ -72,12 +77,14 @@ TEST(GeoDatabaseWriterTest, HeaderOfEachFamily) {
     int type;
     bool ipv6;
     int columns;
-  } cases[] = {{1, false, 2}, {7, false, 6}, {24, false, 20}, {1, true, 2}, {19, true, 11}, {24, true, 20}};
+  } cases[] = {{1, false, 2}, {7, false, 6},  {24, false, 20},
+               {1, true, 2},  {19, true, 11}, {24, true, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "type " << c.type << (c.ipv6 ? " IPv6" : " IPv4"));
     GeoDatabaseWriter writer(c.type, c.ipv6);
     writer.SetDate(2026, 12, 21);
-    ASSERT_EQ(writer.AddRange(UInt128{0, 5}, UInt128{0, 9}, Country("DE", "Germany")), GeoWriteStatus::kOk);
+    ASSERT_EQ(writer.AddRange(UInt128{0, 5}, UInt128{0, 9}, Country("DE", "Germany")),
+              GeoWriteStatus::kOk);
     Image image = Serialized(writer);
     EXPECT_EQ(image.Type(), c.type);
     EXPECT_EQ(image.Columns(), c.columns);
@@ -124,7 +131,8 @@ TEST(GeoDatabaseWriterTest, GapsBetweenRangesBecomeDashRows) {
   EXPECT_EQ(writer.RowCount(), 4u);
   Image image = Serialized(writer);
   const uint32_t starts[] = {100, 200, 300, 400, 500};
-  for (uint32_t r = 0; r < 5; ++r) EXPECT_EQ(image.Start(r), (UInt128{0, starts[r]})) << "row " << r;
+  for (uint32_t r = 0; r < 5; ++r)
+    EXPECT_EQ(image.Start(r), (UInt128{0, starts[r]})) << "row " << r;
   // Row 1 is the gap: "-" texts and zero numbers.
   EXPECT_EQ(image.Text(image.Column(1, 2)), "-");
   EXPECT_EQ(image.Text(image.Column(1, 2) + 3), "-");
@@ -141,6 +149,7 @@ TEST(GeoDatabaseWriterTest, ClosingRowAtTheTopOfEachFamily) {
   struct Case {
     bool ipv6;
     UInt128 first, last, closing;
+    // clang-format off
   } cases[] = {
       {false, {0, 0}, {0, 0xFFFFFFFF}, {0, 0xFFFFFFFF}},
       {false, {0, 0xFFFFFF00}, {0, 0xFFFFFFFE}, {0, 0xFFFFFFFF}},
@@ -148,9 +157,11 @@ TEST(GeoDatabaseWriterTest, ClosingRowAtTheTopOfEachFamily) {
       {true, {0, 0}, {~0ull, ~0ull}, {~0ull, ~0ull}},
       {true, {0x8000000000000000ull, 0}, {0x8000000000000000ull, ~0ull}, {0x8000000000000001ull, 0}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     GeoDatabaseWriter writer(1, c.ipv6);
-    ASSERT_EQ(writer.AddRange(c.first, c.last, Country("US", "United States")), GeoWriteStatus::kOk);
+    ASSERT_EQ(writer.AddRange(c.first, c.last, Country("US", "United States")),
+              GeoWriteStatus::kOk);
     Image image = Serialized(writer);
     EXPECT_EQ(image.Start(0), c.first);
     EXPECT_EQ(image.Start(1), c.closing);
@@ -197,11 +208,13 @@ TEST(GeoDatabaseWriterTest, EveryTypeFieldByField) {
       ASSERT_EQ(writer.AddRange(UInt128{0, 1}, UInt128{0, 2}, v), GeoWriteStatus::kOk);
       Image image = Serialized(writer);
       ASSERT_EQ(image.Columns(), GeoDatabaseWriter::ColumnCount(type));
+      // clang-format off
       const char* names[kGeoFieldCount] = {"CA",       "Canada",   "region",  "city",    "isp",
                                            nullptr,    nullptr,    "domain",  "zipCode", "timeZone",
                                            "netSpeed", "iddCode",  "areaCode", "weatherStationCode",
                                            "weatherStationName", "mcc", "mnc", "mobileBrand", "25",
                                            "usageType"};
+      // clang-format on
       int seen = 0;
       for (int f = 0; f < kGeoFieldCount; ++f) {
         GeoField field = static_cast<GeoField>(f);
@@ -229,12 +242,14 @@ TEST(GeoDatabaseWriterTest, LayoutOfSomeTypes) {
     int type;
     GeoField field;
     int column;
+    // clang-format off
   } cases[] = {
       {2, GeoField::kIsp, 3},       {6, GeoField::kIsp, 7},         {7, GeoField::kDomain, 6},
       {13, GeoField::kNetSpeed, 8}, {21, GeoField::kElevation, 11}, {23, GeoField::kUsageType, 12},
       {24, GeoField::kIsp, 9},      {24, GeoField::kUsageType, 20}, {1, GeoField::kRegion, 0},
       {25, GeoField::kCountryShort, 0},
   };
+  // clang-format on
   for (const Case& c : cases)
     EXPECT_EQ(GeoDatabaseWriter::Column(c.type, c.field), c.column) << "type " << c.type;
 }
@@ -283,6 +298,7 @@ TEST(GeoDatabaseWriterTest, RefusedRangesLeaveTheWriterUnchanged) {
     UInt128 first, last;
     std::string_view code, city;
     GeoWriteStatus expected;
+    // clang-format off
   } cases[] = {
       {"IPv6 address in an IPv4 file", false, {0, 0x100000000}, {0, 0x100000000}, "DE", "", GeoWriteStatus::kNotIPv4},
       {"IPv6 last in an IPv4 file", false, {0, 200}, {1, 0}, "DE", "", GeoWriteStatus::kNotIPv4},
@@ -294,17 +310,20 @@ TEST(GeoDatabaseWriterTest, RefusedRangesLeaveTheWriterUnchanged) {
       {"country code over 2 bytes", false, {0, 200}, {0, 300}, "DEU", "", GeoWriteStatus::kCountryCodeTooLong},
       {"IPv6 overlap", true, {0, 150}, {0, 250}, "DE", "", GeoWriteStatus::kOverlap},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     GeoDatabaseWriter writer(3, c.ipv6);
-    ASSERT_EQ(writer.AddRange(UInt128{0, 100}, UInt128{0, 199}, Country("DE", "Germany")), GeoWriteStatus::kOk);
+    ASSERT_EQ(writer.AddRange(UInt128{0, 100}, UInt128{0, 199}, Country("DE", "Germany")),
+              GeoWriteStatus::kOk);
     std::string before = Serialized(writer).bytes();
     GeoRangeValues v = Country(c.code, "Germany");
     v.city = c.city;
     EXPECT_EQ(writer.AddRange(c.first, c.last, v), c.expected);
     EXPECT_EQ(Serialized(writer).bytes(), before);
     // The writer goes on accepting good ranges.
-    EXPECT_EQ(writer.AddRange(UInt128{0, 200}, UInt128{0, 300}, Country("DE", "Germany")), GeoWriteStatus::kOk);
+    EXPECT_EQ(writer.AddRange(UInt128{0, 200}, UInt128{0, 300}, Country("DE", "Germany")),
+              GeoWriteStatus::kOk);
   }
 }
 
@@ -327,9 +346,12 @@ TEST(GeoDatabaseWriterTest, NoRangesGivesAnEmptyIndex) {
 
 class GeoDatabaseWriterFileTest : public ::testing::Test {
  protected:
-  static std::string Contents(const std::filesystem::path& path) { return testing::ReadFile(path.string()); }
+  static std::string Contents(const std::filesystem::path& path) {
+    return testing::ReadFile(path.string());
+  }
   size_t EntryCount() const {
-    return std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator{});
+    return std::distance(std::filesystem::directory_iterator(dir_),
+                         std::filesystem::directory_iterator{});
   }
   testing::TempFolder temp_{"writer"};
   std::filesystem::path dir_ = temp_.path();

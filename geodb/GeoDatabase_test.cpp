@@ -17,21 +17,33 @@
 namespace quovara {
 namespace {
 
-using testing::FileBytes;
-using testing::TempFolder;
 using testing::Db;
+using testing::FileBytes;
 using testing::Record;
+using testing::TempFolder;
 
 constexpr uint32_t kIndexPosition = 65;  // row 0 at offset 64
 constexpr size_t kIndexOffset = kIndexPosition - 1;
 constexpr const char* kInvalid4 = "INVALID4";  // expected: the invalid IPv4 record
 constexpr const char* kInvalid6 = "INVALID6";  // expected: the invalid IPv6 record
 
-
 std::vector<const GeoText*> Texts(const GeoRecord& r) {
-  return {&r.countryShort, &r.countryLong, &r.region, &r.city, &r.isp, &r.domain,
-          &r.zipCode, &r.timeZone, &r.netSpeed, &r.iddCode, &r.areaCode,
-          &r.weatherStationCode, &r.weatherStationName, &r.mcc, &r.mnc, &r.mobileBrand,
+  return {&r.countryShort,
+          &r.countryLong,
+          &r.region,
+          &r.city,
+          &r.isp,
+          &r.domain,
+          &r.zipCode,
+          &r.timeZone,
+          &r.netSpeed,
+          &r.iddCode,
+          &r.areaCode,
+          &r.weatherStationCode,
+          &r.weatherStationName,
+          &r.mcc,
+          &r.mnc,
+          &r.mobileBrand,
           &r.usageType};
 }
 
@@ -139,7 +151,9 @@ TEST_F(GeoDatabaseTest, ShortFilesOpenWithTheMissingHeaderBytesZero) {
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(db->databaseType, size > 0 ? 5 : 0);
     EXPECT_EQ(db->databaseColumn, size > 1 ? 6 : 0);
-    EXPECT_EQ(db->rowCount, size >= 9 ? 0xAABBCCDDu : size > 5 ? 0xAABBCCDDu & ((1u << (8 * (size - 5))) - 1) : 0u);
+    EXPECT_EQ(db->rowCount, size >= 9  ? 0xAABBCCDDu
+                            : size > 5 ? 0xAABBCCDDu & ((1u << (8 * (size - 5))) - 1)
+                                       : 0u);
     EXPECT_EQ(db->ipVersion, size > 13 ? 1u : 0u);
     // No index at all: a valid address is in no range, an invalid one still gets its record.
     ExpectLookup(db.get(), db->ipVersion == 1 ? "::1" : "1.2.3.4", nullptr);
@@ -164,6 +178,7 @@ TEST_F(GeoDatabaseTest, IPv4SearchFindsTheRangeThatHoldsTheAddress) {
   struct Case {
     std::string address;
     const char* expected;
+    // clang-format off
   } cases[] = {
       {"0.0.0.0", "C0"},
       {"0.255.255.255", "C0"},
@@ -197,6 +212,7 @@ TEST_F(GeoDatabaseTest, IPv4SearchFindsTheRangeThatHoldsTheAddress) {
       {"1.2.3.\xff", kInvalid4},
       {std::string(100000, '1'), kInvalid4},
   };
+  // clang-format on
   for (const Case& c : cases) ExpectLookup(db.get(), c.address, c.expected);
 }
 
@@ -205,11 +221,13 @@ TEST_F(GeoDatabaseTest, IPv4AddressesOutsideEveryRangeGiveNone) {
   struct Case {
     const char* address;
     const char* expected;
+    // clang-format off
   } cases[] = {
       {"0.0.0.0", nullptr},  {"0.0.0.99", nullptr}, {"0.0.0.100", "C0"},
       {"0.0.0.200", "C1"},   {"9.255.255.255", "C1"}, {"10.0.0.0", nullptr},
       {"255.255.255.255", nullptr}, {"abc", kInvalid4},
   };
+  // clang-format on
   for (const Case& c : cases) ExpectLookup(db.get(), c.address, c.expected);
 }
 
@@ -245,10 +263,12 @@ TEST_F(GeoDatabaseTest, AnAddressAtOrAboveTheClosingRowIsInNoRange) {
 }
 
 TEST_F(GeoDatabaseTest, IPv6SearchComparesStartsAsUnsigned128BitNumbers) {
-  Db db = Open(CountryFile6({{0, 0}, {0x20010db800000000, 0}, {0x8000000000000000, 0}, {~0ull, ~0ull}}));
+  Db db = Open(
+      CountryFile6({{0, 0}, {0x20010db800000000, 0}, {0x8000000000000000, 0}, {~0ull, ~0ull}}));
   struct Case {
     const char* address;
     const char* expected;
+    // clang-format off
   } cases[] = {
       {"::", "C0"},
       {"::1", "C0"},
@@ -270,6 +290,7 @@ TEST_F(GeoDatabaseTest, IPv6SearchComparesStartsAsUnsigned128BitNumbers) {
       {"", kInvalid6},
       {"1:2:3:4:5:6:7:8:9", kInvalid6},
   };
+  // clang-format on
   for (const Case& c : cases) ExpectLookup(db.get(), c.address, c.expected);
 }
 
@@ -366,6 +387,7 @@ TEST_F(GeoDatabaseTest, ElevationIsTheLeadingDecimalNumberOfItsText) {
   struct Case {
     std::string text;
     float value;
+    // clang-format off
   } cases[] = {
       {"25", 25},     {"-12.5", -12.5f}, {"  7", 7},       {"\t+3", 3},      {"-", 0},
       {"", 0},        {"1e3", 1000},     {"2.5E-1", 0.25f}, {"12abc", 12},   {"abc", 0},
@@ -373,6 +395,7 @@ TEST_F(GeoDatabaseTest, ElevationIsTheLeadingDecimalNumberOfItsText) {
       {"nan", 0},     {"0x10", 0},       {"1e999", 0},     {"-1e39", 0},     {"3e38", 3e38f},
       {std::string("12\0" "3", 4), 12},  {"+-1", 0},       {"- 1", 0},       {"8848.86 m", 8848.86f},
   };
+  // clang-format on
   FileBytes file;
   const uint32_t columns = 11, rowSize = columns * 4;
   auto rows = static_cast<uint32_t>(std::size(cases));
@@ -398,12 +421,14 @@ TEST_F(GeoDatabaseTest, TextsPastTheEndOfTheFileReadAsZeroBytes) {
     uint32_t pointerFromEnd;  // the pointer is file size - this (0: at the end)
     std::string tail;         // bytes written at the pointer, the file ending behind them
     std::string expected;
+    // clang-format off
   } cases[] = {
       {"pointer at the end", 0, "", ""},
       {"length byte is the last byte", 0, "\x05", std::string(5, '\0')},
       {"length byte past the remaining bytes", 0, "\xC8" "abc", "abc" + std::string(197, '\0')},
       {"zero length", 0, std::string("\0", 1), ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileBytes file = CountryFile({0, 0xFFFFFFFF});
@@ -422,7 +447,10 @@ TEST_F(GeoDatabaseTest, TextsPastTheEndOfTheFileReadAsZeroBytes) {
 TEST_F(GeoDatabaseTest, LowLevelReadsTakePositionsAndOffsets) {
   FileBytes file;
   file.Header(1, 2, 0, 0, 0).UInt32(20, 0x11223344).Float(24, -33.86f);
-  file.UInt128(28, 0x0102030405060708, 0x090A0B0C0D0E0F10).Raw(44, "\x03" "abc");
+  file.UInt128(28, 0x0102030405060708, 0x090A0B0C0D0E0F10)
+      .Raw(44,
+           "\x03"
+           "abc");
   Db db = Open(file);
   EXPECT_EQ(ReadUInt32(db.get(), 21), 0x11223344u);
   EXPECT_EQ(ReadUInt32(db.get(), 20), 0x22334400u);
@@ -464,6 +492,7 @@ TEST_F(GeoDatabaseTest, RowArithmeticWrapsAt32BitsAndStaysInsideTheFile) {
     GeoDatabase* db;
     uint32_t row;
     const char* expected;
+    // clang-format off
   } cases[] = {
       {v4.get(), 1u << 29, "C0"}, {v4.get(), (1u << 29) + 1, "C1"},
       {v6.get(), 1u << 30, "C0"}, {v6.get(), (1u << 30) + 1, "C1"},
@@ -471,6 +500,7 @@ TEST_F(GeoDatabaseTest, RowArithmeticWrapsAt32BitsAndStaysInsideTheFile) {
       // pointer is 0, and the text at offset 0 is the type byte 1 and the column byte 2.
       {v4.get(), 0xFFFFFFFF, "\x02"}, {v6.get(), 0xFFFFFFFF, "\x02"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row);
     Record record(GeoRecord::Create(1));
@@ -486,6 +516,7 @@ TEST_F(GeoDatabaseTest, HeaderValuesPointingAnywhereStillGiveAnAnswer) {
     int width;      // 1 or 4 bytes
     uint32_t value;
     const char* expected;  // for 1.2.3.4
+    // clang-format off
   } cases[] = {
       {"index past the end", 9, 4, 100000, nullptr},
       {"index at position 0", 9, 4, 0, nullptr},
@@ -497,6 +528,7 @@ TEST_F(GeoDatabaseTest, HeaderValuesPointingAnywhereStillGiveAnAnswer) {
       {"type 255", 0, 1, 255, "unavailable"},
       {"255 columns", 1, 1, 255, nullptr},  // row 1 lies past the end: next start 0
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileBytes file = CountryFile({0, 0xFFFFFFFF});
@@ -538,10 +570,11 @@ TEST_F(GeoDatabaseTest, EveryTruncationOfAFileStillOpensAndAnswers) {
 // (the sanitizer builds catch any read outside the file).
 TEST_F(GeoDatabaseTest, RandomFilesNeverMisbehave) {
   std::mt19937 random(20261221);
-  const uint32_t interesting[] = {0, 1, 2, 16, 17, 18, 64, 65, 100, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF0,
-                                  0xFFFFFFFE, 0xFFFFFFFF};
+  const uint32_t interesting[] = {
+      0, 1, 2, 16, 17, 18, 64, 65, 100, 0x7FFFFFFF, 0x80000000, 0xFFFFFFF0, 0xFFFFFFFE, 0xFFFFFFFF};
   auto pick = [&]() {
-    return random() % 2 ? interesting[random() % std::size(interesting)] : static_cast<uint32_t>(random() % 400);
+    return random() % 2 ? interesting[random() % std::size(interesting)]
+                        : static_cast<uint32_t>(random() % 400);
   };
   for (int i = 0; i < 400; ++i) {
     FileBytes file;
@@ -558,7 +591,8 @@ TEST_F(GeoDatabaseTest, RandomFilesNeverMisbehave) {
                        std::to_string((n >> 8) & 255) + "." + std::to_string(n & 255);
       char v6[64];
       std::snprintf(v6, sizeof v6, "%x::%x:%x", static_cast<unsigned>(random() & 0xFFFF),
-                    static_cast<unsigned>(random() & 0xFFFF), static_cast<unsigned>(random() & 0xFFFF));
+                    static_cast<unsigned>(random() & 0xFFFF),
+                    static_cast<unsigned>(random() & 0xFFFF));
       Record r4(GetAll(db.get(), v4));
       Record r6(GetAll(db.get(), v6));
       ExpectBoundedRecord(r4.get());

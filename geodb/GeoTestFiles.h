@@ -1,6 +1,7 @@
 // Test helpers of the reader's tests: a temporary folder of the test's own, owners that
-// close a database and free a record, and a builder of database files byte by byte (for files no writer would make: damaged,
-// truncated, with header values that point anywhere). Test code only; one thread.
+// close a database and free a record, and a builder of database files byte by byte (for files no
+// writer would make: damaged, truncated, with header values that point anywhere). Test code only;
+// one thread.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -21,7 +21,7 @@ TEST(UInt128Test, ComparesAsOneUnsignedNumber) {
   } cases[] = {
       {{0, 0}, {0, 0}, 0},
       {{0, 1}, {0, 2}, -1},
-      {{1, 0}, {0, ~0ull}, 1},  // the high half decides
+      {{1, 0}, {0, ~0ull}, 1},                                          // the high half decides
       {{0x8000000000000000ull, 0}, {0x7FFFFFFFFFFFFFFFull, ~0ull}, 1},  // top bit set is largest
       {{0, 0x8000000000000000ull}, {0, 1}, 1},
       {{~0ull, ~0ull}, {~0ull, ~0ull - 1}, 1},
@@ -35,7 +35,8 @@ TEST(UInt128Test, ComparesAsOneUnsignedNumber) {
 
 TEST(UInt128Test, PlusShiftedPlacesEachGroup) {
   UInt128 n;
-  for (unsigned shift = 0; shift <= 112; shift += 16) n = n.PlusShifted(static_cast<uint16_t>(shift + 1), shift);
+  for (unsigned shift = 0; shift <= 112; shift += 16)
+    n = n.PlusShifted(static_cast<uint16_t>(shift + 1), shift);
   EXPECT_EQ(n.low, 0x0031002100110001ull);
   EXPECT_EQ(n.high, 0x0071006100510041ull);
   EXPECT_EQ(UInt128{}.PlusShifted(0xFFFF, 56).high, 0xFFull);  // straddling the halves

@@ -9,17 +9,17 @@
 
 #include <string>
 
-#include "platform/httpfilt.h"
 #include "host/RequestContext.h"
+#include "platform/httpfilt.h"
 
 namespace quovara {
 
 // What GetFilterVersion answered.
 struct FilterVersion {
-  bool ok = false;             // the export's result
-  DWORD filterVersion = 0;     // dwFilterVersion
-  DWORD flags = 0;             // dwFlags: notifications and priority
-  std::string description;     // lpszFilterDesc, read within its buffer
+  bool ok = false;          // the export's result
+  DWORD filterVersion = 0;  // dwFilterVersion
+  DWORD flags = 0;          // dwFlags: notifications and priority
+  std::string description;  // lpszFilterDesc, read within its buffer
 };
 
 class FilterHost {

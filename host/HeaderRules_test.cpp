@@ -19,23 +19,23 @@ TEST_P(SettableName, IsATokenBeforeAFinalColon) {
   EXPECT_EQ(quovara_settable_name_length(GetParam().name), GetParam().settable);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, SettableName,
-    ::testing::Values(NameCase{"X-Country-Short:", 15}, NameCase{"x:", 1},
-                      NameCase{"!#$%&'*+-.^_`|~09azAZ:", 21}, NameCase{"Host", 0},
-                      NameCase{"url", 0}, NameCase{":", 0}, NameCase{"", 0},
-                      NameCase{"Bad Name:", 0}, NameCase{"Bad\tName:", 0},
-                      NameCase{"X-A:B:", 0}, NameCase{"X-\"Quoted\":", 0},
-                      NameCase{"X-(Paren):", 0}, NameCase{"X-Evil\r\n:", 0},
-                      NameCase{"X-\xc3\xa9t\xc3\xa9:", 0}, NameCase{"X-Del\x7f:", 0},
-                      NameCase{"Host::", 0}),
-    [](const ::testing::TestParamInfo<NameCase>& info) {
-      std::string label = "case" + std::to_string(info.index) + "_";
-      for (const char* p = info.param.name; *p; ++p) {
-        if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) label += *p;
-      }
-      return label;
-    });
+INSTANTIATE_TEST_SUITE_P(Names, SettableName,
+                         ::testing::Values(NameCase{"X-Country-Short:", 15}, NameCase{"x:", 1},
+                                           NameCase{"!#$%&'*+-.^_`|~09azAZ:", 21},
+                                           NameCase{"Host", 0}, NameCase{"url", 0},
+                                           NameCase{":", 0}, NameCase{"", 0},
+                                           NameCase{"Bad Name:", 0}, NameCase{"Bad\tName:", 0},
+                                           NameCase{"X-A:B:", 0}, NameCase{"X-\"Quoted\":", 0},
+                                           NameCase{"X-(Paren):", 0}, NameCase{"X-Evil\r\n:", 0},
+                                           NameCase{"X-\xc3\xa9t\xc3\xa9:", 0},
+                                           NameCase{"X-Del\x7f:", 0}, NameCase{"Host::", 0}),
+                         [](const ::testing::TestParamInfo<NameCase>& info) {
+                           std::string label = "case" + std::to_string(info.index) + "_";
+                           for (const char* p = info.param.name; *p; ++p) {
+                             if ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z')) label += *p;
+                           }
+                           return label;
+                         });
 
 TEST(HeaderRules, TokenTableLowersEveryTokenByteAndNothingElse) {
   const std::string token = "!#$%&'*+-.^_`|~";

@@ -87,8 +87,8 @@ size_t HeaderCalls::Add(std::string_view name, std::string_view value) {
   }
   const auto at = static_cast<uint32_t>(text_.size());
   text_.append(name).append(value);
-  spans_.push_back({at, static_cast<uint32_t>(name.size()),
-                    static_cast<uint32_t>(at + name.size()), static_cast<uint32_t>(value.size())});
+  spans_.push_back({at, static_cast<uint32_t>(name.size()), static_cast<uint32_t>(at + name.size()),
+                    static_cast<uint32_t>(value.size())});
   return spans_.size() - 1;
 }
 
@@ -117,26 +117,31 @@ void RequestContext::Materialize() {
   }
 }
 
-RequestContext::Entry RequestContext::MakeEntry(Store from, size_t index,
-                                                uint32_t hash) const {
+RequestContext::Entry RequestContext::MakeEntry(Store from, size_t index, uint32_t hash) const {
   const auto at = static_cast<uint32_t>(index);
   return {from, from, at, at, hash};
 }
 
 std::string_view RequestContext::EntryName(const Entry& entry) const {
   switch (entry.nameFrom) {
-    case Store::kRequest: return request_->headers[entry.name].first;
-    case Store::kSet: return CallKey(outcome_.headersSet[entry.name].first);
-    case Store::kAdded: break;
+    case Store::kRequest:
+      return request_->headers[entry.name].first;
+    case Store::kSet:
+      return CallKey(outcome_.headersSet[entry.name].first);
+    case Store::kAdded:
+      break;
   }
   return CallKey(outcome_.headersAdded[entry.name].first);
 }
 
 std::string_view RequestContext::EntryValue(const Entry& entry) const {
   switch (entry.valueFrom) {
-    case Store::kRequest: return request_->headers[entry.value].second;
-    case Store::kSet: return outcome_.headersSet[entry.value].second;
-    case Store::kAdded: break;
+    case Store::kRequest:
+      return request_->headers[entry.value].second;
+    case Store::kSet:
+      return outcome_.headersSet[entry.value].second;
+    case Store::kAdded:
+      break;
   }
   return outcome_.headersAdded[entry.value].second;
 }
@@ -209,8 +214,8 @@ std::optional<std::string_view> RequestContext::ServerVariable(const char* name)
   return Header(key);
 }
 
-BOOL WINAPI RequestContext::GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR name,
-                                              LPVOID buffer, LPDWORD size) {
+BOOL WINAPI RequestContext::GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVOID buffer,
+                                              LPDWORD size) {
   RequestContext* self = From(pfc);
   if (self == nullptr || name == nullptr || size == nullptr) {
     errno = EINVAL;
@@ -282,9 +287,15 @@ BOOL WINAPI RequestContext::GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVO
   }
   std::optional<std::string_view> value;
   switch (quovara_header_kind_of(name)) {
-    case QUOVARA_HEADER_URL: value = self->request_->url; break;
-    case QUOVARA_HEADER_METHOD: value = self->request_->method; break;
-    case QUOVARA_HEADER_VERSION: value = self->request_->version; break;
+    case QUOVARA_HEADER_URL:
+      value = self->request_->url;
+      break;
+    case QUOVARA_HEADER_METHOD:
+      value = self->request_->method;
+      break;
+    case QUOVARA_HEADER_VERSION:
+      value = self->request_->version;
+      break;
     case QUOVARA_HEADER_FIELD: {
       const size_t length = quovara_header_lookup_length(name, std::strlen(name));
       if (length != 0) value = self->Header(std::string_view(name, length));
@@ -363,13 +374,20 @@ BOOL WINAPI RequestContext::AddHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPST
 
 std::string FilterStatusName(DWORD status) {
   switch (status) {
-    case SF_STATUS_REQ_FINISHED: return "SF_STATUS_REQ_FINISHED";
-    case SF_STATUS_REQ_FINISHED_KEEP_CONN: return "SF_STATUS_REQ_FINISHED_KEEP_CONN";
-    case SF_STATUS_REQ_NEXT_NOTIFICATION: return "SF_STATUS_REQ_NEXT_NOTIFICATION";
-    case SF_STATUS_REQ_HANDLED_NOTIFICATION: return "SF_STATUS_REQ_HANDLED_NOTIFICATION";
-    case SF_STATUS_REQ_ERROR: return "SF_STATUS_REQ_ERROR";
-    case SF_STATUS_REQ_READ_NEXT: return "SF_STATUS_REQ_READ_NEXT";
-    default: break;
+    case SF_STATUS_REQ_FINISHED:
+      return "SF_STATUS_REQ_FINISHED";
+    case SF_STATUS_REQ_FINISHED_KEEP_CONN:
+      return "SF_STATUS_REQ_FINISHED_KEEP_CONN";
+    case SF_STATUS_REQ_NEXT_NOTIFICATION:
+      return "SF_STATUS_REQ_NEXT_NOTIFICATION";
+    case SF_STATUS_REQ_HANDLED_NOTIFICATION:
+      return "SF_STATUS_REQ_HANDLED_NOTIFICATION";
+    case SF_STATUS_REQ_ERROR:
+      return "SF_STATUS_REQ_ERROR";
+    case SF_STATUS_REQ_READ_NEXT:
+      return "SF_STATUS_REQ_READ_NEXT";
+    default:
+      break;
   }
   char text[16];
   std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(status));

@@ -36,9 +36,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // value (std::nullopt) makes the corresponding read fail; an empty one reads as "".
 struct FilterRequest {
   std::string method = "GET";
-  std::string url = "/";  // the request URL with its query, as "url" reports it
+  std::string url = "/";             // the request URL with its query, as "url" reports it
   std::string version = "HTTP/1.1";  // the request line's, as "version" reports it
-  HeaderList headers;     // request headers in order, names without the ":"
+  HeaderList headers;                // request headers in order, names without the ":"
   std::optional<std::string> remoteAddr;
   std::optional<std::string> serverName;
   std::optional<std::string> scriptName;
@@ -146,15 +146,13 @@ class RequestContext {
 
   static BOOL WINAPI GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVOID buffer,
                                        LPDWORD size);
-  static BOOL WINAPI AddResponseHeaders(HTTP_FILTER_CONTEXT* pfc, LPSTR headers,
-                                        DWORD reserved);
+  static BOOL WINAPI AddResponseHeaders(HTTP_FILTER_CONTEXT* pfc, LPSTR headers, DWORD reserved);
   static BOOL WINAPI WriteClient(HTTP_FILTER_CONTEXT* pfc, LPVOID buffer, LPDWORD bytes,
                                  DWORD reserved);
   static VOID* WINAPI AllocMem(HTTP_FILTER_CONTEXT* pfc, DWORD size, DWORD reserved);
   static BOOL WINAPI ServerSupportFunction(HTTP_FILTER_CONTEXT* pfc, enum SF_REQ_TYPE request,
                                            PVOID data, ULONG_PTR ul1, ULONG_PTR ul2);
-  static BOOL WINAPI GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVOID buffer,
-                               LPDWORD size);
+  static BOOL WINAPI GetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVOID buffer, LPDWORD size);
   static BOOL WINAPI SetHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value);
   static BOOL WINAPI AddHeader(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPSTR value);
 
@@ -176,8 +174,7 @@ class RequestContext {
   std::string_view EntryValue(const Entry& entry) const;
   // True when SetHeader or AddHeader may not take the name or value (HeaderRules.h);
   // else the name's length without its ":" and its hash are stored.
-  static bool Refused(const char* name, const char* value, size_t* nameLength,
-                      uint32_t* hash);
+  static bool Refused(const char* name, const char* value, size_t* nameLength, uint32_t* hash);
   // Gives the first header named `key` the value of SetHeader call `call` and removes
   // its repeats, or (remove) removes them all; a header not there is added.
   void Replace(std::string_view key, uint32_t hash, size_t call, bool remove);
@@ -193,8 +190,8 @@ class RequestContext {
 
   std::optional<FilterRequest> owned_;
   const FilterRequest* request_;
-  bool changed_ = false;         // whether headers_, not the request's, lists the headers
-  uint64_t hashBits_ = 0;        // bit hash % 64 of every name in headers_, and of more
+  bool changed_ = false;        // whether headers_, not the request's, lists the headers
+  uint64_t hashBits_ = 0;       // bit hash % 64 of every name in headers_, and of more
   std::vector<Entry> headers_;  // the request headers in order, with the filter's changes
   std::string joined_;          // the last repeats joined by Header
   FilterOutcome outcome_;

@@ -5,8 +5,8 @@
 
 #include <cctype>
 #include <cerrno>
-#include <string>
 #include <cstring>
+#include <string>
 
 namespace quovara {
 namespace {
@@ -27,11 +27,11 @@ enum class Source { ServerVariable, Header };
 struct ReadCase {
   Source source;
   const char* name;
-  DWORD size;           // the caller's buffer size
-  bool ok;              // expected result
-  DWORD sizeAfter;      // expected size afterwards
-  const char* value;    // expected text when ok
-  int error;            // expected errno when not ok
+  DWORD size;         // the caller's buffer size
+  bool ok;            // expected result
+  DWORD sizeAfter;    // expected size afterwards
+  const char* value;  // expected text when ok
+  int error;          // expected errno when not ok
 };
 
 class RequestContextRead : public ::testing::TestWithParam<ReadCase> {};
@@ -63,31 +63,31 @@ TEST_P(RequestContextRead, CopiesWithinTheCallersSize) {
 
 INSTANTIATE_TEST_SUITE_P(
     Buffers, RequestContextRead,
-    ::testing::Values(
-        ReadCase{Source::ServerVariable, "REMOTE_ADDR", 80, true, 8, "1.2.3.4", 0},
-        ReadCase{Source::ServerVariable, "REMOTE_ADDR", 8, true, 8, "1.2.3.4", 0},
-        ReadCase{Source::ServerVariable, "REMOTE_ADDR", 7, false, 8, "", ERANGE},
-        ReadCase{Source::ServerVariable, "REMOTE_ADDR", 0, false, 8, "", ERANGE},
-        ReadCase{Source::ServerVariable, "SERVER_NAME", 1, true, 1, "", 0},
-        ReadCase{Source::ServerVariable, "QUERY_STRING", 64, false, 64, "", ENOENT},
-        ReadCase{Source::ServerVariable, "HTTP_USER_AGENT", 64, true, 6, "probe", 0},
-        ReadCase{Source::ServerVariable, "URL", 64, true, 15, "/shop/item.asp", 0},
-        ReadCase{Source::Header, "url", 64, true, 20, "/shop/item.asp?id=7", 0},
-        ReadCase{Source::Header, "url", 19, false, 20, "", ERANGE},
-        ReadCase{Source::Header, "Host:", 64, true, 16, "www.example.com", 0},
-        ReadCase{Source::Header, "HOST:", 64, true, 16, "www.example.com", 0},
-        ReadCase{Source::Header, "Referer:", 64, false, 64, "", ENOENT},
-        ReadCase{Source::Header, "Host", 63, true, 16, "www.example.com", 0},
-        ReadCase{Source::Header, ":", 64, false, 64, "", ENOENT},
-        ReadCase{Source::Header, "METHOD", 64, true, 4, "GET", 0},
-        ReadCase{Source::Header, "version", 64, true, 9, "HTTP/1.1", 0},
-        ReadCase{Source::ServerVariable, "SERVER_PROTOCOL", 64, true, 9, "HTTP/1.1", 0},
-        ReadCase{Source::ServerVariable, "REMOTE_HOST", 64, true, 8, "1.2.3.4", 0},
-        ReadCase{Source::ServerVariable, "HTTPS", 64, true, 4, "off", 0},
-        ReadCase{Source::ServerVariable, "SERVER_PORT_SECURE", 64, true, 2, "0", 0},
-        ReadCase{Source::ServerVariable, "HTTP_user_agent", 64, true, 6, "probe", 0},
-        ReadCase{Source::ServerVariable, "HTTP_", 64, false, 64, "", ENOENT},
-        ReadCase{Source::ServerVariable, "REMOTE_PORT", 64, false, 64, "", ENOENT}),
+    ::testing::Values(ReadCase{Source::ServerVariable, "REMOTE_ADDR", 80, true, 8, "1.2.3.4", 0},
+                      ReadCase{Source::ServerVariable, "REMOTE_ADDR", 8, true, 8, "1.2.3.4", 0},
+                      ReadCase{Source::ServerVariable, "REMOTE_ADDR", 7, false, 8, "", ERANGE},
+                      ReadCase{Source::ServerVariable, "REMOTE_ADDR", 0, false, 8, "", ERANGE},
+                      ReadCase{Source::ServerVariable, "SERVER_NAME", 1, true, 1, "", 0},
+                      ReadCase{Source::ServerVariable, "QUERY_STRING", 64, false, 64, "", ENOENT},
+                      ReadCase{Source::ServerVariable, "HTTP_USER_AGENT", 64, true, 6, "probe", 0},
+                      ReadCase{Source::ServerVariable, "URL", 64, true, 15, "/shop/item.asp", 0},
+                      ReadCase{Source::Header, "url", 64, true, 20, "/shop/item.asp?id=7", 0},
+                      ReadCase{Source::Header, "url", 19, false, 20, "", ERANGE},
+                      ReadCase{Source::Header, "Host:", 64, true, 16, "www.example.com", 0},
+                      ReadCase{Source::Header, "HOST:", 64, true, 16, "www.example.com", 0},
+                      ReadCase{Source::Header, "Referer:", 64, false, 64, "", ENOENT},
+                      ReadCase{Source::Header, "Host", 63, true, 16, "www.example.com", 0},
+                      ReadCase{Source::Header, ":", 64, false, 64, "", ENOENT},
+                      ReadCase{Source::Header, "METHOD", 64, true, 4, "GET", 0},
+                      ReadCase{Source::Header, "version", 64, true, 9, "HTTP/1.1", 0},
+                      ReadCase{Source::ServerVariable, "SERVER_PROTOCOL", 64, true, 9, "HTTP/1.1",
+                               0},
+                      ReadCase{Source::ServerVariable, "REMOTE_HOST", 64, true, 8, "1.2.3.4", 0},
+                      ReadCase{Source::ServerVariable, "HTTPS", 64, true, 4, "off", 0},
+                      ReadCase{Source::ServerVariable, "SERVER_PORT_SECURE", 64, true, 2, "0", 0},
+                      ReadCase{Source::ServerVariable, "HTTP_user_agent", 64, true, 6, "probe", 0},
+                      ReadCase{Source::ServerVariable, "HTTP_", 64, false, 64, "", ENOENT},
+                      ReadCase{Source::ServerVariable, "REMOTE_PORT", 64, false, 64, "", ENOENT}),
     [](const ::testing::TestParamInfo<ReadCase>& info) {
       std::string label = info.param.source == Source::Header ? "Header_" : "Variable_";
       for (const char* p = info.param.name; *p; ++p) {
@@ -105,8 +105,8 @@ TEST(RequestContext, SetHeaderIsRecordedAndSeenByLaterReads) {
                      const_cast<char*>("other.example"));
   char buffer[64];
   DWORD size = sizeof buffer;
-  ASSERT_TRUE(headers->GetHeader(request.Context(), const_cast<char*>("x-country-short:"),
-                                 buffer, &size));
+  ASSERT_TRUE(
+      headers->GetHeader(request.Context(), const_cast<char*>("x-country-short:"), buffer, &size));
   EXPECT_STREQ(buffer, "US");
   size = sizeof buffer;
   ASSERT_TRUE(headers->GetHeader(request.Context(), const_cast<char*>("Host:"), buffer, &size));
@@ -114,8 +114,8 @@ TEST(RequestContext, SetHeaderIsRecordedAndSeenByLaterReads) {
   const HeaderList expected = {{"X-Country-Short:", "US"}, {"Host:", "other.example"}};
   EXPECT_EQ(request.Outcome().headersSet, expected);
   // The request as the application gets it: replaced in place, new ones behind.
-  const HeaderList now = {{"Host", "other.example"}, {"User-Agent", "probe"},
-                          {"X-Country-Short", "US"}};
+  const HeaderList now = {
+      {"Host", "other.example"}, {"User-Agent", "probe"}, {"X-Country-Short", "US"}};
   EXPECT_EQ(request.Request().headers, now);
 }
 
@@ -126,8 +126,8 @@ TEST(RequestContext, EmptyValueRemovesAHeader) {
   headers->SetHeader(request.Context(), const_cast<char*>("User-Agent:"), const_cast<char*>(""));
   char buffer[64];
   DWORD size = sizeof buffer;
-  EXPECT_FALSE(headers->GetHeader(request.Context(), const_cast<char*>("User-Agent:"), buffer,
-                                  &size));
+  EXPECT_FALSE(
+      headers->GetHeader(request.Context(), const_cast<char*>("User-Agent:"), buffer, &size));
   size = sizeof buffer;
   EXPECT_FALSE(request.Context()->GetServerVariable(
       request.Context(), const_cast<char*>("HTTP_USER_AGENT"), buffer, &size));
@@ -141,8 +141,7 @@ class RepeatedHeaders : public ::testing::Test {
  protected:
   FilterRequest Original() const {
     FilterRequest request = SampleRequest();
-    request.headers = {{"X-Dup", "a"}, {"Host", "www.example.com"}, {"x-dup", "b"},
-                       {"X-Dup", "c"}};
+    request.headers = {{"X-Dup", "a"}, {"Host", "www.example.com"}, {"x-dup", "b"}, {"X-Dup", "c"}};
     return request;
   }
 
@@ -167,8 +166,8 @@ class RepeatedHeaders : public ::testing::Test {
   std::string Variable(const char* name) {
     char buffer[64];
     DWORD size = sizeof buffer;
-    if (context_.Context()->GetServerVariable(context_.Context(), const_cast<char*>(name),
-                                              buffer, &size)) {
+    if (context_.Context()->GetServerVariable(context_.Context(), const_cast<char*>(name), buffer,
+                                              &size)) {
       return buffer;
     }
     return "(failed)";
@@ -215,11 +214,13 @@ TEST_F(RepeatedHeaders, BadNamesAndLineBreaksAreRefusedAndChangeNothing) {
   const struct {
     const char* name;
     const char* value;
+    // clang-format off
   } refused[] = {
       {"Bad Name:", "1"}, {"X-Dup", "1"},          {"url", "/elsewhere"}, {":", "1"},
       {"", "1"},          {"X-(Dup):", "1"},       {"X-Dup:", "a\r\nX-Evil: 1"},
       {"X-Dup:", "a\n"}, {"X-Dup:\r\nX-Evil:", "1"},
   };
+  // clang-format on
   for (const auto& r : refused) {
     errno = 0;
     EXPECT_FALSE(Set(r.name, r.value)) << r.name;
@@ -240,8 +241,8 @@ TEST(RequestContext, VersionIsTheRequestsOwn) {
   RequestContext request(original);
   char buffer[64];
   DWORD size = sizeof buffer;
-  ASSERT_TRUE(request.PreprocHeaders()->GetHeader(request.Context(),
-                                                  const_cast<char*>("version"), buffer, &size));
+  ASSERT_TRUE(request.PreprocHeaders()->GetHeader(request.Context(), const_cast<char*>("version"),
+                                                  buffer, &size));
   EXPECT_STREQ(buffer, "HTTP/1.0");
   size = sizeof buffer;
   ASSERT_TRUE(request.Context()->GetServerVariable(
@@ -279,8 +280,7 @@ TEST(RequestContext, StatusNames) {
   EXPECT_EQ(FilterStatusName(SF_STATUS_REQ_NEXT_NOTIFICATION), "SF_STATUS_REQ_NEXT_NOTIFICATION");
   EXPECT_EQ(FilterStatusName(SF_STATUS_REQ_HANDLED_NOTIFICATION),
             "SF_STATUS_REQ_HANDLED_NOTIFICATION");
-  EXPECT_EQ(FilterStatusName(SF_STATUS_REQ_FINISHED_KEEP_CONN),
-            "SF_STATUS_REQ_FINISHED_KEEP_CONN");
+  EXPECT_EQ(FilterStatusName(SF_STATUS_REQ_FINISHED_KEEP_CONN), "SF_STATUS_REQ_FINISHED_KEEP_CONN");
   EXPECT_EQ(FilterStatusName(7), "0x00000007");
 }
 

@@ -34,8 +34,10 @@ TEST(ApplicationHostTextTest, InsertPlacesBothElementsBeforeTheClosingTags) {
       {"appends after existing entries",
        "<isapiFilters><filter name=\"A\" path=\"a\" /></isapiFilters>"
        "<isapiCgiRestriction><add path=\"a\" allowed=\"true\"/></isapiCgiRestriction>",
-       "<isapiFilters><filter name=\"A\" path=\"a\" />" + f + "</isapiFilters>"
-       "<isapiCgiRestriction><add path=\"a\" allowed=\"true\"/>" + r + "</isapiCgiRestriction>"},
+       "<isapiFilters><filter name=\"A\" path=\"a\" />" + f +
+           "</isapiFilters>"
+           "<isapiCgiRestriction><add path=\"a\" allowed=\"true\"/>" +
+           r + "</isapiCgiRestriction>"},
       {"self-closing filter list gets nothing", "<isapiFilters />", "<isapiFilters />"},
       {"closing tag before the opening one", "</isapiFilters><isapiFilters>",
        "</isapiFilters><isapiFilters>"},
@@ -63,12 +65,16 @@ TEST(ApplicationHostTextTest, RemoveDeletesTheElementAndItsRestrictionEntry) {
     bool found;
     std::string after;
   } cases[] = {
-      {"both present", "<isapiFilters>  " + f + "</isapiFilters><isapiCgiRestriction>" + other +
-           r + "</isapiCgiRestriction>",
-       true, "<isapiFilters>  </isapiFilters><isapiCgiRestriction>" + other + "</isapiCgiRestriction>"},
-      {"restriction entry missing", "<isapiFilters>" + f + "</isapiFilters><isapiCgiRestriction>" +
-           other + "</isapiCgiRestriction>",
-       true, "<isapiFilters></isapiFilters><isapiCgiRestriction>" + other + "</isapiCgiRestriction>"},
+      {"both present",
+       "<isapiFilters>  " + f + "</isapiFilters><isapiCgiRestriction>" + other + r +
+           "</isapiCgiRestriction>",
+       true,
+       "<isapiFilters>  </isapiFilters><isapiCgiRestriction>" + other + "</isapiCgiRestriction>"},
+      {"restriction entry missing",
+       "<isapiFilters>" + f + "</isapiFilters><isapiCgiRestriction>" + other +
+           "</isapiCgiRestriction>",
+       true,
+       "<isapiFilters></isapiFilters><isapiCgiRestriction>" + other + "</isapiCgiRestriction>"},
       {"no restriction list", "<isapiFilters>" + f + "</isapiFilters>", true,
        "<isapiFilters></isapiFilters>"},
       {"only the 64-bit build registered", "<isapiFilters>" + f64 + "</isapiFilters>" + r64, false,
@@ -90,7 +96,8 @@ TEST(ApplicationHostTextTest, ContainsFilterNeedsTheClosingQuote) {
   EXPECT_TRUE(ApplicationHostText::ContainsFilter("<filter name=\"QuovaraFilter.so\" />", kName));
   EXPECT_FALSE(ApplicationHostText::ContainsFilter("<filter name=\"QuovaraFilter.so2\" />", kName));
   EXPECT_FALSE(ApplicationHostText::ContainsFilter("<filter name=\"QuovaraFilter_X64.so\"", kName));
-  EXPECT_TRUE(ApplicationHostText::ContainsFilter("<filter name=\"QuovaraFilter_X64.so\"", kName64));
+  EXPECT_TRUE(
+      ApplicationHostText::ContainsFilter("<filter name=\"QuovaraFilter_X64.so\"", kName64));
 }
 
 TEST(ApplicationHostTextTest, RecognisesUtf16AndUnsafeAttributes) {

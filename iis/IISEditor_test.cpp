@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "iis/ApplicationHostText.h"
-#include "platform/testing/TempFolder.h"
 #include "platform/MachinePaths.h"
 #include "platform/Metabase.h"
 #include "platform/Registry.h"
+#include "platform/testing/TempFolder.h"
 
 namespace quovara {
 namespace {
@@ -104,8 +104,10 @@ class IISEditorTest : public ::testing::Test {
       const MetabaseProperty* property = child->Find(p);
       result += "|";
       if (property == nullptr) continue;
-      if (auto* text = std::get_if<std::string>(&property->value)) result += *text;
-      else result += std::to_string(std::get<uint32_t>(property->value));
+      if (auto* text = std::get_if<std::string>(&property->value))
+        result += *text;
+      else
+        result += std::to_string(std::get<uint32_t>(property->value));
     }
     return result;
   }
@@ -139,7 +141,8 @@ class IISEditorTest : public ::testing::Test {
 
 TEST_F(IISEditorTest, ConfigPathLiesInTheSystemFolder) {
   IISEditor editor(messages_);
-  EXPECT_EQ(editor.configPath(), root_ + "/etc/quovara/system/inetsrv/config/ApplicationHost.config");
+  EXPECT_EQ(editor.configPath(),
+            root_ + "/etc/quovara/system/inetsrv/config/ApplicationHost.config");
   editor.ChooseFilterFile(true);
   EXPECT_EQ(editor.filterFile(), "QuovaraFilter_X64.so");
   editor.ChooseFilterFile(false);
@@ -159,6 +162,7 @@ struct Iis6Case {
 };
 
 TEST_F(IISEditorTest, Iis6EditsTheLoadOrderAndTheFilterObject) {
+  // clang-format off
   const Iis6Case cases[] = {
       {"install appends", "A,B", false, true, false, true, "A,B,QuovaraFilter.so", true, {kInstalled}},
       {"install after a trailing comma", "A,", false, true, false, true, "A,QuovaraFilter.so", true,
@@ -182,6 +186,7 @@ TEST_F(IISEditorTest, Iis6EditsTheLoadOrderAndTheFilterObject) {
       {"remove the 32-bit name when only the 64-bit one is there", "A,QuovaraFilter_X64.so", false,
        false, false, false, "A,QuovaraFilter_X64.so", false, {}},
   };
+  // clang-format on
   for (const Iis6Case& c : cases) {
     SCOPED_TRACE(c.label);
     CreateMetabase(c.orderBefore);
@@ -283,7 +288,8 @@ const std::string kConfig =
     "  </system.webServer>\r\n"
     "</configuration>\r\n";
 
-std::string Installed(const std::string& config, const std::string& name, const std::string& folder) {
+std::string Installed(const std::string& config, const std::string& name,
+                      const std::string& folder) {
   std::string text = config;
   ApplicationHostText::Insert(text, name, folder);
   return text;
@@ -326,6 +332,7 @@ TEST_F(IISEditorTest, Iis7UnchangedFileIsNotRewritten) {
     bool install;
     bool x64;
     bool result;
+    // clang-format off
   } cases[] = {
       {"install without either list", "<configuration><isapiFilters /></configuration>", true, false,
        true},
@@ -333,6 +340,7 @@ TEST_F(IISEditorTest, Iis7UnchangedFileIsNotRewritten) {
       {"remove the 32-bit build when only the 64-bit one is there",
        Installed(kConfig, "QuovaraFilter_X64.so", "/opt/quovara/"), false, false, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     WriteConfig(c.text);
@@ -373,15 +381,18 @@ TEST_F(IISEditorTest, Iis7RefusesUtf16UnsafeFoldersAndMissingFiles) {
 // ---- whether the web server would load the filter ----
 
 // A configuration with these isapiFilters and isapiCgiRestriction bodies.
-std::string Iis7Lists(const std::string& filters, const std::string& restrictions,
-                      const std::string& restrictionAttributes = " notListedIsapisAllowed=\"false\"") {
+std::string Iis7Lists(
+    const std::string& filters, const std::string& restrictions,
+    const std::string& restrictionAttributes = " notListedIsapisAllowed=\"false\"") {
   return "<configuration><system.webServer><isapiFilters>" + filters +
          "</isapiFilters><security><isapiCgiRestriction" + restrictionAttributes + ">" +
          restrictions + "</isapiCgiRestriction></security></system.webServer></configuration>";
 }
 
-const std::string kQuovaraFilter = "<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />";
-const std::string kQuovaraAllowed = "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"true\"/>";
+const std::string kQuovaraFilter =
+    "<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />";
+const std::string kQuovaraAllowed =
+    "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"true\"/>";
 
 TEST_F(IISEditorTest, Iis7LoadedMeansListedGloballyAndAllowed) {
   const struct {
@@ -389,6 +400,7 @@ TEST_F(IISEditorTest, Iis7LoadedMeansListedGloballyAndAllowed) {
     std::string text;
     bool installed;  // the text search of IsInstalled
     bool loaded;
+    // clang-format off
   } cases[] = {
       {"registered and allowed", Iis7Lists(kQuovaraFilter, kQuovaraAllowed), true, true},
       {"as the editor installs it", Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/"), true,
@@ -419,6 +431,7 @@ TEST_F(IISEditorTest, Iis7LoadedMeansListedGloballyAndAllowed) {
       {"only the 64-bit build",
        Installed(kConfig, "QuovaraFilter_X64.so", "/opt/quovara/"), false, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     WriteConfig(c.text);
@@ -439,6 +452,7 @@ TEST_F(IISEditorTest, Iis6LoadedMeansInTheLoadOrderWithAFilterPath) {
     std::string store;
     bool installed;  // IsInstalled looks only at the load order
     bool loaded;
+    // clang-format off
   } cases[] = {
       {"registered", "FilterLoadOrder=S:A,QuovaraFilter.so\n[IIsFilter QuovaraFilter.so]\n"
                      "FilterPath=S:/opt/quovara/QuovaraFilter.so\n",
@@ -458,6 +472,7 @@ TEST_F(IISEditorTest, Iis6LoadedMeansInTheLoadOrderWithAFilterPath) {
        "FilterPath =S:/opt/quovara/QuovaraFilter.so\n",
        false, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());

@@ -25,9 +25,8 @@ bool IsPlainFolder(const std::string& path) {
 }  // namespace
 
 IniConfig::PreSaveStep LogFolderAccess::Step(MessageSink& messages) {
-  return [&messages](IniConfig& config) {
-    Run(config, messages, WebServerSettings::WorkerAccount());
-  };
+  return
+      [&messages](IniConfig& config) { Run(config, messages, WebServerSettings::WorkerAccount()); };
 }
 
 void LogFolderAccess::Run(IniConfig& config, MessageSink& messages, const std::string& account) {

@@ -2,11 +2,11 @@
 // run through the configuration's Save.
 #include "iis/LogFolderAccess.h"
 
+#include <acl/libacl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/acl.h>
-#include <acl/libacl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -109,8 +109,9 @@ TEST_F(LogFolderAccessTest, GrantsOnlyForANewExistingPlainFolder) {
     EXPECT_EQ(HasUserEntry(folder_, wwwData_), c.granted);
     std::vector<std::string> expected;
     if (c.warned)
-      expected.push_back("Add user access failed|Add user access to:\"" + c.held +
-                         "\" failed!\r\n\r\nYou must add NTFS Write access for \"IIS_User\" manually!");
+      expected.push_back(
+          "Add user access failed|Add user access to:\"" + c.held +
+          "\" failed!\r\n\r\nYou must add NTFS Write access for \"IIS_User\" manually!");
     EXPECT_EQ(messages_.shown, expected);
   }
 }

@@ -65,7 +65,9 @@ class RecordingWindow : public ProgressWindow {
   RecordingWindow(Log& log, bool quitArrives) : log_(log), quitArrives_(quitArrives) {}
   void Open() override { log_.push_back("open"); }
   void SetStatusText(const std::string& text) override { log_.push_back("status " + text); }
-  void SetProgress(int position) override { log_.push_back("progress " + std::to_string(position)); }
+  void SetProgress(int position) override {
+    log_.push_back("progress " + std::to_string(position));
+  }
   bool PumpMessages() override {
     log_.push_back("pump");
     return !quitArrives_;
@@ -77,14 +79,24 @@ class RecordingWindow : public ProgressWindow {
   bool quitArrives_;
 };
 
-const Log kSuccess = {
-    "open", "status IIS is restarting. Please wait...", "progress 0", "pump", "progress 25",
-    "pump", "wait 100", "stop nginx", "wait 1500", "start nginx", "progress 50", "pump",
-    "wait 500", "progress 75", "pump", "wait 500", "progress 100", "pump", "wait 500", "close"};
-const Log kFailure = {
-    "open", "status IIS is restarting. Please wait...", "progress 0", "pump", "progress 25",
-    "pump", "wait 100", "stop nginx", "wait 1500", "start nginx", "progress 50", "pump",
-    "wait 500", "progress 100", "pump", "close"};
+const Log kSuccess = {"open",         "status IIS is restarting. Please wait...",
+                      "progress 0",   "pump",
+                      "progress 25",  "pump",
+                      "wait 100",     "stop nginx",
+                      "wait 1500",    "start nginx",
+                      "progress 50",  "pump",
+                      "wait 500",     "progress 75",
+                      "pump",         "wait 500",
+                      "progress 100", "pump",
+                      "wait 500",     "close"};
+const Log kFailure = {"open",        "status IIS is restarting. Please wait...",
+                      "progress 0",  "pump",
+                      "progress 25", "pump",
+                      "wait 100",    "stop nginx",
+                      "wait 1500",   "start nginx",
+                      "progress 50", "pump",
+                      "wait 500",    "progress 100",
+                      "pump",        "close"};
 
 struct RestartCase {
   const char* label;

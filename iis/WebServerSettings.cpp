@@ -14,10 +14,16 @@ std::string ReadOr(const char* name, const char* fallback) {
 
 }  // namespace
 
-std::string WebServerSettings::InstallDir() { return Registry::ReadText(QuovaraKey::kPath, QuovaraKey::kInstallDir); }
+std::string WebServerSettings::InstallDir() {
+  return Registry::ReadText(QuovaraKey::kPath, QuovaraKey::kInstallDir);
+}
 
-std::string WebServerSettings::ServiceName() { return ReadOr(QuovaraKey::kWebServiceName, kDefaultServiceName); }
+std::string WebServerSettings::ServiceName() {
+  return ReadOr(QuovaraKey::kWebServiceName, kDefaultServiceName);
+}
 
-std::string WebServerSettings::WorkerAccount() { return ReadOr(QuovaraKey::kWebServerAccount, kDefaultAccount); }
+std::string WebServerSettings::WorkerAccount() {
+  return ReadOr(QuovaraKey::kWebServerAccount, kDefaultAccount);
+}
 
 }  // namespace quovara

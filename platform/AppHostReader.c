@@ -25,36 +25,36 @@ enum {
 typedef struct {
   XML_Parser parser;
   quovara_apphost_element_fn fn;
-  void *ctx;
+  void* ctx;
   size_t depth;
   unsigned char kinds[MAX_DEPTH];
   /* The list entry being read: reported at its end, when its bytes are known. */
   int pending;
   size_t pendingDepth;
   quovara_apphost_element entry;
-  char *strings; /* the entry's name and path */
+  char* strings; /* the entry's name and path */
   int stopped;
   int nomem;
 } Walk;
 
-static const XML_Char *Attribute(const XML_Char **atts, const char *name) {
+static const XML_Char* Attribute(const XML_Char** atts, const char* name) {
   for (; atts[0] != NULL; atts += 2)
     if (strcmp(atts[0], name) == 0) return atts[1];
   return NULL;
 }
 
-static int IsTrue(const XML_Char *value) {
+static int IsTrue(const XML_Char* value) {
   return value != NULL && quovara_ascii_equal_nocase(value, strlen(value), "true", 4);
 }
 
-static size_t ByteIndex(const Walk *w) { return (size_t)XML_GetCurrentByteIndex(w->parser); }
+static size_t ByteIndex(const Walk* w) { return (size_t)XML_GetCurrentByteIndex(w->parser); }
 
-static size_t ByteEnd(const Walk *w) {
+static size_t ByteEnd(const Walk* w) {
   return ByteIndex(w) + (size_t)XML_GetCurrentByteCount(w->parser);
 }
 
 /* Hands an element to the caller; stops the parser when asked to. */
-static void Report(Walk *w, const quovara_apphost_element *element) {
+static void Report(Walk* w, const quovara_apphost_element* element) {
   /* expat may call a handler or two after it was asked to stop. */
   if (w->stopped || w->nomem) return;
   if (w->fn(element, w->ctx) != 0) {
@@ -63,14 +63,14 @@ static void Report(Walk *w, const quovara_apphost_element *element) {
   }
 }
 
-static void NoMemory(Walk *w) {
+static void NoMemory(Walk* w) {
   w->nomem = 1;
   XML_StopParser(w->parser, XML_FALSE);
 }
 
 /* Starts the entry `kind` of a list; it is reported at its end. */
-static void BeginEntry(Walk *w, quovara_apphost_kind kind, const XML_Char *name,
-                       const XML_Char *path, int allowed) {
+static void BeginEntry(Walk* w, quovara_apphost_kind kind, const XML_Char* name,
+                       const XML_Char* path, int allowed) {
   size_t nameLen = name != NULL ? strlen(name) + 1 : 0;
   size_t pathLen = path != NULL ? strlen(path) + 1 : 0;
   if (w->stopped || w->nomem) return;
@@ -91,7 +91,7 @@ static void BeginEntry(Walk *w, quovara_apphost_kind kind, const XML_Char *name,
 }
 
 /* <filter>, <remove>, <clear> in isapiFilters. */
-static void FiltersEntry(Walk *w, const XML_Char *el, const XML_Char **atts) {
+static void FiltersEntry(Walk* w, const XML_Char* el, const XML_Char** atts) {
   if (strcmp(el, "filter") == 0)
     BeginEntry(w, QUOVARA_APPHOST_FILTER, Attribute(atts, "name"), Attribute(atts, "path"), 0);
   else if (strcmp(el, "remove") == 0)
@@ -101,7 +101,7 @@ static void FiltersEntry(Walk *w, const XML_Char *el, const XML_Char **atts) {
 }
 
 /* <add>, <remove>, <clear> in isapiCgiRestriction. */
-static void RestrictionEntry(Walk *w, const XML_Char *el, const XML_Char **atts) {
+static void RestrictionEntry(Walk* w, const XML_Char* el, const XML_Char** atts) {
   if (strcmp(el, "add") == 0)
     BeginEntry(w, QUOVARA_APPHOST_RESTRICTION, NULL, Attribute(atts, "path"),
                IsTrue(Attribute(atts, "allowed")));
@@ -112,7 +112,7 @@ static void RestrictionEntry(Walk *w, const XML_Char *el, const XML_Char **atts)
 }
 
 /* A list opens or closes here: its tag is the element. */
-static void ReportList(Walk *w, quovara_apphost_kind kind, int allowed) {
+static void ReportList(Walk* w, quovara_apphost_kind kind, int allowed) {
   quovara_apphost_element element;
   memset(&element, 0, sizeof element);
   element.kind = kind;
@@ -125,8 +125,8 @@ static void ReportList(Walk *w, quovara_apphost_kind kind, int allowed) {
 
 /* Follows the element path: only the global configuration/system.webServer section
  * counts, not the per-site copies inside <location>. */
-static void XMLCALL OnStart(void *data, const XML_Char *el, const XML_Char **atts) {
-  Walk *w = data;
+static void XMLCALL OnStart(void* data, const XML_Char* el, const XML_Char** atts) {
+  Walk* w = data;
   int parent = KIND_OTHER, kind = KIND_OTHER;
   if (w->depth > 0 && w->depth <= MAX_DEPTH) parent = w->kinds[w->depth - 1];
 
@@ -152,8 +152,8 @@ static void XMLCALL OnStart(void *data, const XML_Char *el, const XML_Char **att
   w->depth++;
 }
 
-static void XMLCALL OnEnd(void *data, const XML_Char *el) {
-  Walk *w = data;
+static void XMLCALL OnEnd(void* data, const XML_Char* el) {
+  Walk* w = data;
   (void)el;
   w->depth--;
   if (w->pending && w->depth == w->pendingDepth) {
@@ -169,16 +169,16 @@ static void XMLCALL OnEnd(void *data, const XML_Char *el) {
   if (kind == KIND_RESTRICTION) ReportList(w, QUOVARA_APPHOST_RESTRICTIONS_END, 0);
 }
 
-static void SetResult(quovara_apphost_result *result, quovara_apphost_code code,
-                      unsigned long line, const char *reason) {
+static void SetResult(quovara_apphost_result* result, quovara_apphost_code code, unsigned long line,
+                      const char* reason) {
   result->code = code;
   result->line = line;
   snprintf(result->reason, sizeof result->reason, "%s", reason);
 }
 
-quovara_apphost_code quovara_apphost_read(const char *text, size_t len,
-                                          quovara_apphost_element_fn fn, void *ctx,
-                                          quovara_apphost_result *result) {
+quovara_apphost_code quovara_apphost_read(const char* text, size_t len,
+                                          quovara_apphost_element_fn fn, void* ctx,
+                                          quovara_apphost_result* result) {
   quovara_apphost_result ignored;
   if (result == NULL) result = &ignored;
   memset(result, 0, sizeof *result);
@@ -210,8 +210,7 @@ quovara_apphost_code quovara_apphost_read(const char *text, size_t len,
   } else if (w.stopped) {
     SetResult(result, QUOVARA_APPHOST_STOPPED, 0, "stopped by the caller");
   } else if (status == XML_STATUS_ERROR) {
-    SetResult(result, QUOVARA_APPHOST_MALFORMED,
-              (unsigned long)XML_GetCurrentLineNumber(w.parser),
+    SetResult(result, QUOVARA_APPHOST_MALFORMED, (unsigned long)XML_GetCurrentLineNumber(w.parser),
               XML_ErrorString(XML_GetErrorCode(w.parser)));
   }
   free(w.strings);
@@ -222,13 +221,13 @@ quovara_apphost_code quovara_apphost_read(const char *text, size_t len,
 /* ---- applying the lists ---- */
 
 typedef struct {
-  char *name; /* filters: the name; restrictions: NULL */
-  char *path;
+  char* name; /* filters: the name; restrictions: NULL */
+  char* path;
   int allowed;
 } Entry;
 
 typedef struct {
-  Entry *items;
+  Entry* items;
   size_t count;
   size_t capacity;
 } List;
@@ -240,39 +239,39 @@ typedef struct {
   int nomem;
 } Lists;
 
-static char *Copy(const char *text) {
+static char* Copy(const char* text) {
   size_t len = strlen(text) + 1;
-  char *copy = malloc(len);
+  char* copy = malloc(len);
   return copy != NULL ? memcpy(copy, text, len) : NULL;
 }
 
-static void FreeEntry(Entry *e) {
+static void FreeEntry(Entry* e) {
   free(e->name);
   free(e->path);
 }
 
-static void Clear(List *list) {
+static void Clear(List* list) {
   for (size_t i = 0; i < list->count; ++i) FreeEntry(&list->items[i]);
   list->count = 0;
 }
 
 /* Removes entry i, keeping the others in order. */
-static void Delete(List *list, size_t i) {
+static void Delete(List* list, size_t i) {
   FreeEntry(&list->items[i]);
   memmove(&list->items[i], &list->items[i + 1], (list->count - i - 1) * sizeof(Entry));
   list->count--;
 }
 
 /* Appends an entry with copies of name (may be NULL) and path; 0 when out of memory. */
-static int Push(List *list, const char *name, const char *path, int allowed) {
+static int Push(List* list, const char* name, const char* path, int allowed) {
   if (list->count == list->capacity) {
     size_t capacity = list->capacity == 0 ? 8 : list->capacity * 2;
-    Entry *bigger = realloc(list->items, capacity * sizeof(Entry));
+    Entry* bigger = realloc(list->items, capacity * sizeof(Entry));
     if (bigger == NULL) return 0;
     list->items = bigger;
     list->capacity = capacity;
   }
-  Entry *e = &list->items[list->count];
+  Entry* e = &list->items[list->count];
   e->name = name != NULL ? Copy(name) : NULL;
   e->path = Copy(path);
   e->allowed = allowed;
@@ -284,8 +283,8 @@ static int Push(List *list, const char *name, const char *path, int allowed) {
   return 1;
 }
 
-static int Apply(const quovara_apphost_element *element, void *ctx) {
-  Lists *lists = ctx;
+static int Apply(const quovara_apphost_element* element, void* ctx) {
+  Lists* lists = ctx;
   List *filters = &lists->filters, *restrictions = &lists->restrictions;
   size_t i;
   switch (element->kind) {
@@ -331,16 +330,16 @@ static int Apply(const quovara_apphost_element *element, void *ctx) {
 }
 
 /* Whether the restriction list lets the library at that path run. */
-static int Allowed(const Lists *lists, const char *path) {
+static int Allowed(const Lists* lists, const char* path) {
   for (size_t i = 0; i < lists->restrictions.count; ++i)
     if (strcmp(lists->restrictions.items[i].path, path) == 0)
       return lists->restrictions.items[i].allowed;
   return lists->notListedAllowed;
 }
 
-quovara_apphost_code quovara_apphost_list_filters(const char *text, size_t len,
-                                                  quovara_apphost_filter_fn fn, void *ctx,
-                                                  quovara_apphost_result *result) {
+quovara_apphost_code quovara_apphost_list_filters(const char* text, size_t len,
+                                                  quovara_apphost_filter_fn fn, void* ctx,
+                                                  quovara_apphost_result* result) {
   quovara_apphost_result ignored;
   if (result == NULL) result = &ignored;
   Lists lists;
@@ -351,7 +350,7 @@ quovara_apphost_code quovara_apphost_list_filters(const char *text, size_t len,
     code = result->code;
   }
   for (size_t i = 0; code == QUOVARA_APPHOST_OK && i < lists.filters.count; ++i) {
-    const Entry *f = &lists.filters.items[i];
+    const Entry* f = &lists.filters.items[i];
     if (fn(f->name, f->path, Allowed(&lists, f->path), ctx) != 0) {
       SetResult(result, QUOVARA_APPHOST_STOPPED, 0, "stopped by the caller");
       code = result->code;

@@ -27,36 +27,36 @@ extern "C" {
 
 typedef enum {
   QUOVARA_APPHOST_OK = 0,
-  QUOVARA_APPHOST_MALFORMED,  /* not well-formed XML: result.line and result.reason */
+  QUOVARA_APPHOST_MALFORMED, /* not well-formed XML: result.line and result.reason */
   QUOVARA_APPHOST_NO_MEMORY,
-  QUOVARA_APPHOST_STOPPED     /* a callback returned non-zero */
+  QUOVARA_APPHOST_STOPPED /* a callback returned non-zero */
 } quovara_apphost_code;
 
 /* Why a read failed; code QUOVARA_APPHOST_OK and an empty reason after a success. */
 typedef struct {
   quovara_apphost_code code;
-  unsigned long line;  /* 1-based line of the XML error, else 0 */
-  char reason[128];    /* expat's description of the XML error ("mismatched tag") */
+  unsigned long line; /* 1-based line of the XML error, else 0 */
+  char reason[128];   /* expat's description of the XML error ("mismatched tag") */
 } quovara_apphost_result;
 
 typedef enum {
-  QUOVARA_APPHOST_FILTERS,             /* <isapiFilters>: the list opens */
-  QUOVARA_APPHOST_FILTERS_END,         /* </isapiFilters>: the list closes */
-  QUOVARA_APPHOST_FILTER,              /* <filter name path> */
-  QUOVARA_APPHOST_FILTER_REMOVE,       /* <remove name> */
-  QUOVARA_APPHOST_FILTER_CLEAR,        /* <clear> */
-  QUOVARA_APPHOST_RESTRICTIONS,        /* <isapiCgiRestriction notListedIsapisAllowed> */
-  QUOVARA_APPHOST_RESTRICTIONS_END,    /* </isapiCgiRestriction> */
-  QUOVARA_APPHOST_RESTRICTION,         /* <add path allowed> */
-  QUOVARA_APPHOST_RESTRICTION_REMOVE,  /* <remove path> */
-  QUOVARA_APPHOST_RESTRICTION_CLEAR    /* <clear> */
+  QUOVARA_APPHOST_FILTERS,            /* <isapiFilters>: the list opens */
+  QUOVARA_APPHOST_FILTERS_END,        /* </isapiFilters>: the list closes */
+  QUOVARA_APPHOST_FILTER,             /* <filter name path> */
+  QUOVARA_APPHOST_FILTER_REMOVE,      /* <remove name> */
+  QUOVARA_APPHOST_FILTER_CLEAR,       /* <clear> */
+  QUOVARA_APPHOST_RESTRICTIONS,       /* <isapiCgiRestriction notListedIsapisAllowed> */
+  QUOVARA_APPHOST_RESTRICTIONS_END,   /* </isapiCgiRestriction> */
+  QUOVARA_APPHOST_RESTRICTION,        /* <add path allowed> */
+  QUOVARA_APPHOST_RESTRICTION_REMOVE, /* <remove path> */
+  QUOVARA_APPHOST_RESTRICTION_CLEAR   /* <clear> */
 } quovara_apphost_kind;
 
 /* One element of the two lists. */
 typedef struct {
   quovara_apphost_kind kind;
-  const char *name;   /* FILTER, FILTER_REMOVE: the name attribute, NULL when absent */
-  const char *path;   /* FILTER, RESTRICTION, RESTRICTION_REMOVE: the path, NULL when absent */
+  const char* name; /* FILTER, FILTER_REMOVE: the name attribute, NULL when absent */
+  const char* path; /* FILTER, RESTRICTION, RESTRICTION_REMOVE: the path, NULL when absent */
   /* RESTRICTION: allowed="true"; RESTRICTIONS: notListedIsapisAllowed="true" (the value
    * without case); else 0. */
   int allowed;
@@ -69,18 +69,18 @@ typedef struct {
 } quovara_apphost_element;
 
 /* Called once per element of the two lists, in file order. */
-typedef int (*quovara_apphost_element_fn)(const quovara_apphost_element *element, void *ctx);
+typedef int (*quovara_apphost_element_fn)(const quovara_apphost_element* element, void* ctx);
 
 /* Called once per registered filter, in file order: name and path ("" when the attribute
  * is missing) and whether the restriction list allows its path. */
-typedef int (*quovara_apphost_filter_fn)(const char *name, const char *path, int allowed,
-                                         void *ctx);
+typedef int (*quovara_apphost_filter_fn)(const char* name, const char* path, int allowed,
+                                         void* ctx);
 
 /* Parses text[0..len) and calls fn for each element; returns the result's code (result
  * may be NULL). A malformed text stops the walk where expat finds the fault. */
-quovara_apphost_code quovara_apphost_read(const char *text, size_t len,
-                                          quovara_apphost_element_fn fn, void *ctx,
-                                          quovara_apphost_result *result);
+quovara_apphost_code quovara_apphost_read(const char* text, size_t len,
+                                          quovara_apphost_element_fn fn, void* ctx,
+                                          quovara_apphost_result* result);
 
 /* The filters that stay in the global isapiFilters list: each <filter> in file order,
  * less those a later <remove> of its name (without ASCII case; the first such filter)
@@ -89,9 +89,9 @@ quovara_apphost_code quovara_apphost_read(const char *text, size_t len,
  * with allowed="true"; a path with no entry takes notListedIsapisAllowed of the last
  * <isapiCgiRestriction>, false when there is none. Nothing is reported unless the whole
  * text is well-formed; returns the result's code. */
-quovara_apphost_code quovara_apphost_list_filters(const char *text, size_t len,
-                                                  quovara_apphost_filter_fn fn, void *ctx,
-                                                  quovara_apphost_result *result);
+quovara_apphost_code quovara_apphost_list_filters(const char* text, size_t len,
+                                                  quovara_apphost_filter_fn fn, void* ctx,
+                                                  quovara_apphost_result* result);
 
 #ifdef __cplusplus
 }

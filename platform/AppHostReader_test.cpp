@@ -36,8 +36,8 @@ std::string AllowEntry(const std::string& path, bool allowed = true) {
 std::string IisConfig(const std::string& filters, const std::string& restrictions,
                       const std::string& restrictionAttributes = "") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n"
-         "  <system.webServer>\n    <isapiFilters>\n" + filters +
-         "    </isapiFilters>\n    <security>\n      <isapiCgiRestriction" +
+         "  <system.webServer>\n    <isapiFilters>\n" +
+         filters + "    </isapiFilters>\n    <security>\n      <isapiCgiRestriction" +
          restrictionAttributes + ">\n" + restrictions +
          "      </isapiCgiRestriction>\n    </security>\n  </system.webServer>\n"
          "</configuration>\n";
@@ -61,6 +61,7 @@ struct ListCase {
   const char* reason;
 };
 
+// clang-format off
 const ListCase kCases[] = {
     // The cases of the nginx module's end-to-end table.
     {"filter in a site's location section",
@@ -147,6 +148,7 @@ const ListCase kCases[] = {
            "</isapiFilters></system.webServer></configuration>"),
      {"u|/u|refused"}, 0, ""},
 };
+// clang-format on
 
 class AppHostListTest : public ::testing::TestWithParam<ListCase> {};
 
@@ -179,10 +181,10 @@ struct Trace {
   int stopAfter = -1;
 
   static int OnElement(const quovara_apphost_element* e, void* ctx) {
-    static const char* const kKinds[] = {
-        "filters", "filters-end", "filter", "filter-remove", "filter-clear",
-        "restrictions", "restrictions-end", "restriction", "restriction-remove",
-        "restriction-clear"};
+    static const char* const kKinds[] = {"filters",          "filters-end",  "filter",
+                                         "filter-remove",    "filter-clear", "restrictions",
+                                         "restrictions-end", "restriction",  "restriction-remove",
+                                         "restriction-clear"};
     Trace* t = static_cast<Trace*>(ctx);
     t->lines.push_back(std::string(kKinds[e->kind]) + " line " + std::to_string(e->line) +
                        " name " + (e->name != nullptr ? e->name : "-") + " path " +
@@ -211,9 +213,9 @@ TEST(AppHostReaderTest, EachElementComesWithItsBytes) {
       " </system.webServer>\r\n"
       "</configuration>\r\n";
   quovara_apphost_result result;
-  ASSERT_EQ(quovara_apphost_read(trace.text.data(), trace.text.size(), Trace::OnElement, &trace,
-                                 &result),
-            QUOVARA_APPHOST_OK);
+  ASSERT_EQ(
+      quovara_apphost_read(trace.text.data(), trace.text.size(), Trace::OnElement, &trace, &result),
+      QUOVARA_APPHOST_OK);
   EXPECT_EQ(trace.lines,
             (std::vector<std::string>{
                 "filters line 4 name - path - allowed 0 [<isapiFilters>]",

@@ -110,7 +110,8 @@ int AtomicFile::Replace(const std::string& path, std::string_view contents) cons
     // Keeping the owner needs the right to give files away; without it the writer owns
     // the new file, with the old permission bits.
     if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* best effort */ }
+      if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* best effort */
+      }
     }
   }
   if (int fault = Ask(Step::kRename)) return finish(fault);

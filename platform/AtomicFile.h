@@ -3,7 +3,8 @@
 //
 // Replace() writes the new contents to a temporary file in the target's folder, flushes
 // it to the disk, gives it the target's permission bits and access ACL (and owner, where
-// allowed) and renames it over the target. A symbolic link is followed: the file it names is replaced.
+// allowed) and renames it over the target. A symbolic link is followed: the file it names is
+// replaced.
 //
 // Tests reach every step through the fault seam: a hook asked before each step may let
 // it run, make it fail as the system would (the temporary file is removed and the error

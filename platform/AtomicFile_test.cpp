@@ -4,10 +4,10 @@
 #include <acl/libacl.h>
 #include <gtest/gtest.h>
 
-#include "platform/testing/TempFolder.h"
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "platform/testing/TempFolder.h"
 
 #include <cerrno>
 #include <filesystem>
@@ -22,14 +22,17 @@ namespace fs = std::filesystem;
 class AtomicFileTest : public ::testing::Test {
  protected:
   static std::string Read(const std::string& path) { return testing::ReadFile(path); }
-  static void Write(const std::string& path, const std::string& text) { testing::WriteFile(path, text); }
+  static void Write(const std::string& path, const std::string& text) {
+    testing::WriteFile(path, text);
+  }
   static mode_t ModeOf(const std::string& path) {
     struct stat st {};
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
   }
   size_t FilesInFolder() const {
-    return static_cast<size_t>(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
   }
 
   testing::TempFolder temp_{"atomic"};
@@ -92,7 +95,11 @@ TEST_F(AtomicFileTest, AnInterruptedReplacementLeavesOneWholeFile) {
   const std::string newText(3 * AtomicFile::kChunkSize + 17, 'n');
   std::vector<AtomicFile::Step> steps;
   Write(path_, oldText);
-  ASSERT_EQ(AtomicFile([&](AtomicFile::Step s) { steps.push_back(s); return 0; }).Replace(path_, newText), 0);
+  ASSERT_EQ(AtomicFile([&](AtomicFile::Step s) {
+              steps.push_back(s);
+              return 0;
+            }).Replace(path_, newText),
+            0);
   ASSERT_EQ(steps.size(), 9u);  // create, 4 writes, flush, mode, rename, folder sync
   const size_t renameAt = 7;
   ASSERT_EQ(steps[renameAt], AtomicFile::Step::kRename);

@@ -1,11 +1,11 @@
 // FolderAcl: the grant over libacl.
 #include "platform/FolderAcl.h"
 
+#include <acl/libacl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
-#include <acl/libacl.h>
 
 #include <vector>
 
@@ -73,7 +73,8 @@ bool IsBaseEntry(acl_entry_t entry) {
 template <typename Keep>
 bool CopyEntries(acl_t from, acl_t* to, Keep keep) {
   acl_entry_t entry;
-  for (int which = ACL_FIRST_ENTRY; acl_get_entry(from, which, &entry) == 1; which = ACL_NEXT_ENTRY) {
+  for (int which = ACL_FIRST_ENTRY; acl_get_entry(from, which, &entry) == 1;
+       which = ACL_NEXT_ENTRY) {
     if (!keep(entry)) continue;
     acl_entry_t copy;
     if (acl_create_entry(to, &copy) != 0 || acl_copy_entry(copy, entry) != 0) return false;

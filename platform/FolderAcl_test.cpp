@@ -2,13 +2,13 @@
 // replaced, the default entry and its inheritance, and the grants that must fail.
 #include "platform/FolderAcl.h"
 
-#include <gtest/gtest.h>
+#include <acl/libacl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
-#include <acl/libacl.h>
 
 #include <filesystem>
 #include <fstream>

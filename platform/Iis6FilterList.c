@@ -50,8 +50,7 @@ static int Keep(Store* store, char** slot, const quovara_metabase_property* p) {
 
 static int OnProperty(const quovara_metabase_property* p, void* ctx) {
   Store* store = ctx;
-  if (p->child == 0)
-    return Is(p->name, "FilterLoadOrder") && !Keep(store, &store->loadOrder, p);
+  if (p->child == 0) return Is(p->name, "FilterLoadOrder") && !Keep(store, &store->loadOrder, p);
   Child* child = &store->children[store->count - 1];
   return Is(p->name, "FilterPath") && !Keep(store, &child->path, p);
 }

@@ -15,9 +15,9 @@ namespace {
 
 // Asks for the map in 2 MB pages where the kernel can give them: a file such as a database
 // index is read at random all over, and with small pages most of those reads also miss
-// the address translation caches. Takes effect for the parts of the file that the page cache does not
-// hold yet (a file at rest, as a server finds it at start) on kernels that keep such
-// files in large pages; elsewhere it does nothing. A hint only: failure is ignored.
+// the address translation caches. Takes effect for the parts of the file that the page cache does
+// not hold yet (a file at rest, as a server finds it at start) on kernels that keep such files in
+// large pages; elsewhere it does nothing. A hint only: failure is ignored.
 void AdviseLargePages(void* view, uint64_t size) {
 #ifdef MADV_HUGEPAGE
   ::madvise(view, size, MADV_HUGEPAGE);

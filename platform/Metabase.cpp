@@ -23,7 +23,9 @@ bool SameName(const std::string& a, const std::string& b) {
 }  // namespace
 
 Metabase::Metabase(std::string storePath, MetabaseNode node, bool isContainer, bool isNew)
-    : storePath_(std::move(storePath)), node_(std::move(node)), isContainer_(isContainer),
+    : storePath_(std::move(storePath)),
+      node_(std::move(node)),
+      isContainer_(isContainer),
       isNew_(isNew) {}
 
 std::unique_ptr<Metabase> Metabase::Bind(const std::string& adsPath, const std::string& storePath) {

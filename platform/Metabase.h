@@ -24,8 +24,8 @@ class Metabase {
 
   // Binds the object at `adsPath` (ADsGetObject); nullptr when the path is not the filters
   // container (compared without case) or the store file cannot be read.
-  static std::unique_ptr<Metabase> Bind(const std::string& adsPath,
-                                        const std::string& storePath = MetabaseStore::DefaultPath());
+  static std::unique_ptr<Metabase> Bind(
+      const std::string& adsPath, const std::string& storePath = MetabaseStore::DefaultPath());
 
   // Creates the store at `storePath` with an empty FilterLoadOrder text; keeps an existing
   // store as it is. False when the file cannot be written or an existing one is malformed.
@@ -53,10 +53,10 @@ class Metabase {
   Metabase(std::string storePath, MetabaseNode node, bool isContainer, bool isNew);
 
   std::string storePath_;
-  MetabaseNode node_;         // the property cache
+  MetabaseNode node_;              // the property cache
   std::set<std::string> changed_;  // lower-cased names Put since binding
   bool isContainer_;
-  bool isNew_;                // created, not yet in the store
+  bool isNew_;  // created, not yet in the store
 };
 
 }  // namespace quovara

@@ -12,17 +12,17 @@
 
 /* The walk's own state, on the stack of quovara_metabase_read. */
 typedef struct {
-  const char *text;
+  const char* text;
   size_t len;
-  const quovara_metabase_callbacks *callbacks;
-  void *ctx;
-  quovara_metabase_result *result;
-  char *scratch; /* the current line's names and unescaped text, NUL-terminated */
+  const quovara_metabase_callbacks* callbacks;
+  void* ctx;
+  quovara_metabase_result* result;
+  char* scratch;                /* the current line's names and unescaped text, NUL-terminated */
   quovara_metabase_child child; /* the open section; number 0 before the first */
 } Walk;
 
-static void SetResult(quovara_metabase_result *result, quovara_metabase_code code, size_t line,
-                      const char *format, ...) {
+static void SetResult(quovara_metabase_result* result, quovara_metabase_code code, size_t line,
+                      const char* format, ...) {
   result->code = code;
   result->line = line;
   if (format == NULL) {
@@ -38,7 +38,7 @@ static void SetResult(quovara_metabase_result *result, quovara_metabase_code cod
 static int IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 /* Why name[0..len) cannot name a `what` ("property name", ...), or NULL when it can. */
-static const char *NameFault(const char *name, size_t len) {
+static const char* NameFault(const char* name, size_t len) {
   if (len == 0) return "empty";
   if (IsBlank(name[0])) return "blank at the start of the";
   if (IsBlank(name[len - 1])) return "blank at the end of the";
@@ -53,11 +53,11 @@ static const char *NameFault(const char *name, size_t len) {
   return NULL;
 }
 
-int quovara_metabase_is_valid_name(const char *name, size_t len) {
+int quovara_metabase_is_valid_name(const char* name, size_t len) {
   return NameFault(name, len) == NULL;
 }
 
-int quovara_metabase_is_valid_class(const char *name, size_t len) {
+int quovara_metabase_is_valid_class(const char* name, size_t len) {
   if (NameFault(name, len) != NULL) return 0;
   for (size_t i = 0; i < len; ++i)
     if (IsBlank(name[i])) return 0;
@@ -65,11 +65,11 @@ int quovara_metabase_is_valid_class(const char *name, size_t len) {
 }
 
 /* Checks a name and copies it to out; 0 (result set) when it is not valid. */
-static int TakeName(Walk *w, const quovara_metabase_line *line, quovara_metabase_span at,
-                    const char *what, char *out) {
-  const char *name = w->text + at.start;
+static int TakeName(Walk* w, const quovara_metabase_line* line, quovara_metabase_span at,
+                    const char* what, char* out) {
+  const char* name = w->text + at.start;
   size_t len = at.end - at.start;
-  const char *fault = NameFault(name, len);
+  const char* fault = NameFault(name, len);
   if (fault != NULL) {
     SetResult(w->result, QUOVARA_METABASE_MALFORMED, line->number, "%s %s \"%.*s\"", fault, what,
               len > 64 ? 64 : (int)len, name);
@@ -81,8 +81,8 @@ static int TakeName(Walk *w, const quovara_metabase_line *line, quovara_metabase
 }
 
 /* Unescapes raw[0..len) into out; 0 (result set) when an escape is malformed. */
-static int Unescape(Walk *w, const quovara_metabase_line *line, const char *raw, size_t len,
-                    char *out, size_t *outLen) {
+static int Unescape(Walk* w, const quovara_metabase_line* line, const char* raw, size_t len,
+                    char* out, size_t* outLen) {
   size_t o = 0;
   for (size_t i = 0; i < len; ++i) {
     char c = raw[i];
@@ -108,8 +108,8 @@ static int Unescape(Walk *w, const quovara_metabase_line *line, const char *raw,
 }
 
 /* A decimal 32-bit unsigned number; 0 (result set) when it is not one. */
-static int ParseNumber(Walk *w, const quovara_metabase_line *line, const char *raw, size_t len,
-                       uint32_t *number) {
+static int ParseNumber(Walk* w, const quovara_metabase_line* line, const char* raw, size_t len,
+                       uint32_t* number) {
   unsigned long long value = 0;
   if (len == 0) {
     SetResult(w->result, QUOVARA_METABASE_MALFORMED, line->number, "empty number");
@@ -133,35 +133,35 @@ static int ParseNumber(Walk *w, const quovara_metabase_line *line, const char *r
 }
 
 /* 1 when a callback's return lets the walk go on, else 0 (result set). */
-static int Continue(Walk *w, size_t line, int fn_result) {
+static int Continue(Walk* w, size_t line, int fn_result) {
   if (fn_result == 0) return 1;
   SetResult(w->result, QUOVARA_METABASE_STOPPED, line, "stopped by the caller");
   return 0;
 }
 
-static int EndChild(Walk *w, size_t end, size_t lineNumber) {
+static int EndChild(Walk* w, size_t end, size_t lineNumber) {
   if (w->child.number == 0 || w->callbacks->child_end == NULL) return 1;
   w->child.whole.end = end;
   return Continue(w, lineNumber, w->callbacks->child_end(&w->child, w->ctx));
 }
 
 /* "[CLASS NAME]": ends the open child and opens the next. */
-static int ReadSection(Walk *w, const quovara_metabase_line *line) {
-  const char *s = w->text + line->text.start;
+static int ReadSection(Walk* w, const quovara_metabase_line* line) {
+  const char* s = w->text + line->text.start;
   size_t len = line->text.end - line->text.start;
   if (len < 2 || s[len - 1] != ']') {
     SetResult(w->result, QUOVARA_METABASE_MALFORMED, line->number,
               "section line does not end in \"]\"");
     return 0;
   }
-  const char *space = memchr(s + 1, ' ', len - 2);
+  const char* space = memchr(s + 1, ' ', len - 2);
   if (space == NULL) {
     SetResult(w->result, QUOVARA_METABASE_MALFORMED, line->number,
               "section line has no blank between the class and the name");
     return 0;
   }
   if (!EndChild(w, line->text.start, line->number)) return 0;
-  quovara_metabase_child *c = &w->child;
+  quovara_metabase_child* c = &w->child;
   c->number++;
   c->line = *line;
   c->class_at.start = line->text.start + 1;
@@ -171,12 +171,12 @@ static int ReadSection(Walk *w, const quovara_metabase_line *line) {
   c->whole.start = line->text.start;
   c->whole.end = line->next;
   /* The section's strings stand at the front of the scratch; properties use the rest. */
-  char *className = w->scratch;
-  char *name = className + (c->class_at.end - c->class_at.start) + 1;
+  char* className = w->scratch;
+  char* name = className + (c->class_at.end - c->class_at.start) + 1;
   if (!TakeName(w, line, c->class_at, "class name", className) ||
       !TakeName(w, line, c->name_at, "child name", name))
     return 0;
-  for (const char *p = className; *p != '\0'; ++p) {
+  for (const char* p = className; *p != '\0'; ++p) {
     if (IsBlank(*p)) {
       SetResult(w->result, QUOVARA_METABASE_MALFORMED, line->number,
                 "blank in the class name \"%s\"", className);
@@ -190,10 +190,10 @@ static int ReadSection(Walk *w, const quovara_metabase_line *line) {
 }
 
 /* "NAME=S:TEXT" or "NAME=I:NUMBER". */
-static int ReadProperty(Walk *w, const quovara_metabase_line *line, char *scratch) {
-  const char *s = w->text + line->text.start;
+static int ReadProperty(Walk* w, const quovara_metabase_line* line, char* scratch) {
+  const char* s = w->text + line->text.start;
   size_t len = line->text.end - line->text.start;
-  const char *eq = memchr(s, '=', len);
+  const char* eq = memchr(s, '=', len);
   if (eq == NULL) {
     SetResult(w->result, QUOVARA_METABASE_MALFORMED, line->number,
               "line is neither a section, a property nor a comment (no \"=\")");
@@ -205,7 +205,7 @@ static int ReadProperty(Walk *w, const quovara_metabase_line *line, char *scratc
   p.line = *line;
   p.name_at.start = line->text.start;
   p.name_at.end = line->text.start + (size_t)(eq - s);
-  char *name = scratch;
+  char* name = scratch;
   if (!TakeName(w, line, p.name_at, "property name", name)) return 0;
   size_t rest = len - (size_t)(eq - s) - 1;
   if (rest < 2 || eq[2] != ':' || (eq[1] != 'S' && eq[1] != 'I')) {
@@ -216,10 +216,10 @@ static int ReadProperty(Walk *w, const quovara_metabase_line *line, char *scratc
   p.name = name;
   p.value_at.start = p.name_at.end + 3;
   p.value_at.end = line->text.end;
-  const char *raw = eq + 3;
+  const char* raw = eq + 3;
   size_t rawLen = rest - 2;
   if (eq[1] == 'S') {
-    char *text = name + (p.name_at.end - p.name_at.start) + 1;
+    char* text = name + (p.name_at.end - p.name_at.start) + 1;
     p.type = QUOVARA_METABASE_TEXT;
     if (!Unescape(w, line, raw, rawLen, text, &p.text_len)) return 0;
     p.text = text;
@@ -231,9 +231,9 @@ static int ReadProperty(Walk *w, const quovara_metabase_line *line, char *scratc
   return Continue(w, line->number, w->callbacks->property(&p, w->ctx));
 }
 
-quovara_metabase_code quovara_metabase_read(const char *text, size_t len,
-                                            const quovara_metabase_callbacks *callbacks,
-                                            void *ctx, quovara_metabase_result *result) {
+quovara_metabase_code quovara_metabase_read(const char* text, size_t len,
+                                            const quovara_metabase_callbacks* callbacks, void* ctx,
+                                            quovara_metabase_result* result) {
   static const quovara_metabase_callbacks kNone = {NULL, NULL, NULL};
   quovara_metabase_result ignored;
   Walk w;
@@ -258,8 +258,8 @@ quovara_metabase_code quovara_metabase_read(const char *text, size_t len,
   int ok = 1;
   line.number = 0;
   while (ok && pos < len) {
-    const char *start = text + pos;
-    const char *nl = memchr(start, '\n', len - pos);
+    const char* start = text + pos;
+    const char* nl = memchr(start, '\n', len - pos);
     size_t end = nl != NULL ? (size_t)(nl - text) : len;
     line.number++;
     line.text.start = pos;
@@ -276,9 +276,9 @@ quovara_metabase_code quovara_metabase_read(const char *text, size_t len,
       ok = ReadSection(&w, &line);
     } else {
       /* Behind the open section's two names. */
-      char *scratch = w.scratch;
+      char* scratch = w.scratch;
       if (w.child.number != 0)
-        scratch = (char *)w.child.name + (w.child.name_at.end - w.child.name_at.start) + 1;
+        scratch = (char*)w.child.name + (w.child.name_at.end - w.child.name_at.start) + 1;
       ok = ReadProperty(&w, &line, scratch);
     }
   }
@@ -287,13 +287,13 @@ quovara_metabase_code quovara_metabase_read(const char *text, size_t len,
   return w.result->code;
 }
 
-quovara_metabase_code quovara_metabase_read_file(const char *path,
-                                                 const quovara_metabase_callbacks *callbacks,
-                                                 void *ctx, quovara_metabase_result *result) {
+quovara_metabase_code quovara_metabase_read_file(const char* path,
+                                                 const quovara_metabase_callbacks* callbacks,
+                                                 void* ctx, quovara_metabase_result* result) {
   quovara_metabase_result ignored;
   if (result == NULL) result = &ignored;
   memset(result, 0, sizeof *result);
-  char *text;
+  char* text;
   size_t size;
   int error = quovara_read_whole_file(path, 0, 0, &text, &size);
   if (error == ENOMEM) {

@@ -1,8 +1,8 @@
 // Tests of the IIS 6 store's one parser: the editor's MetabaseStore and the web server
 // host's filter listing read one table of stores and must agree on each, and the walk
 // reports each element at its own bytes.
-#include "platform/AsciiText.h"
 #include "platform/MetabaseReader.h"
+#include "platform/AsciiText.h"
 
 #include <ctype.h>
 #include <errno.h>
@@ -36,6 +36,7 @@ struct StoreCase {
 
 const std::string kHead = "FilterLoadOrder=S:f.so\n[IIsFilter f.so]\n";
 
+// clang-format off
 const StoreCase kCases[] = {
     {"well-formed", kHead + "FilterPath=S:/x.so\nFilterFlags=I:131072\n", 0, "",
      {{"f.so", "/x.so"}}},
@@ -112,6 +113,7 @@ const StoreCase kCases[] = {
      "[IIsFilter b.so]\nFilterPath=S:/b\n",
      0, "", {{"b.so", "/b"}, {"a.so", "/a"}}},
 };
+// clang-format on
 
 class StoreTableTest : public ::testing::TestWithParam<StoreCase> {};
 
@@ -166,7 +168,7 @@ struct Trace {
   static int OnProperty(const quovara_metabase_property* p, void* ctx) {
     Trace* t = static_cast<Trace*>(ctx);
     std::string value = p->type == QUOVARA_METABASE_TEXT ? "text " + std::string(p->text)
-                                                          : "number " + std::to_string(p->number);
+                                                         : "number " + std::to_string(p->number);
     t->lines.push_back("property " + std::to_string(p->child) + " line " +
                        std::to_string(p->line.number) + " [" + t->At(p->line.text) + "] name [" +
                        t->At(p->name_at) + "] value [" + t->At(p->value_at) + "] " + value +
@@ -254,8 +256,8 @@ TEST(MetabaseReaderTest, AMissingFileIsUnreadableWithItsErrno) {
 TEST(MetabaseReaderTest, NamesFollowOneRule) {
   for (const char* good : {"a", "My Filter.so", "x;y", "a[b"})
     EXPECT_TRUE(MetabaseStore::IsValidName(good)) << good;
-  for (const std::string& bad : std::vector<std::string>{"", " a", "a ", "\ta", "a\t", ";a", "[a", "a]b", "a=b", "a\nb", "a\rb",
-                          "a\0b"s})
+  for (const std::string& bad : std::vector<std::string>{"", " a", "a ", "\ta", "a\t", ";a", "[a",
+                                                         "a]b", "a=b", "a\nb", "a\rb", "a\0b"s})
     EXPECT_FALSE(MetabaseStore::IsValidName(bad)) << bad;
   EXPECT_TRUE(MetabaseStore::IsValidClass("IIsFilter"));
   EXPECT_FALSE(MetabaseStore::IsValidClass("IIs Filter"));

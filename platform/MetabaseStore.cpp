@@ -3,9 +3,9 @@
 
 #include <sstream>
 
+#include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/MachinePaths.h"
-#include "platform/AsciiText.h"
 #include "platform/MetabaseReader.h"
 #include "platform/WholeFile.h"
 
@@ -19,10 +19,14 @@ bool SameName(const std::string& a, const std::string& b) {
 std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }

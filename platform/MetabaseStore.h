@@ -36,8 +36,8 @@ struct MetabaseProperty {
 };
 
 struct MetabaseNode {
-  std::string className;  // "IIsFilters" for the container
-  std::string name;       // empty for the container
+  std::string className;                     // "IIsFilters" for the container
+  std::string name;                          // empty for the container
   std::vector<MetabaseProperty> properties;  // in file order
 
   // The property called `name` (without case), or nullptr.

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/TempFolder.h"
 #include <stdlib.h>
+#include "platform/testing/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -62,18 +62,20 @@ TEST_F(MetabaseTest, StoreTextRoundTripsTextsAndNumbers) {
 
 TEST_F(MetabaseTest, MalformedStoresAreRefused) {
   const char* texts[] = {
-      "FilterLoadOrder=X:1\n", "FilterLoadOrder\n",  "[IIsFilter]\n",    "[IIsFilter name\n",
-      "FilterFlags=I:12x\n",   "FilterFlags=I:\n",   "FilterPath=S:a\\q\n", "FilterPath=S:a\\\n",
-      "=S:x\n",                "FilterFlags=I:99999999999\n",
+      "FilterLoadOrder=X:1\n",       "FilterLoadOrder\n",   "[IIsFilter]\n",
+      "[IIsFilter name\n",           "FilterFlags=I:12x\n", "FilterFlags=I:\n",
+      "FilterPath=S:a\\q\n",         "FilterPath=S:a\\\n",  "=S:x\n",
+      "FilterFlags=I:99999999999\n",
   };
   for (const char* text : texts) {
     MetabaseStore store;
     EXPECT_FALSE(store.Parse(text)) << text;
     WriteStore(text);
     EXPECT_EQ(BindFilters(), nullptr) << text;
-    EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), [](const char*, const char*, void*) { return 0; },
-                                        nullptr, nullptr),
-              -1)
+    EXPECT_EQ(
+        quovara_iis6_list_filters(
+            store_.c_str(), [](const char*, const char*, void*) { return 0; }, nullptr, nullptr),
+        -1)
         << text;
   }
 }
@@ -146,7 +148,8 @@ int Collect(const char* name, const char* path, void* ctx) {
 
 TEST_F(MetabaseTest, CListingFollowsTheLoadOrder) {
   MetabaseStore store;
-  store.container.Set("FilterLoadOrder", std::string(" B.so ,a.so,,none.so,nopath.so,A.so,numeric.so"));
+  store.container.Set("FilterLoadOrder",
+                      std::string(" B.so ,a.so,,none.so,nopath.so,A.so,numeric.so"));
   store.children = {
       {"IIsFilter", "A.so", {{"FilterPath", std::string("/lib/A.so")}}},
       {"IIsFilter", "B.so", {{"FilterPath", std::string("/lib/B\nx.so")}}},

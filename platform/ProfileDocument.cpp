@@ -150,8 +150,7 @@ bool ProfileDocument::HasKey(std::string_view section, std::string_view key) con
 }
 
 std::string ProfileDocument::GetString(std::string_view section, std::string_view key,
-                                       std::string_view defaultValue,
-                                       size_t bufferSize) const {
+                                       std::string_view defaultValue, size_t bufferSize) const {
   size_t line = FindKey(section, key);
   if (line == SIZE_MAX) return Cut(TrimRight(defaultValue), bufferSize);
   return Cut(Unquote(ParseLine(line).value), bufferSize);
@@ -202,9 +201,7 @@ bool ProfileDocument::IsWritableKey(std::string_view key) {
   return text.empty() || (text.front() != '[' && text.front() != ';');
 }
 
-bool ProfileDocument::IsWritableValue(std::string_view value) {
-  return !HasLineBreakOrNul(value);
-}
+bool ProfileDocument::IsWritableValue(std::string_view value) { return !HasLineBreakOrNul(value); }
 
 std::string ProfileDocument::LineEnd() const { return lineEnd_; }
 

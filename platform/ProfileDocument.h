@@ -129,7 +129,7 @@ class ProfileDocument {
   void EndLastLine();
   void AppendSection(std::string_view section, std::string line);
 
-  std::string bom_;  // a UTF-8 byte-order mark found before the first line
+  std::string bom_;               // a UTF-8 byte-order mark found before the first line
   std::string lineEnd_ = "\r\n";  // the end for new lines
   std::vector<Line> lines_;
 };

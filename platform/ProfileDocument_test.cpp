@@ -29,6 +29,7 @@ TEST_P(ProfileRead, GetStringGivesTheValueOrTheDefault) {
   EXPECT_EQ(document.GetString(c.section, c.key, "dflt", 260), c.expected);
 }
 
+// clang-format off
 const ReadCase kReadCases[] = {
     {"Plain", "[A]\nk=v\n", "A", "k", "v"},
     {"SectionWithoutCase", "[BaseConfig]\nIPDB=x\n", "baseconfig", "ipdb", "x"},
@@ -58,6 +59,7 @@ const ReadCase kReadCases[] = {
     {"TextAfterBracketIgnored", "[A] trailing\nk=v\n", "A", "k", "v"},
     {"BinaryJunk", "\x01\x02\xff\xfe=\x80\n[A]\n\x7f\x1b\nk=v\n", "A", "k", "v"},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return info.param.name; });
 
@@ -125,6 +127,7 @@ TEST_P(ProfileWrite, WriteStringEditsOnlyWhatItMust) {
   EXPECT_EQ(document.Text(), c.after);
 }
 
+// clang-format off
 const WriteCase kWriteCases[] = {
     {"NewFile", "", "A", "k", "v", "[A]\r\nk=v\r\n"},
     {"ReplaceKeepsKeySpellingAndLineEnd", "[A]\r\n  KEY = old \r\nz=1\r\n", "a", "key", "new",
@@ -146,6 +149,7 @@ const WriteCase kWriteCases[] = {
     {"EmptyKeyAndValue", "[A]\n", "A", "", "", "[A]\n=\n"},
     {"ValueWithEqualsAndQuotes", "", "A", "k", "a=\"b\"", "[A]\r\nk=a=\"b\"\r\n"},
 };
+// clang-format on
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileWrite, ::testing::ValuesIn(kWriteCases),
                          [](const auto& info) { return info.param.name; });
 
@@ -155,12 +159,14 @@ TEST(ProfileWrite, TextThatWouldBreakTheFileIsRefused) {
     std::string key;
     std::string value;
   };
+  // clang-format off
   const Bad bad[] = {
       {"A", "k\n", "v"},   {"A", "k\r", "v"},      {"A", "k", "v\nx=1"}, {"A", "k", "v\r"},
       {"A", "a=b", "v"},   {"A", "[B]", "v"},      {"A", "  [B", "v"},   {"A", ";c", "v"},
       {"A", " ;c", "v"},   {"A]", "k", "v"},       {"A\n", "k", "v"},
       {"A", std::string("k\0", 2), "v"},           {"A", "k", std::string("v\0w", 3)},
   };
+  // clang-format on
   for (const Bad& b : bad) {
     ProfileDocument document("[A]\nk=old\n");
     EXPECT_EQ(document.WriteString(b.section, b.key, b.value), ProfileDocument::kInvalidText)
@@ -175,6 +181,7 @@ TEST(ProfileWrite, TextThatWouldBreakTheFileIsRefused) {
 
 // The one-pass batch write gives exactly what single writes in turn give.
 TEST(ProfileWrite, WriteStringsEqualsWriteStringInTurn) {
+  // clang-format off
   const std::string starts[] = {
       "",
       "top\n",
@@ -182,6 +189,7 @@ TEST(ProfileWrite, WriteStringsEqualsWriteStringInTurn) {
       "[A]\r\n  K = 1\r\n\r\n[B]\r\nx=1\r\n[a]\r\nj=2\r\n; c\r\n\r\n[C]\r\n",
       "[B]\n[A]\n",
   };
+  // clang-format on
   const std::string keys[] = {"k", "K", " k ", "j", "new", "", "N e w", "z"};
   std::mt19937 random(5);
   for (const std::string& start : starts) {
@@ -189,7 +197,8 @@ TEST(ProfileWrite, WriteStringsEqualsWriteStringInTurn) {
       std::vector<std::string> values;
       ProfileDocument::Entries entries;
       for (int i = 0; i < 12; ++i) values.push_back("v" + std::to_string(random() % 100));
-      for (int i = 0; i < 12; ++i) entries.emplace_back(keys[random() % std::size(keys)], values[i]);
+      for (int i = 0; i < 12; ++i)
+        entries.emplace_back(keys[random() % std::size(keys)], values[i]);
       ProfileDocument single(start), batch(start);
       for (const auto& [key, value] : entries) ASSERT_EQ(single.WriteString("a", key, value), 0);
       ASSERT_EQ(batch.WriteStrings("a", entries), 0);
@@ -227,10 +236,12 @@ TEST(ProfileDelete, AllSectionsLeaveTheLinesBeforeTheFirst) {
 }
 
 TEST(ProfileText, ParsingAndPrintingKeepsEveryByte) {
+  // clang-format off
   const std::string texts[] = {
       "", "\n", "\r\n\r\n", "\r", "no end", "[A]\r\nk=v\nj=w\rx",
       std::string("\xEF\xBB\xBF[A]\0\xff\n\n", 10),
   };
+  // clang-format on
   for (const std::string& text : texts) EXPECT_EQ(ProfileDocument(text).Text(), text);
 }
 

@@ -27,16 +27,14 @@ std::string ProfileFile::GetString(const std::string& path, std::string_view sec
   return document.GetString(section, key, defaultValue, bufferSize);
 }
 
-std::vector<std::string> ProfileFile::GetSection(const std::string& path,
-                                                 std::string_view section,
+std::vector<std::string> ProfileFile::GetSection(const std::string& path, std::string_view section,
                                                  size_t bufferSize) {
   ProfileDocument document;
   Load(path, document);
   return document.GetSection(section, bufferSize);
 }
 
-std::vector<std::string> ProfileFile::GetSectionNames(const std::string& path,
-                                                      size_t bufferSize) {
+std::vector<std::string> ProfileFile::GetSectionNames(const std::string& path, size_t bufferSize) {
   ProfileDocument document;
   Load(path, document);
   return document.GetSectionNames(bufferSize);

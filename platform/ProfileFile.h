@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ProfileDocument.h"
 #include "platform/AtomicFile.h"
+#include "platform/ProfileDocument.h"
 
 namespace quovara {
 
@@ -33,18 +33,16 @@ class ProfileFile {
                                size_t bufferSize);
 
   // GetPrivateProfileSectionA: the section's lines, in file order.
-  static std::vector<std::string> GetSection(const std::string& path,
-                                             std::string_view section, size_t bufferSize);
+  static std::vector<std::string> GetSection(const std::string& path, std::string_view section,
+                                             size_t bufferSize);
 
   // GetPrivateProfileSectionNamesA.
-  static std::vector<std::string> GetSectionNames(const std::string& path,
-                                                  size_t bufferSize);
+  static std::vector<std::string> GetSectionNames(const std::string& path, size_t bufferSize);
 
   // WritePrivateProfileStringA(section, key, value): 0 or a system error code
   // (ProfileDocument::kInvalidText for text that cannot be written; nothing is written).
-  static int WriteString(const std::string& path, std::string_view section,
-                         std::string_view key, std::string_view value,
-                         const AtomicFile& file = AtomicFile());
+  static int WriteString(const std::string& path, std::string_view section, std::string_view key,
+                         std::string_view value, const AtomicFile& file = AtomicFile());
 
   // WritePrivateProfileStringA(section, NULL, NULL): deletes the section.
   static int DeleteSection(const std::string& path, std::string_view section,
@@ -52,8 +50,7 @@ class ProfileFile {
 
   // Loads `path`, runs `edit` on it and, when `edit` returns 0, replaces the file with
   // the result in one step. Returns the first non-zero code of load, edit or write.
-  static int Edit(const std::string& path,
-                  const std::function<int(ProfileDocument&)>& edit,
+  static int Edit(const std::string& path, const std::function<int(ProfileDocument&)>& edit,
                   const AtomicFile& file = AtomicFile());
 };
 

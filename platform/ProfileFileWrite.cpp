@@ -7,8 +7,7 @@
 namespace quovara {
 
 int ProfileFile::WriteString(const std::string& path, std::string_view section,
-                             std::string_view key, std::string_view value,
-                             const AtomicFile& file) {
+                             std::string_view key, std::string_view value, const AtomicFile& file) {
   return Edit(
       path, [&](ProfileDocument& document) { return document.WriteString(section, key, value); },
       file);
@@ -20,8 +19,7 @@ int ProfileFile::DeleteSection(const std::string& path, std::string_view section
       path, [&](ProfileDocument& document) { return document.DeleteSection(section); }, file);
 }
 
-int ProfileFile::Edit(const std::string& path,
-                      const std::function<int(ProfileDocument&)>& edit,
+int ProfileFile::Edit(const std::string& path, const std::function<int(ProfileDocument&)>& edit,
                       const AtomicFile& file) {
   if (path.empty()) return ENOENT;
   ProfileDocument document;

@@ -2,9 +2,9 @@
 // RegistryWrite.cpp, so that a program that only reads links no write code.
 #include "platform/Registry.h"
 
+#include "platform/MachinePaths.h"
 #include "platform/ProfileDocument.h"
 #include "platform/ProfileFile.h"
-#include "platform/MachinePaths.h"
 
 namespace quovara {
 

@@ -45,8 +45,7 @@ class Registry {
   // Writes the text value `name` under HKEY_LOCAL_MACHINE\keyPath, creating the store,
   // its folder and the key as needed. 0 on success, else a system error code (EINVAL for
   // a name or value that cannot be stored: a line break, a NUL, an "=" in the name).
-  static int SetText(const std::string& keyPath, const std::string& name,
-                     const std::string& value);
+  static int SetText(const std::string& keyPath, const std::string& name, const std::string& value);
 
   // Removes the value `name` of HKEY_LOCAL_MACHINE\keyPath. 0 on success (a missing
   // store, key or value included), else a system error code.

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/TempFolder.h"
 #include <stdlib.h>
 #include <unistd.h>
+#include "platform/testing/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -41,8 +41,9 @@ TEST_F(RegistryTest, MachinePathsHangUnderTheRoot) {
 }
 
 TEST_F(RegistryTest, KeyPathsAndValueNamesCompareWithoutCase) {
-  WriteStore("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quovara]\r\nMyConfig=/etc/quovara.ini\r\n"
-             "InstallDir=/opt/quovara\r\n");
+  WriteStore(
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quovara]\r\nMyConfig=/etc/quovara.ini\r\n"
+      "InstallDir=/opt/quovara\r\n");
   Registry key;
   ASSERT_TRUE(key.OpenKey("software\\Quovara"));
   std::string text;
@@ -73,7 +74,8 @@ TEST_F(RegistryTest, ValuesAreCutToTheBuffer) {
 }
 
 TEST_F(RegistryTest, SetTextCreatesTheStoreAndGivesBackEveryByte) {
-  const std::string values[] = {"/srv/quovara/quovara.ini", "  spaced  ", "\"quoted\"", "", "a=b;c"};
+  const std::string values[] = {"/srv/quovara/quovara.ini", "  spaced  ", "\"quoted\"", "",
+                                "a=b;c"};
   for (const std::string& value : values) {
     ASSERT_EQ(Registry::SetText("SOFTWARE\\Quovara", "MyConfig", value), 0);
     EXPECT_EQ(Registry::ReadText("software\\quovara", "myconfig"), value);

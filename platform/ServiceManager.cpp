@@ -41,7 +41,8 @@ int Run(const std::vector<std::string>& args, std::string* output) {
     close(pipeFds[1]);
     char buffer[512];
     ssize_t n;
-    while (rc == 0 && ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+    while (rc == 0 &&
+           ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
       if (n > 0) output->append(buffer, static_cast<size_t>(n));
     close(pipeFds[0]);
   }

@@ -44,16 +44,15 @@ static int quovara_read_all(int fd, size_t hint, size_t limit, char** data, size
   return 0;
 }
 
-int quovara_read_whole_file(const char* path, int flags, size_t limit, char** data,
-                            size_t* size) {
+int quovara_read_whole_file(const char* path, int flags, size_t limit, char** data, size_t* size) {
   struct stat st;
   int fd, error;
   *data = NULL;
   *size = 0;
   if (path == NULL || path[0] == '\0') return ENOENT;
   /* O_NONBLOCK: opening a FIFO must not wait for a writer; the fstat below refuses it. */
-  fd = open(path, ((flags & QUOVARA_WHOLE_FILE_WRITABLE) ? O_RDWR : O_RDONLY) | O_CLOEXEC |
-                      O_NONBLOCK);
+  fd = open(path,
+            ((flags & QUOVARA_WHOLE_FILE_WRITABLE) ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno;
   if (fstat(fd, &st) != 0) {
     error = errno;

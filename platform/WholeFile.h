@@ -23,8 +23,7 @@ extern "C" {
  * error code: ENOENT for a missing file, EISDIR for a folder, EINVAL for anything else
  * that is no regular file, EFBIG for a file larger than the limit, ENOMEM, or what open
  * and read report (EACCES when flags ask for writing and the file is read-only). */
-int quovara_read_whole_file(const char* path, int flags, size_t limit, char** data,
-                            size_t* size);
+int quovara_read_whole_file(const char* path, int flags, size_t limit, char** data, size_t* size);
 
 #ifdef __cplusplus
 }

@@ -48,10 +48,8 @@ TEST_F(WholeFileTest, RefusesWhatIsNoRegularFile) {
     std::string path;
     int error;
   } cases[] = {
-      {temp_.File("missing"), ENOENT},
-      {"", ENOENT},
-      {temp_.path(), EISDIR},
-      {fifo, EINVAL},  // would wait for a writer if it were read
+      {temp_.File("missing"), ENOENT}, {"", ENOENT},
+      {temp_.path(), EISDIR},          {fifo, EINVAL},  // would wait for a writer if it were read
       {plain + "/below", ENOTDIR},
   };
   for (const auto& c : cases) {

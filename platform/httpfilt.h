@@ -12,8 +12,8 @@
 
 #ifdef _WIN32
 
-#include <windows.h>
 #include <httpfilt.h>
+#include <windows.h>
 
 #else /* POSIX */
 
@@ -74,8 +74,8 @@ enum SF_REQ_TYPE {
 /* Statuses a filter returns from HttpFilterProc. */
 enum SF_STATUS_TYPE {
   SF_STATUS_REQ_FINISHED = 0x8000000,
-  SF_STATUS_REQ_FINISHED_KEEP_CONN, /* 0x8000001: a response was sent, keep the connection */
-  SF_STATUS_REQ_NEXT_NOTIFICATION,  /* 0x8000002: carry on, the next filter is called */
+  SF_STATUS_REQ_FINISHED_KEEP_CONN,   /* 0x8000001: a response was sent, keep the connection */
+  SF_STATUS_REQ_NEXT_NOTIFICATION,    /* 0x8000002: carry on, the next filter is called */
   SF_STATUS_REQ_HANDLED_NOTIFICATION, /* 0x8000003: carry on, no further filter is called */
   SF_STATUS_REQ_ERROR,
   SF_STATUS_REQ_READ_NEXT
@@ -123,8 +123,7 @@ typedef struct _HTTP_FILTER_CONTEXT {
   /* Copies a server variable into lpvBuffer; on a too-small buffer fails and sets the
    * size needed. */
   BOOL(WINAPI* GetServerVariable)
-  (struct _HTTP_FILTER_CONTEXT* pfc, LPSTR lpszVariableName, LPVOID lpvBuffer,
-   LPDWORD lpdwSize);
+  (struct _HTTP_FILTER_CONTEXT* pfc, LPSTR lpszVariableName, LPVOID lpvBuffer, LPDWORD lpdwSize);
   BOOL(WINAPI* AddResponseHeaders)
   (struct _HTTP_FILTER_CONTEXT* pfc, LPSTR lpszHeaders, DWORD dwReserved);
   BOOL(WINAPI* WriteClient)
@@ -211,8 +210,7 @@ typedef struct _HTTP_FILTER_AUTH_COMPLETE_INFO {
 
 /* The two exports of a filter library, and their types for lookup with dlsym. */
 BOOL WINAPI GetFilterVersion(HTTP_FILTER_VERSION* pVer);
-DWORD WINAPI HttpFilterProc(HTTP_FILTER_CONTEXT* pfc, DWORD NotificationType,
-                            VOID* pvNotification);
+DWORD WINAPI HttpFilterProc(HTTP_FILTER_CONTEXT* pfc, DWORD NotificationType, VOID* pvNotification);
 
 typedef BOOL(WINAPI* PFN_GETFILTERVERSION)(HTTP_FILTER_VERSION* pVer);
 typedef DWORD(WINAPI* PFN_HTTPFILTERPROC)(HTTP_FILTER_CONTEXT* pfc, DWORD NotificationType,

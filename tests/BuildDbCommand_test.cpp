@@ -43,6 +43,7 @@ TEST_F(BuildDbTest, BadRowsAreNamedByLineAndLeaveNoOutput) {
     std::string csv;
     const char* where;    // "input.csv:LINE:"
     const char* message;  // part of the error
+    // clang-format off
   } cases[] = {
       {"too few values", {"--type", "1"}, "1,2,AU,Australia\n3,4,AU\n", "input.csv:2:", "too few values"},
       {"too many values", {"--type", "1"}, "1,2,AU,Australia,x\n", "input.csv:1:", "too many values"},
@@ -72,6 +73,7 @@ TEST_F(BuildDbTest, BadRowsAreNamedByLineAndLeaveNoOutput) {
       {"unclosed quote", {"--type", "1"}, "1,2,AU,A\n3,4,AU,\"A\n", "input.csv:2:", "quoted field is not closed"},
       {"stray quote", {"--type", "1"}, "1,2,AU,A\"B\n", "input.csv:1:", "double quote"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ToolResult r = Build(c.csv, c.options);
@@ -87,6 +89,7 @@ TEST_F(BuildDbTest, BadOptionsAndFilesAreRefused) {
     const char* name;
     std::vector<std::string> options;
     const char* message;
+    // clang-format off
   } cases[] = {
       {"type 0", {"--type", "0"}, "--type must be 1 to 24"},
       {"type 25", {"--type", "25"}, "--type must be 1 to 24"},
@@ -94,6 +97,7 @@ TEST_F(BuildDbTest, BadOptionsAndFilesAreRefused) {
       {"year before 2000", {"--type", "1", "--date", "1999-12-31"}, "--date must be"},
       {"date not YYYY-MM-DD", {"--type", "1", "--date", "21.12.2026"}, "--date must be"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ToolResult r = Build("1,2,AU,Australia\n", c.options);
@@ -107,7 +111,8 @@ TEST_F(BuildDbTest, BadOptionsAndFilesAreRefused) {
   ToolResult empty = Build("\n\n", {"--type", "1"});
   EXPECT_EQ(empty.status, 1);
   EXPECT_NE(empty.err.find("holds no ranges"), std::string::npos) << empty.err;
-  ToolResult noFolder = Run({"build-db", "--type", "1", WriteFile("in.csv", "1,2,AU,A\n"), Path("no/out.bin")});
+  ToolResult noFolder =
+      Run({"build-db", "--type", "1", WriteFile("in.csv", "1,2,AU,A\n"), Path("no/out.bin")});
   EXPECT_EQ(noFolder.status, 1);
   EXPECT_NE(noFolder.err.find("cannot write"), std::string::npos) << noFolder.err;
   EXPECT_FALSE(OutputExists());
@@ -137,8 +142,7 @@ TEST_F(BuildDbTest, HeaderCarriesTypeFamilyAndDate) {
 }
 
 TEST_F(BuildDbTest, AddressesNumbersQuotesAndGaps) {
-  std::string csv =
-      "# not a comment: this line is refused\n";
+  std::string csv = "# not a comment: this line is refused\n";
   EXPECT_EQ(Build(csv, {"--type", "1"}).status, 1);
   csv =
       "\xEF\xBB\xBF"  // a byte order mark
@@ -152,6 +156,7 @@ TEST_F(BuildDbTest, AddressesNumbersQuotesAndGaps) {
     const char* address;
     const char* code;
     const char* name;
+    // clang-format off
   } cases[] = {
       {"0.0.0.0", "", ""},
       {"1.0.0.0", "AU", "Australia"},
@@ -162,6 +167,7 @@ TEST_F(BuildDbTest, AddressesNumbersQuotesAndGaps) {
       {"2.0.0.0", "FR", "France"},
       {"255.255.255.255", "FR", "France"},  // searched as .254; the closing row starts at .255
   };
+  // clang-format on
   for (const Case& c : cases) {
     json line = Lookup(c.address, "countryShort,countryLong");
     EXPECT_EQ(line.value("countryShort", "?"), c.code) << c.address;
@@ -180,6 +186,7 @@ TEST_F(BuildDbTest, IPv6RangesByAddressAndNumber) {
   struct Case {
     const char* address;
     const char* code;
+    // clang-format off
   } cases[] = {
       {"::1", "-"},
       {"2001:db8::7", "NL"},
@@ -188,7 +195,9 @@ TEST_F(BuildDbTest, IPv6RangesByAddressAndNumber) {
       {"8000::", "JP"},
       {"ffff::1", "JP"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Lookup(c.address, "countryShort").value("countryShort", "?"), c.code);
+  // clang-format on
+  for (const Case& c : cases)
+    EXPECT_EQ(Lookup(c.address, "countryShort").value("countryShort", "?"), c.code);
   // The all-ones address is the closing row's start: no range holds it.
   EXPECT_EQ(Lookup("ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff", "countryShort"),
             json::parse(R"({"address":"ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff","found":false})"));

@@ -43,9 +43,8 @@ std::vector<std::string> Environment(const std::vector<std::string>& settings) {
 
 ChildProcess::~ChildProcess() { Stop(SIGTERM, 10000); }
 
-bool ChildProcess::Start(const std::vector<std::string>& argv,
-                         const std::vector<std::string>& env, bool captureOutput,
-                         std::string* error) {
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         bool captureOutput, std::string* error) {
   int pipeFds[2] = {-1, -1};
   if (captureOutput && pipe2(pipeFds, O_CLOEXEC) != 0) {
     *error = std::string("pipe: ") + std::strerror(errno);
@@ -110,8 +109,7 @@ bool ChildProcess::Running() {
 int ChildProcess::Stop(int sig, int timeoutMs) {
   if (pid_ > 0) {
     kill(pid_, sig);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Running() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -54,14 +54,16 @@ TEST_F(ConfigShowTest, ShowsValuesAndListsInOrderAsTheFilterReadsThem) {
   ordered_json shown = ordered_json::parse(r.out);
   std::vector<std::string> keys;
   for (const auto& item : shown.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{"IPDB", "isServerVar", "Priority", "Redirection", "Logging",
-                                            "LogInfo", "Country", "MIMEType", "Domain", "countryCode",
-                                            "SearchRobot"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"IPDB", "isServerVar", "Priority", "Redirection",
+                                            "Logging", "LogInfo", "Country", "MIMEType", "Domain",
+                                            "countryCode", "SearchRobot"}));
   EXPECT_EQ(shown["Priority"], "Medium");
   EXPECT_EQ(shown["LogInfo"], "true");
   EXPECT_EQ(shown["Country"], ordered_json::parse(R"([["US@Example.com/Shop","us.example.com"]])"));
-  EXPECT_EQ(shown["MIMEType"], ordered_json::parse(R"([["text/html",".HTM"],["text/html",".html"]])"));
-  EXPECT_EQ(shown["Domain"], ordered_json::parse(R"([["Example.com","Example.com"],["","no equals"]])"));
+  EXPECT_EQ(shown["MIMEType"],
+            ordered_json::parse(R"([["text/html",".HTM"],["text/html",".html"]])"));
+  EXPECT_EQ(shown["Domain"],
+            ordered_json::parse(R"([["Example.com","Example.com"],["","no equals"]])"));
   EXPECT_EQ(shown["SearchRobot"][0][1], "caf\xEF\xBF\xBD");  // a byte that is not UTF-8
 }
 
@@ -99,10 +101,12 @@ TEST_F(ConfigShowTest, TheFilterReadsWhatThePanelSaved) {
   ordered_json after = ordered_json::parse(r.out);
   EXPECT_EQ(after["LogInfo"], "");
   EXPECT_EQ(after["MIMEType"], ordered_json::parse(R"([["text/html",".html"]])"));
-  EXPECT_EQ(after["Domain"], ordered_json::parse(
-      R"([["Example.com","Example.com"],["","no equals"],["shop.example.com","shop.example.com"]])"));
-  for (const char* unchanged : {"IPDB", "isServerVar", "Priority", "Redirection", "Logging", "Country",
-                                "countryCode", "SearchRobot"}) {
+  EXPECT_EQ(
+      after["Domain"],
+      ordered_json::parse(
+          R"([["Example.com","Example.com"],["","no equals"],["shop.example.com","shop.example.com"]])"));
+  for (const char* unchanged : {"IPDB", "isServerVar", "Priority", "Redirection", "Logging",
+                                "Country", "countryCode", "SearchRobot"}) {
     EXPECT_EQ(after[unchanged], before[unchanged]) << unchanged;
   }
 }
@@ -110,10 +114,11 @@ TEST_F(ConfigShowTest, TheFilterReadsWhatThePanelSaved) {
 TEST_F(ConfigShowTest, AnEmptyFileShowsEmptyValuesAndLists) {
   ToolResult r = Run({"config", "show", WriteFile("empty.ini", "")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "{\"IPDB\":\"\",\"isServerVar\":\"\",\"Priority\":\"\",\"Redirection\":\"\",\"Logging\":\"\","
-            "\"LogInfo\":\"\",\"Country\":[],\"MIMEType\":[],\"Domain\":[],\"countryCode\":[],"
-            "\"SearchRobot\":[]}\n");
+  EXPECT_EQ(
+      r.out,
+      "{\"IPDB\":\"\",\"isServerVar\":\"\",\"Priority\":\"\",\"Redirection\":\"\",\"Logging\":\"\","
+      "\"LogInfo\":\"\",\"Country\":[],\"MIMEType\":[],\"Domain\":[],\"countryCode\":[],"
+      "\"SearchRobot\":[]}\n");
 }
 
 }  // namespace

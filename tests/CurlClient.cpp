@@ -26,8 +26,7 @@ bool ParseResponse(const std::string& text, HttpResponse* r) {
       first = false;
     } else if (size_t colon = line.find(':'); colon != std::string::npos) {
       size_t v = line.find_first_not_of(' ', colon + 1);
-      r->headers.emplace_back(line.substr(0, colon),
-                              v == std::string::npos ? "" : line.substr(v));
+      r->headers.emplace_back(line.substr(0, colon), v == std::string::npos ? "" : line.substr(v));
     }
     if (eol == std::string::npos) break;
     pos = eol + 2;
@@ -45,8 +44,7 @@ std::string Find(const std::vector<std::pair<std::string, std::string>>& pairs,
   return "";
 }
 
-int Count(const std::vector<std::pair<std::string, std::string>>& pairs,
-          const std::string& name) {
+int Count(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& name) {
   int count = 0;
   for (const auto& pair : pairs) count += ascii::EqualNoCase(pair.first, name);
   return count;
@@ -54,13 +52,11 @@ int Count(const std::vector<std::pair<std::string, std::string>>& pairs,
 
 std::string HttpResponse::Header(const std::string& name) const { return Find(headers, name); }
 
-int HttpResponse::Count(const std::string& name) const {
-  return testing::Count(headers, name);
-}
+int HttpResponse::Count(const std::string& name) const { return testing::Count(headers, name); }
 
 int CurlClient::Run(const std::vector<std::string>& args, std::string* output) {
-  std::vector<std::string> argv = {"/usr/bin/curl", "--silent", "--show-error", "--noproxy",
-                                   "*", "--max-time", "20"};
+  std::vector<std::string> argv = {"/usr/bin/curl", "--silent", "--show-error", "--noproxy", "*",
+                                   "--max-time",    "20"};
   argv.insert(argv.end(), args.begin(), args.end());
   return ChildProcess::Run(argv, {}, output);
 }

@@ -43,7 +43,6 @@ std::vector<std::pair<std::string, std::string>> EchoedHeaders(const HttpRespons
 std::string Find(const std::vector<std::pair<std::string, std::string>>& pairs,
                  const std::string& name);
 // How many pairs have that name (without case).
-int Count(const std::vector<std::pair<std::string, std::string>>& pairs,
-          const std::string& name);
+int Count(const std::vector<std::pair<std::string, std::string>>& pairs, const std::string& name);
 
 }  // namespace quovara::testing

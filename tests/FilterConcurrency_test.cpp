@@ -35,6 +35,7 @@ struct Kind {
   bool redirected;
 };
 
+// clang-format off
 const Kind kKinds[] = {
     {"1.0.0.", "www.example.com", "/index.asp", SF_STATUS_REQ_HANDLED_NOTIFICATION, "US", false},
     {"5.0.0.", "example.com", "/news.asp", SF_STATUS_REQ_FINISHED_KEEP_CONN, "UK", true},
@@ -45,6 +46,7 @@ const Kind kKinds[] = {
     {"2.0.0.", "example.com", "/", SF_STATUS_REQ_HANDLED_NOTIFICATION, "--", false},
     {"7.0.0.", "example.com", "/index.php", SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr, false},
 };
+// clang-format on
 
 // Checks one request's outcome; returns an empty text or what went wrong.
 std::string Check(const Kind& kind, int id, const FilterOutcome& outcome) {
@@ -79,6 +81,7 @@ FilterRequest MakeRequest(const Kind& kind, int id) {
 
 // The beginnings of every message the filter writes, and the pieces that follow a
 // message ending in a line break.
+// clang-format off
 const char* const kMessageStarts[] = {
     "# Quovara ",       "L 98 ",        "L 99 ",           "L 110 Host: ",
     "REMOTE_ADDR: ",    "SERVER_NAME: ", "L 38 ",          "L 142 SCRIPT_NAME: ",
@@ -88,6 +91,7 @@ const char* const kMessageStarts[] = {
     "countryCodeIndex", "targetUrl is :", "Starting redirection...", "Website    : ",
     "IP Address : ",    "Redirect page ", "Redirection completed.",
     "--------------------------------------Request End\r"};
+// clang-format on
 
 // True when `line` is whole: a stamped line holding one message, or the rest of the
 // message on the line before it ("domainName IS:\r\n" and its host, or the empty line
@@ -96,9 +100,10 @@ bool IsWholeLine(const std::string& line, const std::string& previous) {
   static const std::regex stamped(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\] ([\s\S]*))");
   std::smatch match;
   if (!std::regex_match(line, match, stamped)) {
-    if (previous.ends_with("] domainName IS:\r")) return line == "example.com" || line == "www.example.com";
-    return line.empty() && (previous.ends_with("\r") ||
-                            previous.ends_with("] # Quovara ISAPI Filter stopped."));
+    if (previous.ends_with("] domainName IS:\r"))
+      return line == "example.com" || line == "www.example.com";
+    return line.empty() &&
+           (previous.ends_with("\r") || previous.ends_with("] # Quovara ISAPI Filter stopped."));
   }
   const std::string message = match[1];
   if (message.find("] ") != std::string::npos) return false;  // two lines run together

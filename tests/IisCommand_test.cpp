@@ -50,9 +50,11 @@ TEST_F(IisCommandTest, FreshMachineHasNeitherFlavour) {
   ToolResult r = Run({"iis", "status"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "{\"flavour\":\"iis6\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\",\"installed\":false,"
+            "{\"flavour\":\"iis6\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\","
+            "\"installed\":false,"
             "\"loaded\":false}\n"
-            "{\"flavour\":\"iis7\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\",\"installed\":false,"
+            "{\"flavour\":\"iis7\",\"available\":false,\"filterFile\":\"QuovaraFilter.so\","
+            "\"installed\":false,"
             "\"loaded\":false}\n");
   r = Run({"iis", "install", "--flavour", "iis6"});
   EXPECT_EQ(r.status, 1);
@@ -69,19 +71,23 @@ TEST_F(IisCommandTest, Iis7InstallStatusUninstall) {
   ToolResult r = Run({"iis", "install", "--flavour", "iis7", "--x64"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, kQuestionNo);
-  EXPECT_NE(AppHost().find("<filter name=\"QuovaraFilter_X64.so\" path=\"/opt/quovara/QuovaraFilter_X64.so\" />"
-                           "</isapiFilters>"),
-            std::string::npos);
+  EXPECT_NE(
+      AppHost().find(
+          "<filter name=\"QuovaraFilter_X64.so\" path=\"/opt/quovara/QuovaraFilter_X64.so\" />"
+          "</isapiFilters>"),
+      std::string::npos);
   EXPECT_NE(AppHost().find("<add path=\"/opt/quovara/QuovaraFilter_X64.so\" allowed=\"true\" "
                            "description=\"QuovaraFilter_X64.so\"/></isapiCgiRestriction>"),
             std::string::npos);
 
   r = Run({"iis", "status", "--flavour", "iis7", "--x64"});
-  EXPECT_EQ(r.out, "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter_X64.so\","
-                   "\"installed\":true,\"loaded\":true}\n");
+  EXPECT_EQ(r.out,
+            "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter_X64.so\","
+            "\"installed\":true,\"loaded\":true}\n");
   r = Run({"iis", "status", "--flavour", "iis7"});  // the 32-bit build is neither
-  EXPECT_EQ(r.out, "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\","
-                   "\"installed\":false,\"loaded\":false}\n");
+  EXPECT_EQ(r.out,
+            "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\","
+            "\"installed\":false,\"loaded\":false}\n");
   ASSERT_EQ(Run({"iis", "create", "--flavour", "iis7"}).status, 0);  // keeps the file
   EXPECT_NE(AppHost(), empty);
 
@@ -89,18 +95,22 @@ TEST_F(IisCommandTest, Iis7InstallStatusUninstall) {
   EXPECT_EQ(AppHost(), empty);
   r = Run({"iis", "uninstall", "--flavour", "iis7", "--x64"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "[Error int Web Server]\nFailed to UnInstall Quovara to Web server.\n"
-                   "Please check you configuration.\n");
+  EXPECT_EQ(r.out,
+            "[Error int Web Server]\nFailed to UnInstall Quovara to Web server.\n"
+            "Please check you configuration.\n");
 }
 
 TEST_F(IisCommandTest, Iis6InstallShowsTheOperationsMessages) {
   ASSERT_EQ(Run({"iis", "create", "--flavour", "iis6"}).status, 0);
   ToolResult r = Run({"iis", "install", "--flavour", "iis6"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been installed!\n" + kQuestionNo);
+  EXPECT_EQ(r.out,
+            "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been installed!\n" + kQuestionNo);
   r = Run({"iis", "install", "--flavour", "iis6"});
-  EXPECT_EQ(r.out, "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been removed!\n"
-                   "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been installed!\n" + kQuestionNo);
+  EXPECT_EQ(r.out,
+            "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been removed!\n"
+            "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been installed!\n" +
+                kQuestionNo);
   EXPECT_EQ(ReadFile(root_ + "/etc/quovara/system/inetsrv/MetaBase.txt"),
             "; IIS 6 metabase: IIS://localhost/w3svc/Filters and its filters.\n"
             "FilterLoadOrder=S:QuovaraFilter.so\n"
@@ -109,8 +119,9 @@ TEST_F(IisCommandTest, Iis6InstallShowsTheOperationsMessages) {
             "FilterDescription=S:QuovaraFilter.so\n"
             "FilterFlags=I:131072\n");
   r = Run({"iis", "status", "--flavour", "iis6"});
-  EXPECT_EQ(r.out, "{\"flavour\":\"iis6\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\","
-                   "\"installed\":true,\"loaded\":true}\n");
+  EXPECT_EQ(r.out,
+            "{\"flavour\":\"iis6\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\","
+            "\"installed\":true,\"loaded\":true}\n");
 }
 
 TEST_F(IisCommandTest, StatusTellsARegistrationFromWhatTheWorkersWouldLoad) {
@@ -129,9 +140,11 @@ TEST_F(IisCommandTest, StatusTellsARegistrationFromWhatTheWorkersWouldLoad) {
   ToolResult r = Run({"iis", "status"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "{\"flavour\":\"iis6\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\",\"installed\":true,"
+            "{\"flavour\":\"iis6\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\","
+            "\"installed\":true,"
             "\"loaded\":false}\n"
-            "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\",\"installed\":true,"
+            "{\"flavour\":\"iis7\",\"available\":true,\"filterFile\":\"QuovaraFilter.so\","
+            "\"installed\":true,"
             "\"loaded\":false}\n");
 }
 
@@ -148,7 +161,8 @@ TEST_F(IisCommandTest, FailedRestartIsReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "[Restart IIS]\nIIS requires restart to make the new configurations take effect.\n"
-            "Do you want to restart your IIS now?\nYes (--yes)\n" + failed);
+            "Do you want to restart your IIS now?\nYes (--yes)\n" +
+                failed);
 }
 
 TEST_F(IisCommandTest, RefusesAnUnknownFlavour) {

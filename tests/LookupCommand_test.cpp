@@ -62,7 +62,8 @@ TEST_F(LookupTest, FieldsChooseWhatIsPrinted) {
   } cases[] = {
       {"city", R"({"address":"1.0.1.9","city":"Fuzhou"})"},
       {"countryShort,region", R"({"address":"1.0.1.9","countryShort":"CN","region":"Fujian"})"},
-      {"region, countryShort,region", R"({"address":"1.0.1.9","region":"Fujian","countryShort":"CN"})"},
+      {"region, countryShort,region",
+       R"({"address":"1.0.1.9","region":"Fujian","countryShort":"CN"})"},
       {"latitude", R"({"address":"1.0.1.9","latitude":0.0})"},
       {"isp", std::string(R"({"address":"1.0.1.9","isp":")") + kUnavailable + "\"}"},
   };
@@ -85,7 +86,8 @@ TEST_F(LookupTest, AddressesFromStandardInput) {
             "{\"address\":\"9.9.9.9\",\"found\":false}\n");
   // Many lines pass through whole and in order.
   std::string many;
-  for (int i = 0; i < 20000; ++i) many += "1.0." + std::to_string(i % 8) + "." + std::to_string(i % 256) + "\n";
+  for (int i = 0; i < 20000; ++i)
+    many += "1.0." + std::to_string(i % 8) + "." + std::to_string(i % 256) + "\n";
   ToolResult big = Run({"lookup", "--fields=countryShort", db_}, many);
   ASSERT_EQ(big.status, 0) << big.err;
   std::vector<std::string> lines = Lines(big.out);

@@ -28,8 +28,8 @@ std::string FilterPath(const std::string& name) {
 std::string IisConfig(const std::string& filters, const std::string& restrictions,
                       const std::string& restrictionAttributes = "") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n"
-         "  <system.webServer>\n    <isapiFilters>\n" + filters +
-         "    </isapiFilters>\n    <security>\n      <isapiCgiRestriction" +
+         "  <system.webServer>\n    <isapiFilters>\n" +
+         filters + "    </isapiFilters>\n    <security>\n      <isapiCgiRestriction" +
          restrictionAttributes + ">\n" + restrictions +
          "      </isapiCgiRestriction>\n    </security>\n  </system.webServer>\n"
          "</configuration>\n";
@@ -153,15 +153,14 @@ TEST_F(NginxModuleTest, RemoteAddrIsTheClientAfterRealipForIpv4AndIpv6) {
     const char* forwardedFor;
     const char* remoteAddr;
   } cases[] = {
-      {false, "81.2.69.160", "81.2.69.160"},
-      {false, "2001:db8::1", "2001:db8::1"},
-      {true, "81.2.69.160", "81.2.69.160"},
-      {true, nullptr, "::1"},
+      {false, "81.2.69.160", "81.2.69.160"}, {false, "2001:db8::1", "2001:db8::1"},
+      {true, "81.2.69.160", "81.2.69.160"},  {true, nullptr, "::1"},
       {false, nullptr, "127.0.0.1"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> headers;
-    if (c.forwardedFor != nullptr) headers.push_back(std::string("X-Forwarded-For: ") + c.forwardedFor);
+    if (c.forwardedFor != nullptr)
+      headers.push_back(std::string("X-Forwarded-For: ") + c.forwardedFor);
     auto echoed = Echo(c.overIpv6 ? nginx_->Url6("/") : nginx_->Url("/"), headers);
     EXPECT_EQ(Find(echoed, "X-Isapi-Remote-Addr"), c.remoteAddr)
         << (c.forwardedFor ? c.forwardedFor : "(direct)");
@@ -176,9 +175,9 @@ TEST_F(NginxModuleTest, SetHeaderReplacesRemovesAndAddsWhatTheUpstreamReceives) 
       "      proxy_set_header X-Seen-Referer $http_referer;\n"
       "      proxy_set_header X-Seen-Language $http_accept_language;\n";
   StartNginx(settings);
-  auto echoed = Echo(nginx_->Url("/"), {"X-Replace-Me: first", "X-Remove-Me: gone",
-                                        "X-Replace-Me: second", "X-Kept: kept",
-                                        "Referer: http://referrer.example/"});
+  auto echoed =
+      Echo(nginx_->Url("/"), {"X-Replace-Me: first", "X-Remove-Me: gone", "X-Replace-Me: second",
+                              "X-Kept: kept", "Referer: http://referrer.example/"});
   EXPECT_EQ(Count(echoed, "Referer"), 0);
   EXPECT_EQ(Count(echoed, "X-Seen-Referer"), 0);
   EXPECT_EQ(Find(echoed, "Accept-Language"), "xx");
@@ -221,7 +220,8 @@ TEST_F(NginxModuleTest, RemovingAndAddingManyHeadersKeepsTheRest) {
       expected.push_back(name(i) + "=" + std::to_string(i));
     }
   }
-  for (int i = 1; i <= 30; ++i) expected.push_back("X-Added-" + std::to_string(i) + "=" + std::to_string(i));
+  for (int i = 1; i <= 30; ++i)
+    expected.push_back("X-Added-" + std::to_string(i) + "=" + std::to_string(i));
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(Count(echoed, "X-Test-Add"), 0);
 }
@@ -241,8 +241,8 @@ TEST_F(NginxModuleTest, SentResponseIsExactlyTheFiltersAndTheConnectionServesThe
   StartNginx();
   std::vector<HttpResponse> responses;
   std::string error;
-  ASSERT_TRUE(CurlClient::Get({nginx_->Url("/test-action/high=respond"), nginx_->Url("/next")},
-                              {}, &responses, &error))
+  ASSERT_TRUE(CurlClient::Get({nginx_->Url("/test-action/high=respond"), nginx_->Url("/next")}, {},
+                              &responses, &error))
       << error;
   const HttpResponse& sent = responses[0];
   EXPECT_EQ(sent.statusLine, "HTTP/1.1 302 Redirect");
@@ -278,15 +278,13 @@ TEST_F(NginxModuleTest, EndingStatusesWithoutAResponse) {
 
 TEST_F(NginxModuleTest, FiltersThatCannotRunAreLoggedAndSkipped) {
   const std::string missing = (dir_ / "no-such-filter.so").string();
-  WriteIisConfig(IisConfig(FilterElement("missing", missing) +
-                               FilterElement("refuse", FilterPath("refuse")) +
-                               FilterElement("relative", "isapi_test_high.so") +
-                               FilterElement("notallowed", FilterPath("medium")) +
-                               FilterElement("probe", FilterPath("probe")),
-                           AllowEntry(missing) + AllowEntry(FilterPath("refuse")) +
-                               AllowEntry("isapi_test_high.so") +
-                               AllowEntry(FilterPath("medium"), false) +
-                               AllowEntry(FilterPath("probe"))));
+  WriteIisConfig(IisConfig(
+      FilterElement("missing", missing) + FilterElement("refuse", FilterPath("refuse")) +
+          FilterElement("relative", "isapi_test_high.so") +
+          FilterElement("notallowed", FilterPath("medium")) +
+          FilterElement("probe", FilterPath("probe")),
+      AllowEntry(missing) + AllowEntry(FilterPath("refuse")) + AllowEntry("isapi_test_high.so") +
+          AllowEntry(FilterPath("medium"), false) + AllowEntry(FilterPath("probe"))));
   StartNginx();
   EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), "probe");
   const std::string log = nginx_->ErrorLog();
@@ -313,8 +311,8 @@ TEST_F(NginxModuleTest, OnlyTheGlobalAllowedListCounts) {
        "<configuration><location path=\"site\"><system.webServer><isapiFilters>" +
            FilterElement("high", high) + "</isapiFilters></system.webServer></location>" +
            "<system.webServer><isapiFilters>" + FilterElement("probe", probe) +
-           "</isapiFilters><security><isapiCgiRestriction>" + AllowEntry(probe) +
-           AllowEntry(high) + "</isapiCgiRestriction></security></system.webServer>"
+           "</isapiFilters><security><isapiCgiRestriction>" + AllowEntry(probe) + AllowEntry(high) +
+           "</isapiCgiRestriction></security></system.webServer>"
            "</configuration>",
        "probe"},
       {"commented-out filter",
@@ -337,8 +335,8 @@ TEST_F(NginxModuleTest, OnlyTheGlobalAllowedListCounts) {
        IisConfig("<filter name=\"probe\" path=\"&#x2F;" + probe.substr(1) + "\" />",
                  AllowEntry(probe)),
        "probe"},
-      {"malformed file", "<configuration><system.webServer><isapiFilters>" +
-                             FilterElement("probe", probe), ""},
+      {"malformed file",
+       "<configuration><system.webServer><isapiFilters>" + FilterElement("probe", probe), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -433,7 +431,8 @@ TEST_F(NginxModuleTest, NginxTestChecksTheModulesDirectives) {
       {"", "", 0, "test is successful"},
       {"", "    isapi_filters off;\n", 0, "test is successful"},
       {"", "    isapi_filters perhaps;\n", 1, "invalid value \"perhaps\""},
-      {"", "    isapi_filters_config /x;\n", 1, "\"isapi_filters_config\" directive is not allowed here"},
+      {"", "    isapi_filters_config /x;\n", 1,
+       "\"isapi_filters_config\" directive is not allowed here"},
       {"  isapi_filters_config " + (dir_ / "none.config").string() + ";\n", "", 0,
        "isapi filters: cannot read"},
   };

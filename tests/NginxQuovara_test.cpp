@@ -60,7 +60,8 @@ class NginxQuovaraTest : public ::testing::Test {
 
   // Registers the filter in the library folder `folder` as the control panel does.
   void Register(const std::string& folder) {
-    const std::string file = MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
+    const std::string file =
+        MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     std::ofstream(file) << kEmptyApplicationHost;
     ASSERT_EQ(Registry::SetText("software\\Quovara", "InstallDir", folder), 0);
@@ -145,9 +146,9 @@ TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv6Clients) {
   jp.countryShort = "JP";
   jp.countryLong = "Japan";
   jp.city = "Tokyo";
-  ASSERT_EQ(writer.AddRange(UInt128{0x20010db800000000ull, 0},
-                            UInt128{0x20010db8ffffffffull, ~0ull}, jp),
-            GeoWriteStatus::kOk);
+  ASSERT_EQ(
+      writer.AddRange(UInt128{0x20010db800000000ull, 0}, UInt128{0x20010db8ffffffffull, ~0ull}, jp),
+      GeoWriteStatus::kOk);
   config_.ipdb = sandbox_.Path("ipv6.bin");
   ASSERT_EQ(writer.Write(*config_.ipdb), GeoWriteStatus::kOk);
   StartNginx();
@@ -263,10 +264,10 @@ TEST_F(NginxQuovaraTest, ReloadedWorkersReadTheConfigurationAnew) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(CountPrefix(echoed, "X-Country-"), 0);
-  EXPECT_EQ(Find(Echo(nginx_->Url("/index.html"),
-                      {"Host: www.other.org", "X-Forwarded-For: 1.0.0.7"}),
-                 "X-Country-Short"),
-            "US");
+  EXPECT_EQ(
+      Find(Echo(nginx_->Url("/index.html"), {"Host: www.other.org", "X-Forwarded-For: 1.0.0.7"}),
+           "X-Country-Short"),
+      "US");
 }
 
 TEST_F(NginxQuovaraTest, SeveralWorkersWriteOneLogOfWholeLines) {
@@ -281,11 +282,11 @@ TEST_F(NginxQuovaraTest, SeveralWorkersWriteOneLogOfWholeLines) {
     }
   }
   std::string output;
-  ASSERT_EQ(CurlClient::Run({"--parallel", "--parallel-max", "48", "--header",
-                             "X-Forwarded-For: 1.0.0.7", "--header", "Host: " + Host(),
-                             "--config", sandbox_.Path("urls.txt")},
-                            &output),
-            0)
+  ASSERT_EQ(
+      CurlClient::Run({"--parallel", "--parallel-max", "48", "--header", "X-Forwarded-For: 1.0.0.7",
+                       "--header", "Host: " + Host(), "--config", sandbox_.Path("urls.txt")},
+                      &output),
+      0)
       << output;
   ASSERT_TRUE(nginx_->Stop());
 

@@ -89,16 +89,21 @@ void NginxServer::Configure(const NginxSettings& s) {
   c << "  set_real_ip_from 127.0.0.1;\n  set_real_ip_from ::1;\n"
     << "  real_ip_header X-Forwarded-For;\n"
     << s.http << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    listen [::1]:" << port_
-    << ";\n    server_name localhost;\n" << s.server
-    << "    location / {\n      proxy_pass http://127.0.0.1:" << s.upstreamPort << ";\n"
-    << "      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n" << s.location
-    << "    }\n  }\n}\n";
+    << ";\n    server_name localhost;\n"
+    << s.server << "    location / {\n      proxy_pass http://127.0.0.1:" << s.upstreamPort << ";\n"
+    << "      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n"
+    << s.location << "    }\n  }\n}\n";
   std::ofstream(dir_ / "nginx.conf") << c.str();
 }
 
 std::vector<std::string> NginxServer::Command() const {
-  return {QUOVARA_NGINX, "-p", dir_.string() + "/", "-c", (dir_ / "nginx.conf").string(),
-          "-e", (dir_ / "error.log").string()};
+  return {QUOVARA_NGINX,
+          "-p",
+          dir_.string() + "/",
+          "-c",
+          (dir_ / "nginx.conf").string(),
+          "-e",
+          (dir_ / "error.log").string()};
 }
 
 std::vector<std::string> NginxServer::Env() const {

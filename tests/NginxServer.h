@@ -16,12 +16,12 @@ namespace quovara::testing {
 
 struct NginxSettings {
   int workers = 1;
-  bool module = true;          // load the ISAPI host module
-  bool filters = true;         // isapi_filters on
-  int upstreamPort = 0;        // where location / proxies to
-  std::string http;            // more directives for the http block
-  std::string server;          // more directives for the server block
-  std::string location;        // more directives for location /
+  bool module = true;    // load the ISAPI host module
+  bool filters = true;   // isapi_filters on
+  int upstreamPort = 0;  // where location / proxies to
+  std::string http;      // more directives for the http block
+  std::string server;    // more directives for the server block
+  std::string location;  // more directives for location /
 };
 
 class NginxServer {

@@ -44,16 +44,16 @@ TEST_F(RequestCommandTest, PrintsTheHeadersSetInOrder) {
 }
 
 TEST_F(RequestCommandTest, PrintsTheRedirectResponseWithTheQueryOfTheUrl) {
-  json result = Request({"--remote-addr", "5.0.0.1", "--header", "Host: example.com",
-                         "--header", "Accept: */*", "/news.asp?id=7&x=1"});
+  json result = Request({"--remote-addr", "5.0.0.1", "--header", "Host: example.com", "--header",
+                         "Accept: */*", "/news.asp?id=7&x=1"});
   EXPECT_EQ(result["status"], "SF_STATUS_REQ_FINISHED_KEEP_CONN");
   EXPECT_EQ(result["response"]["status"], "302 Redirect");
   EXPECT_EQ(result["response"]["headers"], "Location: http://uk.example/?id=7&x=1\r\n\r\n");
 }
 
 TEST_F(RequestCommandTest, ScriptNameAndQueryOverrideTheUrl) {
-  json result = Request({"--remote-addr", "5.0.0.1", "--host", "example.com", "--script-name",
-                         "", "--query", "q=2", "//news.asp?ignored"});
+  json result = Request({"--remote-addr", "5.0.0.1", "--host", "example.com", "--script-name", "",
+                         "--query", "q=2", "//news.asp?ignored"});
   EXPECT_EQ(result["response"]["headers"], "Location: http://uk.example/?q=2\r\n\r\n");
   result = Request({"--remote-addr", "5.0.0.1", "--host", "example.com", "--script-name",
                     "/page.php", "/news.asp"});

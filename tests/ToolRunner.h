@@ -42,7 +42,8 @@ class ToolTest : public ::testing::Test {
     std::string command = Quoted(QUOVARA_BIN);
     for (const std::string& a : args) command += " " + Quoted(a);
     WriteFile(".stdin", input);
-    command += " <" + Quoted(Path(".stdin")) + " >" + Quoted(Path(".stdout")) + " 2>" + Quoted(Path(".stderr"));
+    command += " <" + Quoted(Path(".stdin")) + " >" + Quoted(Path(".stdout")) + " 2>" +
+               Quoted(Path(".stderr"));
     ToolResult result;
     int raw = std::system(command.c_str());
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

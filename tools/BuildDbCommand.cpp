@@ -49,8 +49,8 @@ void SetValue(float* value, const std::string&, float number) { *value = number;
 bool ParseDate(const std::string& text, int* year, int* month, int* day) {
   unsigned y = 0, m = 0, d = 0;
   int used = 0;
-  if (text.size() != 10 || std::sscanf(text.c_str(), "%4u-%2u-%2u%n", &y, &m, &d, &used) != 3 || used != 10 ||
-      text[4] != '-' || text[7] != '-')
+  if (text.size() != 10 || std::sscanf(text.c_str(), "%4u-%2u-%2u%n", &y, &m, &d, &used) != 3 ||
+      used != 10 || text[4] != '-' || text[7] != '-')
     return false;
   std::chrono::year_month_day date{std::chrono::year(static_cast<int>(y)), std::chrono::month(m),
                                    std::chrono::day(d)};
@@ -155,8 +155,8 @@ class Progress {
   void Draw(uint64_t line) {
     uint64_t size = reader_.FileSize();
     int percent = size ? static_cast<int>(reader_.BytesRead() * 100 / size) : 0;
-    std::fprintf(stderr, "\rbuild-db: %llu lines read (%d%%)", static_cast<unsigned long long>(line),
-                 percent > 100 ? 100 : percent);
+    std::fprintf(stderr, "\rbuild-db: %llu lines read (%d%%)",
+                 static_cast<unsigned long long>(line), percent > 100 ? 100 : percent);
     std::fflush(stderr);
     drawn_ = true;
   }
@@ -197,7 +197,8 @@ std::string BuildDb::ExpectedValues() const {
   return std::to_string(fields_.size() + 2) + " values (" + names + ")";
 }
 
-bool BuildDb::FillValues(const std::vector<std::string>& row, uint64_t line, GeoRangeValues* values) {
+bool BuildDb::FillValues(const std::vector<std::string>& row, uint64_t line,
+                         GeoRangeValues* values) {
   for (size_t i = 0; i < fields_.size(); ++i) {
     GeoField field = fields_[i];
     const std::string& text = row[i + 2];
@@ -225,9 +226,9 @@ bool BuildDb::FillValues(const std::vector<std::string>& row, uint64_t line, Geo
 
 bool BuildDb::AddRow(const std::vector<std::string>& row, uint64_t line) {
   if (row.size() != fields_.size() + 2) {
-    return FailAt(line, std::string(row.size() < fields_.size() + 2 ? "too few" : "too many") + " values: " +
-                            std::to_string(row.size()) + " where type " + std::to_string(options_.type) +
-                            " has " + ExpectedValues());
+    return FailAt(line, std::string(row.size() < fields_.size() + 2 ? "too few" : "too many") +
+                            " values: " + std::to_string(row.size()) + " where type " +
+                            std::to_string(options_.type) + " has " + ExpectedValues());
   }
   UInt128 first, last;
   std::string why;
@@ -247,7 +248,8 @@ bool BuildDb::Run() {
   if (options_.date.empty()) {
     Today(&year, &month, &day);
   } else if (!ParseDate(options_.date, &year, &month, &day)) {
-    return Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not \"" + options_.date + "\"");
+    return Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not \"" +
+                options_.date + "\"");
   }
   writer_.SetDate(year, month, day);
 
@@ -268,7 +270,8 @@ bool BuildDb::Run() {
   std::string error;
   if (writer_.Write(options_.output, &error) != GeoWriteStatus::kOk) return Fail(error);
   std::printf("%s: type %d %s, %llu ranges in %u rows\n", options_.output.c_str(), options_.type,
-              options_.ipv6 ? "IPv6" : "IPv4", static_cast<unsigned long long>(ranges_), writer_.RowCount());
+              options_.ipv6 ? "IPv6" : "IPv4", static_cast<unsigned long long>(ranges_),
+              writer_.RowCount());
   return true;
 }
 
@@ -276,10 +279,13 @@ bool BuildDb::Run() {
 
 void AddBuildDbCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<Options>();
-  CLI::App* cmd = root.add_subcommand("build-db", "Build a database file from a CSV file of address ranges");
-  cmd->add_option("--type", options->type, "Database type, 1 to 24: which fields the file holds")->required();
+  CLI::App* cmd =
+      root.add_subcommand("build-db", "Build a database file from a CSV file of address ranges");
+  cmd->add_option("--type", options->type, "Database type, 1 to 24: which fields the file holds")
+      ->required();
   cmd->add_flag("--ipv6", options->ipv6, "Build an IPv6 database (default: IPv4)");
-  cmd->add_option("--date", options->date, "Publication date YYYY-MM-DD stored in the header (default: today)");
+  cmd->add_option("--date", options->date,
+                  "Publication date YYYY-MM-DD stored in the header (default: today)");
   cmd->add_option("INPUT.csv", options->input, "CSV file of ranges")->required();
   cmd->add_option("OUTPUT.bin", options->output, "Database file to write")->required();
   cmd->footer(

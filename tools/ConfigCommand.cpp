@@ -16,9 +16,9 @@
 
 #include "config/IniConfig.h"
 #include "config/QuovaraKey.h"
+#include "platform/MachinePaths.h"
 #include "platform/ProfileDocument.h"
 #include "platform/ProfileFile.h"
-#include "platform/MachinePaths.h"
 #include "tools/Commands.h"
 
 namespace quovara::tools {
@@ -28,7 +28,8 @@ using nlohmann::ordered_json;
 
 ordered_json Pairs(const std::vector<std::string>& keys, const std::vector<std::string>& values) {
   ordered_json list = ordered_json::array();
-  for (size_t i = 0; i < keys.size() && i < values.size(); ++i) list.push_back({keys[i], values[i]});
+  for (size_t i = 0; i < keys.size() && i < values.size(); ++i)
+    list.push_back({keys[i], values[i]});
   return list;
 }
 
@@ -91,8 +92,7 @@ void AddConfigCommand(CLI::App& root, int& status) {
   CLI::App* show = config->add_subcommand(
       "show", "Print the configuration as the filter reads it, as one JSON object");
   auto file = std::make_shared<std::string>();
-  show->add_option("FILE", *file,
-                   "Configuration file (default: the registry's MyConfig value)");
+  show->add_option("FILE", *file, "Configuration file (default: the registry's MyConfig value)");
   show->callback([&status, file] { status = Show(*file); });
 }
 

@@ -75,14 +75,17 @@ bool CsvReader::Feed() {
   bytesRead_ += lineText_.size() + 1;
   // A UTF-8 byte order mark, as spreadsheet programs write, is not part of the data.
   if (lineNumber_ == 1 && lineText_.rfind("\xEF\xBB\xBF", 0) == 0) lineText_.erase(0, 3);
-  if (rowStartLine_ == 0 && lineText_.find_first_not_of(" \t\r") != std::string::npos) rowStartLine_ = lineNumber_;
+  if (rowStartLine_ == 0 && lineText_.find_first_not_of(" \t\r") != std::string::npos)
+    rowStartLine_ = lineNumber_;
   lineText_.push_back('\n');
-  if (csv_parse(&parser_->p, lineText_.data(), lineText_.size(), OnField, OnRowEnd, this) != lineText_.size()) {
+  if (csv_parse(&parser_->p, lineText_.data(), lineText_.size(), OnField, OnRowEnd, this) !=
+      lineText_.size()) {
     finished_ = true;
     int code = csv_error(&parser_->p);
     errorLine_ = rowStartLine_ != 0 ? rowStartLine_ : lineNumber_;
-    error_ = code == CSV_EPARSE ? "a double quote inside a value that is not quoted, or after a closing quote"
-                                : csv_strerror(code);
+    error_ = code == CSV_EPARSE
+                 ? "a double quote inside a value that is not quoted, or after a closing quote"
+                 : csv_strerror(code);
     return false;
   }
   return true;

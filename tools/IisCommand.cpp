@@ -34,7 +34,8 @@ constexpr const char* kEmptyApplicationHost =
     "        <isapiFilters>\n"
     "        </isapiFilters>\n"
     "        <security>\n"
-    "            <isapiCgiRestriction notListedIsapisAllowed=\"false\" notListedCgisAllowed=\"false\">\n"
+    "            <isapiCgiRestriction notListedIsapisAllowed=\"false\" "
+    "notListedCgisAllowed=\"false\">\n"
     "            </isapiCgiRestriction>\n"
     "        </security>\n"
     "    </system.webServer>\n"
@@ -45,8 +46,7 @@ class ConsoleMessages : public MessageSink {
  public:
   explicit ConsoleMessages(bool yes) : yes_(yes) {}
 
-  Answer Show(const std::string& text, const std::string& caption, Buttons buttons,
-              Icon) override {
+  Answer Show(const std::string& text, const std::string& caption, Buttons buttons, Icon) override {
     std::printf("[%s]\n%s\n", caption.c_str(), text.c_str());
     if (buttons == Buttons::kOk) return Answer::kOk;
     std::printf("%s\n", yes_ ? "Yes (--yes)" : "No (no --yes given)");
@@ -62,7 +62,9 @@ class ConsoleProgress : public ProgressWindow {
  public:
   void Open() override { std::printf("[Restarting IIS]\n"); }
   void SetStatusText(const std::string& text) override { std::printf("%s\n", text.c_str()); }
-  void SetProgress(int position) override { std::printf("%d%%\n", position > 100 ? 100 : position); }
+  void SetProgress(int position) override {
+    std::printf("%d%%\n", position > 100 ? 100 : position);
+  }
   bool PumpMessages() override {
     std::fflush(stdout);
     return true;
@@ -100,9 +102,10 @@ int RunChange(const Options& options, bool install) {
                  : editor.Uninstall(Iis7(options), options.x64);
   }
   if (!ok) {
-    messages.Show(install ? "Failed to Install Quovara to Web server.\nPlease check you configuration."
-                          : "Failed to UnInstall Quovara to Web server.\nPlease check you configuration.",
-                  "Error int Web Server");
+    messages.Show(
+        install ? "Failed to Install Quovara to Web server.\nPlease check you configuration."
+                : "Failed to UnInstall Quovara to Web server.\nPlease check you configuration.",
+        "Error int Web Server");
     return 1;
   }
   if (messages.Show(kRestartQuestion, "Restart IIS", MessageSink::Buttons::kYesNo) !=
@@ -123,10 +126,10 @@ int RunStatus(const Options& options) {
     const bool installed = editor.IsInstalled(iis7, options.x64);
     const bool loaded = editor.IsLoaded(iis7, options.x64);
     nlohmann::ordered_json line = {{"flavour", flavour},
-                           {"available", available},
-                           {"filterFile", editor.filterFile()},
-                           {"installed", installed},
-                           {"loaded", loaded}};
+                                   {"available", available},
+                                   {"filterFile", editor.filterFile()},
+                                   {"installed", installed},
+                                   {"loaded", loaded}};
     std::printf("%s\n", line.dump().c_str());
   }
   return 0;
@@ -151,9 +154,10 @@ int RunCreate(const Options& options) {
 }
 
 void AddFlavour(CLI::App* cmd, Options& options, bool required) {
-  auto* flavour = cmd->add_option("--flavour", options.flavour,
-                                  "Web server kind: iis6 (metabase store) or iis7 (applicationHost.config)")
-                      ->check(CLI::IsMember({"iis6", "iis7"}));
+  auto* flavour =
+      cmd->add_option("--flavour", options.flavour,
+                      "Web server kind: iis6 (metabase store) or iis7 (applicationHost.config)")
+          ->check(CLI::IsMember({"iis6", "iis7"}));
   if (required) flavour->required();
 }
 
@@ -161,27 +165,32 @@ void AddFlavour(CLI::App* cmd, Options& options, bool required) {
 
 void AddIisCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<Options>();
-  CLI::App* iis = root.add_subcommand("iis", "Register the filter with the web server, or remove it");
+  CLI::App* iis =
+      root.add_subcommand("iis", "Register the filter with the web server, or remove it");
   iis->require_subcommand(1);
 
-  CLI::App* show = iis->add_subcommand("status", "Print, per flavour, whether it is present and the filter registered");
+  CLI::App* show = iis->add_subcommand(
+      "status", "Print, per flavour, whether it is present and the filter registered");
   AddFlavour(show, *options, false);
   show->add_flag("--x64", options->x64, "The 64-bit build (QuovaraFilter_X64.so)");
-  show->footer("One JSON object per line: \"flavour\", \"available\", \"filterFile\", \"installed\","
-               " \"loaded\" (the web server's workers would load the filter file).");
+  show->footer(
+      "One JSON object per line: \"flavour\", \"available\", \"filterFile\", \"installed\","
+      " \"loaded\" (the web server's workers would load the filter file).");
   show->callback([options, &status] { status = RunStatus(*options); });
 
   const struct {
     const char* name;
     const char* help;
     bool install;
-  } changes[] = {{"install", "Register the filter library (removing an old registration first)", true},
-                 {"uninstall", "Remove the filter library's registration", false}};
+  } changes[] = {
+      {"install", "Register the filter library (removing an old registration first)", true},
+      {"uninstall", "Remove the filter library's registration", false}};
   for (const auto& change : changes) {
     CLI::App* cmd = iis->add_subcommand(change.name, change.help);
     AddFlavour(cmd, *options, true);
     cmd->add_flag("--x64", options->x64, "The 64-bit build (QuovaraFilter_X64.so)");
-    cmd->add_flag("--yes", options->yes, "Answer Yes when asked to restart the web server (default: No)");
+    cmd->add_flag("--yes", options->yes,
+                  "Answer Yes when asked to restart the web server (default: No)");
     cmd->footer("Messages go to standard output. Exit status 0 on success.");
     const bool install = change.install;
     cmd->callback([options, install, &status] { status = RunChange(*options, install); });
@@ -195,7 +204,8 @@ void AddIisCommand(CLI::App& root, int& status) {
 
 void AddRestartWebServerCommand(CLI::App& root, int& status) {
   CLI::App* cmd = root.add_subcommand(
-      "restart-web-server", "Stop and start the web service (registry value WebServiceName, default nginx)");
+      "restart-web-server",
+      "Stop and start the web service (registry value WebServiceName, default nginx)");
   cmd->footer("Progress and the outcome go to standard output. Exit status 0 when restarted.");
   cmd->callback([&status] {
     ConsoleMessages messages(false);

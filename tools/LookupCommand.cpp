@@ -117,7 +117,8 @@ void Lookup::Print(std::string_view address) {
 }
 
 bool Lookup::Flush() {
-  if (!out_.empty() && !failed_ && std::fwrite(out_.data(), 1, out_.size(), stdout) != out_.size()) failed_ = true;
+  if (!out_.empty() && !failed_ && std::fwrite(out_.data(), 1, out_.size(), stdout) != out_.size())
+    failed_ = true;
   out_.clear();
   if (std::fflush(stdout) != 0) failed_ = true;
   return !failed_;
@@ -170,7 +171,8 @@ std::string Wrapped(std::string_view text, size_t width) {
 // The help's closing text, which names the fields in the order they are printed.
 std::string FieldsFooter() {
   std::string text = "Each line holds \"address\" and the record's fields (";
-  for (const RecordField& r : RECORD_FIELDS) text += std::string(&r == RECORD_FIELDS ? "" : ", ") + r.name;
+  for (const RecordField& r : RECORD_FIELDS)
+    text += std::string(&r == RECORD_FIELDS ? "" : ", ") + r.name;
   text += "), or \"found\":false when no range holds the address.";
   return Wrapped(text, 88);
 }
@@ -181,8 +183,10 @@ int Run(const Options& options) {
     const RecordField* f = FindRecordField(name);
     if (!f) {
       std::string all;
-      for (const RecordField& r : RECORD_FIELDS) all += std::string(all.empty() ? "" : ",") + r.name;
-      std::fprintf(stderr, "quovara lookup: unknown field \"%s\"; the fields are %s\n", name.c_str(), all.c_str());
+      for (const RecordField& r : RECORD_FIELDS)
+        all += std::string(all.empty() ? "" : ",") + r.name;
+      std::fprintf(stderr, "quovara lookup: unknown field \"%s\"; the fields are %s\n",
+                   name.c_str(), all.c_str());
       return 1;
     }
     if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
@@ -222,11 +226,14 @@ int Run(const Options& options) {
 
 void AddLookupCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<Options>();
-  CLI::App* cmd = root.add_subcommand("lookup", "Look addresses up in a database file, one JSON object per line");
-  cmd->add_option("--fields", options->fields,
-                  "Fields to print, comma-separated (default: all " + std::to_string(RECORD_FIELD_COUNT) + ")");
+  CLI::App* cmd = root.add_subcommand(
+      "lookup", "Look addresses up in a database file, one JSON object per line");
+  cmd->add_option(
+      "--fields", options->fields,
+      "Fields to print, comma-separated (default: all " + std::to_string(RECORD_FIELD_COUNT) + ")");
   cmd->add_option("DATABASE", options->database, "Database file")->required();
-  cmd->add_option("ADDRESS", options->addresses, "Addresses (default: one per line from standard input)");
+  cmd->add_option("ADDRESS", options->addresses,
+                  "Addresses (default: one per line from standard input)");
   cmd->footer(FieldsFooter());
   cmd->callback([options, &status] { status = Run(*options); });
 }

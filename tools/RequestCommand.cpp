@@ -104,8 +104,8 @@ int Run(const Options& options) {
   const FilterOutcome outcome = host.Run(request);
   host.Unload();
   // Texts are bytes as the filter set them; bytes that are not UTF-8 are shown as U+FFFD.
-  const std::string line = Describe(outcome).dump(
-      -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  const std::string line =
+      Describe(outcome).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
   if (std::printf("%s\n", line.c_str()) < 0 || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "quovara request: cannot write the result\n");
     return 1;
@@ -125,8 +125,7 @@ void AddRequestCommand(CLI::App& root, int& status) {
   cmd->add_option("--host", options->host, "Host header (replaces one given with --header)");
   cmd->add_option("--script-name", options->scriptName,
                   "SCRIPT_NAME (default: the URL before its \"?\")");
-  cmd->add_option("--query", options->query,
-                  "QUERY_STRING (default: the URL after its \"?\")");
+  cmd->add_option("--query", options->query, "QUERY_STRING (default: the URL after its \"?\")");
   cmd->add_option("--header", options->headers, "Request header \"Name: value\"; repeatable")
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

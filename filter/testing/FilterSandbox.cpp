@@ -117,7 +117,9 @@ FilterSandbox::~FilterSandbox() {
   }
 }
 
-std::string FilterSandbox::Path(const std::string& relative) const { return root_ + "/" + relative; }
+std::string FilterSandbox::Path(const std::string& relative) const {
+  return root_ + "/" + relative;
+}
 
 std::string FilterSandbox::WriteDatabase(const std::string& name, int type, bool ipv6,
                                          const std::vector<SampleRange>& ranges) const {
@@ -174,9 +176,8 @@ std::vector<std::string> FilterSandbox::LogMessages() const {
     // "[YYYY-MM-DD hh:mm:ss] message"; lines that do not start so (the empty line after
     // a message ending in a line feed) are kept as they are.
     const size_t close = line.find("] ");
-    messages.push_back(line.rfind("[", 0) == 0 && close != std::string::npos
-                           ? line.substr(close + 2)
-                           : line);
+    messages.push_back(
+        line.rfind("[", 0) == 0 && close != std::string::npos ? line.substr(close + 2) : line);
   }
   return messages;
 }

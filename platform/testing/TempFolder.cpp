@@ -10,7 +10,8 @@ namespace quovara::testing {
 
 TempFolder::TempFolder(std::string_view prefix) {
   std::string pattern =
-      (std::filesystem::temp_directory_path() / ("quovara-" + std::string(prefix) + "-XXXXXX")).string();
+      (std::filesystem::temp_directory_path() / ("quovara-" + std::string(prefix) + "-XXXXXX"))
+          .string();
   if (mkdtemp(pattern.data()) == nullptr) {
     ADD_FAILURE() << "cannot create a temporary folder " << pattern;
     return;

@@ -102,14 +102,15 @@ typedef enum {
 typedef struct {
   quovara_probe_call call;
   const char* name;
-  const char* value;    /* what Set/AddHeader set */
-  unsigned size;        /* the buffer a read offers; 0 for one of 2048 bytes */
-  const char* report;   /* the header the answer is reported in, "X-Isapi-...:" */
-  const char* answer;   /* the answer of both hosts, or of nginx where they differ */
+  const char* value;      /* what Set/AddHeader set */
+  unsigned size;          /* the buffer a read offers; 0 for one of 2048 bytes */
+  const char* report;     /* the header the answer is reported in, "X-Isapi-...:" */
+  const char* answer;     /* the answer of both hosts, or of nginx where they differ */
   const char* in_process; /* the in-process host's where it differs, else NULL */
 } quovara_probe_case;
 
 /* In call order: reads of the request as sent, header calls, reads of the changes. */
+/* clang-format off */
 QUOVARA_PROBE_TABLE quovara_probe_case quovara_probe_cases[] = {
     {QUOVARA_PROBE_GET_HEADER, "url", 0, 0, "X-Isapi-Url:", QUOVARA_PROBE_URL, 0},
     {QUOVARA_PROBE_GET_HEADER, "Host:", 0, 0, "X-Isapi-Host:", "www.Example.com:8080", 0},
@@ -201,6 +202,7 @@ QUOVARA_PROBE_TABLE quovara_probe_case quovara_probe_cases[] = {
     {QUOVARA_PROBE_GET_HEADER, "X-Isapi-Url:", 0, 0, "X-Isapi-Report-Read:", QUOVARA_PROBE_URL,
      0},
 };
+/* clang-format on */
 
 /* The request headers the application then receives: every value of the name, joined
  * with ", ", or NULL for none. */
@@ -209,6 +211,7 @@ typedef struct {
   const char* values;
 } quovara_probe_result;
 
+/* clang-format off */
 QUOVARA_PROBE_TABLE quovara_probe_result quovara_probe_results[] = {
     {"User-Agent", "probe-agent"},
     {"X-Replace-Me", "replaced"},
@@ -225,6 +228,7 @@ QUOVARA_PROBE_TABLE quovara_probe_result quovara_probe_results[] = {
     {"X-No-Colon", 0},
     {"X-Isapi-Url", QUOVARA_PROBE_URL},
 };
+/* clang-format on */
 
 #ifdef __cplusplus
 #include <optional>

@@ -44,7 +44,8 @@ static void WriteLifeLine(const char* what) {
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (fd < 0) return;
   int n = snprintf(line, sizeof(line), "%s %s %ld\n", TEST_FILTER_NAME, what, (long)getpid());
-  if (write(fd, line, (size_t)n) != n) { /* nothing to report to */ }
+  if (write(fd, line, (size_t)n) != n) { /* nothing to report to */
+  }
   close(fd);
 }
 
@@ -54,8 +55,8 @@ __attribute__((destructor)) static void Stopped(void) { WriteLifeLine("stopped")
 BOOL WINAPI GetFilterVersion(HTTP_FILTER_VERSION* version) {
   version->dwFilterVersion = HTTP_FILTER_REVISION;
   snprintf(version->lpszFilterDesc, SF_MAX_FILTER_DESC_LEN, "Test filter %s", TEST_FILTER_NAME);
-  version->dwFlags = SF_NOTIFY_PREPROC_HEADERS | SF_NOTIFY_SECURE_PORT |
-                     SF_NOTIFY_NONSECURE_PORT | TEST_FILTER_ORDER;
+  version->dwFlags = SF_NOTIFY_PREPROC_HEADERS | SF_NOTIFY_SECURE_PORT | SF_NOTIFY_NONSECURE_PORT |
+                     TEST_FILTER_ORDER;
 #ifdef TEST_FILTER_REFUSE
   return FALSE;
 #else
@@ -80,11 +81,16 @@ static void AppendOrder(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* h
 #ifdef TEST_FILTER_PROBE
 static const char* ErrorName(int error) {
   switch (error) {
-    case ENOENT: return "ENOENT";
-    case EINVAL: return "EINVAL";
-    case ENOMEM: return "ENOMEM";
-    case ENOTSUP: return "ENOTSUP";
-    default: return "other";
+    case ENOENT:
+      return "ENOENT";
+    case EINVAL:
+      return "EINVAL";
+    case ENOMEM:
+      return "ENOMEM";
+    case ENOTSUP:
+      return "ENOTSUP";
+    default:
+      return "other";
   }
 }
 
@@ -157,8 +163,8 @@ static void RemoveAndAdd(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* 
 
 /* The ACTION that the X-Test-Action header, or a path /test-action/NAME=ACTION, names
  * for this filter, or "". */
-static void Action(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers,
-                   char* action, size_t size) {
+static void Action(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers, char* action,
+                   size_t size) {
   static const char kPath[] = "/test-action/";
   char value[256];
   const char* prefix = TEST_FILTER_NAME "=";
