@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "config/QuovaraKey.h"
 #include "iis/ApplicationHostText.h"
 #include "platform/MachinePaths.h"
 #include "platform/Metabase.h"
@@ -70,7 +71,7 @@ class IISEditorTest : public ::testing::Test {
   }
 
   void SetInstallDir(const std::string& folder) {
-    ASSERT_EQ(Registry::SetText("software\\Quovara", "InstallDir", folder), 0);
+    ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, folder), 0);
   }
 
   // The metabase with the given FilterLoadOrder text (none: the property is missing).
@@ -318,7 +319,7 @@ TEST_F(IISEditorTest, Iis7InstallReinstallAndUninstall) {
 }
 
 TEST_F(IISEditorTest, Iis7WithoutInstallDirUsesTheRootFolder) {
-  ASSERT_EQ(Registry::DeleteValue("software\\Quovara", "InstallDir"), 0);
+  ASSERT_EQ(Registry::DeleteValue(QuovaraKey::kPath, QuovaraKey::kInstallDir), 0);
   WriteConfig(kConfig);
   IISEditor editor(messages_);
   ASSERT_TRUE(editor.Install(true, true));

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "config/QuovaraKey.h"
 #include "platform/Registry.h"
 #include "platform/testing/TempFolder.h"
 
@@ -117,7 +118,7 @@ TEST_F(LogFolderAccessTest, GrantsOnlyForANewExistingPlainFolder) {
 }
 
 TEST_F(LogFolderAccessTest, SaveRunsTheStepWithTheRegistrysAccount) {
-  ASSERT_EQ(Registry::SetText("software\\Quovara", "WebServerAccount", "nobody"), 0);
+  ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kWebServerAccount, "nobody"), 0);
   IniConfig config(ini_);
   config.preSaveStep = LogFolderAccess::Step(messages_);
   config.logging = folder_;
@@ -127,7 +128,7 @@ TEST_F(LogFolderAccessTest, SaveRunsTheStepWithTheRegistrysAccount) {
   EXPECT_EQ(config.ReadValue(IniConfig::kBaseConfig, IniConfig::kLogging), folder_);
   EXPECT_TRUE(messages_.shown.empty());
 
-  ASSERT_EQ(Registry::DeleteValue("software\\Quovara", "WebServerAccount"), 0);
+  ASSERT_EQ(Registry::DeleteValue(QuovaraKey::kPath, QuovaraKey::kWebServerAccount), 0);
   config.logging = root_ + "/old";  // back to a folder: the default account is used
   fs::create_directory(root_ + "/old");
   ASSERT_EQ(config.Save(), 0);

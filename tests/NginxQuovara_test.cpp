@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "config/QuovaraKey.h"
 #include "filter/testing/FilterSandbox.h"
 #include "geodb/GeoDatabaseWriter.h"
 #include "iis/IISEditor.h"
@@ -64,7 +65,7 @@ class NginxQuovaraTest : public ::testing::Test {
         MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     std::ofstream(file) << kEmptyApplicationHost;
-    ASSERT_EQ(Registry::SetText("software\\Quovara", "InstallDir", folder), 0);
+    ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, folder), 0);
     SilentMessages messages;
     IISEditor editor(messages);
     ASSERT_TRUE(editor.Install(/*iis7=*/true, /*x64=*/false));
