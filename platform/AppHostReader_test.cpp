@@ -9,8 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/AppHostText.h"
+
 namespace quovara {
 namespace {
+
+using testing::AllowEntry;
+using testing::FilterElement;
+using testing::IisConfig;
 
 using Filters = std::vector<std::string>;  // "name|path|allowed" or "name|path|refused"
 
@@ -22,26 +28,6 @@ int Collect(const char* name, const char* path, int allowed, void* ctx) {
 
 const std::string kProbe = "/lib/isapi_test_probe.so";
 const std::string kHigh = "/lib/isapi_test_high.so";
-
-std::string FilterElement(const std::string& name, const std::string& path) {
-  return "      <filter name=\"" + name + "\" path=\"" + path + "\" />\n";
-}
-
-std::string AllowEntry(const std::string& path, bool allowed = true) {
-  return "        <add path=\"" + path + "\" allowed=\"" + (allowed ? "true" : "false") +
-         "\" description=\"test\"/>\n";
-}
-
-// An applicationHost.config with the given isapiFilters and isapiCgiRestriction bodies.
-std::string IisConfig(const std::string& filters, const std::string& restrictions,
-                      const std::string& restrictionAttributes = "") {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n"
-         "  <system.webServer>\n    <isapiFilters>\n" +
-         filters + "    </isapiFilters>\n    <security>\n      <isapiCgiRestriction" +
-         restrictionAttributes + ">\n" + restrictions +
-         "      </isapiCgiRestriction>\n    </security>\n  </system.webServer>\n"
-         "</configuration>\n";
-}
 
 // The ASCII text in UTF-16 (little-endian) with its byte order mark.
 std::string Utf16(const std::string& ascii) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "host/nginx/test/ProbeCases.h"
+#include "platform/testing/AppHostText.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/CurlClient.h"
 #include "tests/EchoUpstream.h"
@@ -22,26 +23,6 @@ namespace {
 
 std::string FilterPath(const std::string& name) {
   return std::string(QUOVARA_TEST_FILTER_DIR) + "/isapi_test_" + name + ".so";
-}
-
-// An applicationHost.config with the given isapiFilters and isapiCgiRestriction bodies.
-std::string IisConfig(const std::string& filters, const std::string& restrictions,
-                      const std::string& restrictionAttributes = "") {
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<configuration>\n"
-         "  <system.webServer>\n    <isapiFilters>\n" +
-         filters + "    </isapiFilters>\n    <security>\n      <isapiCgiRestriction" +
-         restrictionAttributes + ">\n" + restrictions +
-         "      </isapiCgiRestriction>\n    </security>\n  </system.webServer>\n"
-         "</configuration>\n";
-}
-
-std::string FilterElement(const std::string& name, const std::string& path) {
-  return "      <filter name=\"" + name + "\" path=\"" + path + "\" />\n";
-}
-
-std::string AllowEntry(const std::string& path, bool allowed = true) {
-  return "        <add path=\"" + path + "\" allowed=\"" + (allowed ? "true" : "false") +
-         "\" description=\"test\"/>\n";
 }
 
 // Registers the test filters of these names, each allowed, in this order.

@@ -15,52 +15,6 @@
 #define QUOVARA_PROBE_TABLE static constexpr
 #else
 #define QUOVARA_PROBE_TABLE static const
-#ifdef __cplusplus
-#include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
-
-namespace quovara::probe {
-
-// The header a case reports in, without its ":".
-inline std::string ReportName(const quovara_probe_case& c) {
-  std::string name = c.report;
-  name.pop_back();
-  return name;
-}
-
-// True when a reported answer is the one expected (QUOVARA_PROBE_ANY_PORT: a port).
-inline bool Matches(std::string_view expected, const std::optional<std::string>& answer) {
-  if (!answer) return false;
-  if (expected != QUOVARA_PROBE_ANY_PORT) return *answer == expected;
-  if (answer->empty() || answer->size() > 5) return false;
-  for (char c : *answer) {
-    if (c < '0' || c > '9') return false;
-  }
-  return std::stoi(*answer) > 0 && std::stoi(*answer) < 65536;
-}
-
-// Every value of the headers named `name` (without case) joined with ", "; none when
-// there is no such header.
-inline std::optional<std::string> Values(
-    const std::vector<std::pair<std::string, std::string>>& headers, std::string_view name) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  std::optional<std::string> values;
-  for (const auto& [n, v] : headers) {
-    if (n.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < n.size() && same; ++i) same = lower(n[i]) == lower(name[i]);
-    if (!same) continue;
-    values = values ? *values + ", " + v : v;
-  }
-  return values;
-}
-
-}  // namespace quovara::probe
-#endif
-
 #endif
 
 /* The probe request: what the client sends (to nginx over 127.0.0.1, realip trusting it
@@ -237,6 +191,8 @@ QUOVARA_PROBE_TABLE quovara_probe_result quovara_probe_results[] = {
 #include <utility>
 #include <vector>
 
+#include "platform/AsciiText.h"
+
 namespace quovara::probe {
 
 // The header a case reports in, without its ":".
@@ -261,14 +217,9 @@ inline bool Matches(std::string_view expected, const std::optional<std::string>&
 // there is no such header.
 inline std::optional<std::string> Values(
     const std::vector<std::pair<std::string, std::string>>& headers, std::string_view name) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   std::optional<std::string> values;
   for (const auto& [n, v] : headers) {
-    if (n.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < n.size() && same; ++i) same = lower(n[i]) == lower(name[i]);
-    if (!same) continue;
-    values = values ? *values + ", " + v : v;
+    if (ascii::EqualNoCase(n, name)) values = values ? *values + ", " + v : v;
   }
   return values;
 }
