@@ -36,6 +36,12 @@ std::set<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+#ifdef QUOVARA_SANITIZED
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string& Library() {
   static const std::string path = FilterSandbox::FilterLibrary();
   return path;
@@ -51,7 +57,12 @@ TEST(QuovaraFilterLibrary, NeedsOnlyTheRuntimes) {
       Lines(Output("readelf -d '" + Library() + "' | sed -n 's/.*(NEEDED).*\\[\\(.*\\)\\]/\\1/p'"));
   const std::set<std::string> allowed = {"libstdc++.so.6", "libgcc_s.so.1", "libc.so.6",
                                          "libm.so.6"};
-  for (const std::string& library : needed) EXPECT_TRUE(allowed.count(library)) << library;
+  for (const std::string& library : needed) {
+    // A sanitized build also needs the sanitizers' runtimes (libasan, libubsan, libtsan).
+    if (kSanitized && library.rfind("lib", 0) == 0 && library.find("san.so") != std::string::npos)
+      continue;
+    EXPECT_TRUE(allowed.count(library)) << library;
+  }
   EXPECT_TRUE(needed.count("libc.so.6"));
 }
 
