@@ -76,6 +76,10 @@ int AtomicFile::WriteAll(int fd, std::string_view contents) const {
 }
 
 int AtomicFile::Replace(const std::string& path, std::string_view contents) const {
+  return ReplaceFrom(path, [contents](const Sink& sink) { return sink(contents); });
+}
+
+int AtomicFile::ReplaceFrom(const std::string& path, const Producer& produce) const {
   if (path.empty()) return ENOENT;
   const std::string target = ResolveTarget(path);
   struct stat old {};
@@ -100,7 +104,14 @@ int AtomicFile::Replace(const std::string& path, std::string_view contents) cons
     unlink(temp.c_str());
     return fault;
   };
-  if (int rc = WriteAll(fd, contents)) return finish(rc);
+  // The first failed write ends the contents: later pieces are not written.
+  int writeError = 0;
+  const Sink sink = [&](std::string_view bytes) {
+    if (writeError == 0) writeError = WriteAll(fd, bytes);
+    return writeError;
+  };
+  if (int rc = produce(sink)) return finish(rc);
+  if (writeError != 0) return finish(writeError);
   if (int fault = Ask(Step::kFlush)) return finish(fault);
   if (fsync(fd) != 0) return finish(errno);
   if (int fault = Ask(Step::kKeepMode)) return finish(fault);

@@ -4,7 +4,9 @@
 // Replace() writes the new contents to a temporary file in the target's folder, flushes
 // it to the disk, gives it the target's permission bits and access ACL (and owner, where
 // allowed) and renames it over the target. A symbolic link is followed: the file it names is
-// replaced.
+// replaced. Anything at the target that is not a regular file (a folder, a FIFO, a device)
+// is refused and left alone. ReplaceFrom() does the same with contents made piece by piece,
+// for files too large to hold whole.
 //
 // Tests reach every step through the fault seam: a hook asked before each step may let
 // it run, make it fail as the system would (the temporary file is removed and the error
@@ -37,10 +39,18 @@ class AtomicFile {
   AtomicFile() = default;
   explicit AtomicFile(FaultHook hook) : hook_(std::move(hook)) {}
 
+  // Appends bytes to the new contents; 0, or the system error code of the failed write.
+  using Sink = std::function<int(std::string_view bytes)>;
+  // Makes the new contents through the sink it is given: 0, or the first nonzero code the
+  // sink returned (or one of its own, which fails the replacement with that code).
+  using Producer = std::function<int(const Sink& sink)>;
+
   // Replaces `path` by `contents`, creating it (mode 0666 less the umask) when missing.
-  // 0 on success, else a system error code (ECANCELED after a simulated crash); the
-  // target is then unchanged.
+  // 0 on success, else a system error code (EISDIR for a folder, EINVAL for another file
+  // that is not regular, ECANCELED after a simulated crash); the target is then unchanged.
   int Replace(const std::string& path, std::string_view contents) const;
+  // The same with the contents made by `produce`, called once.
+  int ReplaceFrom(const std::string& path, const Producer& produce) const;
 
  private:
   int Ask(Step step) const { return hook_ ? hook_(step) : 0; }

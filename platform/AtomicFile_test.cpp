@@ -87,6 +87,52 @@ TEST_F(AtomicFileTest, RefusesFoldersAndMissingFolders) {
   EXPECT_EQ(AtomicFile().Replace(folder_, "x"), EISDIR);
   EXPECT_EQ(AtomicFile().Replace(folder_ + "/none/quovara.ini", "x"), ENOENT);
   EXPECT_EQ(AtomicFile().Replace("", "x"), ENOENT);
+  // A FIFO, reached directly or through a link, is neither written to nor replaced.
+  const std::string fifo = folder_ + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink(fifo, path_);
+  EXPECT_EQ(AtomicFile().Replace(fifo, "x"), EINVAL);
+  EXPECT_EQ(AtomicFile().Replace(path_, "x"), EINVAL);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+// The streamed form writes the pieces in order; a producer's failure leaves the old file.
+TEST_F(AtomicFileTest, ReplaceFromWritesThePiecesOrFailsWithTheProducersCode) {
+  Write(path_, "old");
+  const std::string big(2 * AtomicFile::kChunkSize + 5, 'b');
+  EXPECT_EQ(AtomicFile().ReplaceFrom(path_,
+                                     [&](const AtomicFile::Sink& sink) {
+                                       if (int rc = sink("first,")) return rc;
+                                       if (int rc = sink("")) return rc;
+                                       return sink(big);
+                                     }),
+            0);
+  EXPECT_EQ(Read(path_), "first," + big);
+  EXPECT_EQ(AtomicFile().ReplaceFrom(path_,
+                                     [](const AtomicFile::Sink& sink) {
+                                       sink("partial");
+                                       return ENOMEM;
+                                     }),
+            ENOMEM);
+  EXPECT_EQ(Read(path_), "first," + big);
+  EXPECT_EQ(FilesInFolder(), 1u);
+  // A write that fails ends the contents even when the producer ignores its code.
+  size_t call = 0;
+  AtomicFile failing([&](AtomicFile::Step s) {
+    return s == AtomicFile::Step::kWrite && call++ == 1 ? ENOSPC : 0;
+  });
+  EXPECT_EQ(failing.ReplaceFrom(path_,
+                                [](const AtomicFile::Sink& sink) {
+                                  sink("one");
+                                  sink("two");
+                                  sink("three");
+                                  return 0;
+                                }),
+            ENOSPC);
+  EXPECT_EQ(Read(path_), "first," + big);
+  EXPECT_EQ(FilesInFolder(), 1u);
 }
 
 // Every step of a replacement, failed or crashed there, leaves the old or the new file.
