@@ -6,19 +6,20 @@
 // is in, so the pointer columns are rebased as the rows are written out.
 #include "geodb/GeoDatabaseWriter.h"
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <type_traits>
 #include <vector>
 
 #include "geodb/ColumnTable.h"
 #include "geodb/GeoRecord.h"
+#include "platform/AtomicFile.h"
 
 namespace quovara {
 namespace {
@@ -321,6 +322,8 @@ const char* GeoWriteStatusText(GeoWriteStatus status) {
       return "the database would exceed 4 GiB";
     case GeoWriteStatus::kIoError:
       return "the file could not be written";
+    case GeoWriteStatus::kNotRegularFile:
+      return "the destination is not a regular file";
   }
   return "unknown error";
 }
@@ -400,61 +403,71 @@ GeoWriteStatus GeoDatabaseWriter::Serialize(std::string* bytes) const {
 
 namespace {
 
-std::string TemporaryName(const std::string& path) {
-  std::random_device device;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%08x", static_cast<unsigned>(device()));
-  return path + suffix;
-}
-
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
+// What a file that is not regular is, for an error message.
+const char* KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
+
 }  // namespace
+
+GeoWriteStatus GeoDatabaseWriter::CheckDestination(const std::string& path, std::string* error) {
+  struct stat st {};
+  // stat follows a symbolic link: what counts is the file the link names.
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return GeoWriteStatus::kOk;
+  SetError(error, "cannot write " + path + ": it is " + KindOf(st.st_mode) +
+                      ", not a regular file; nothing was changed");
+  return GeoWriteStatus::kNotRegularFile;
+}
 
 GeoWriteStatus GeoDatabaseWriter::Write(const std::string& path, std::string* error) const {
   if (!IsValid()) {
     SetError(error, GeoWriteStatusText(GeoWriteStatus::kBadType));
     return GeoWriteStatus::kBadType;
   }
-  std::string temporary;
-  std::FILE* file = nullptr;
-  for (int attempt = 0; attempt < 16 && !file; ++attempt) {
-    temporary = TemporaryName(path);
-    file = std::fopen(temporary.c_str(), "wbx");
-    if (!file && errno != EEXIST) break;
+  if (GeoWriteStatus st = CheckDestination(path, error); st != GeoWriteStatus::kOk) return st;
+  const int rc = AtomicFile().ReplaceFrom(path, [this](const AtomicFile::Sink& write) {
+    int failure = 0;
+    auto sink = [&write, &failure](const char* data, size_t size) {
+      if (failure == 0) failure = write(std::string_view(data, size));
+    };
+    state_->Emit(sink);
+    return failure;
+  });
+  if (rc == 0) return GeoWriteStatus::kOk;
+  // Something that is not a regular file may have taken the file's place since the check.
+  if ((rc == EISDIR || rc == EINVAL) &&
+      CheckDestination(path, error) == GeoWriteStatus::kNotRegularFile)
+    return GeoWriteStatus::kNotRegularFile;
+  SetError(error, "cannot write " + path + ": " + std::strerror(rc));
+  return GeoWriteStatus::kIoError;
+}
+
+GeoWriteStatus GeoDatabaseWriter::WriteTo(std::FILE* file, std::string* error) const {
+  if (!IsValid()) {
+    SetError(error, GeoWriteStatusText(GeoWriteStatus::kBadType));
+    return GeoWriteStatus::kBadType;
   }
-  if (!file) {
-    SetError(error, "cannot write " + path + ": " + std::strerror(errno));
-    return GeoWriteStatus::kIoError;
-  }
-  bool ok = true;
-  int writeErrno = 0;
-  auto fail = [&ok, &writeErrno] {
-    if (ok) writeErrno = errno;
-    ok = false;
-  };
-  auto sink = [file, &ok, &fail](const char* data, size_t size) {
-    if (ok && size > 0 && std::fwrite(data, 1, size, file) != size) fail();
+  int failure = 0;
+  auto sink = [file, &failure](const char* data, size_t size) {
+    if (failure != 0 || size == 0) return;
+    errno = 0;
+    if (std::fwrite(data, 1, size, file) != size) failure = errno != 0 ? errno : EIO;
   };
   state_->Emit(sink);
-  if (std::fflush(file) != 0) fail();
-  if (std::fclose(file) != 0) fail();
-  std::error_code ec;
-  if (!ok) {
-    std::filesystem::remove(temporary, ec);
-    SetError(error, "cannot write " + path + ": " + std::strerror(writeErrno));
-    return GeoWriteStatus::kIoError;
-  }
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    SetError(error, "cannot write " + path + ": " + ec.message());
-    return GeoWriteStatus::kIoError;
-  }
-  return GeoWriteStatus::kOk;
+  errno = 0;
+  if (std::fflush(file) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
+  if (failure == 0) return GeoWriteStatus::kOk;
+  SetError(error, std::string("cannot write the database: ") + std::strerror(failure));
+  return GeoWriteStatus::kIoError;
 }
 
 int GeoDatabaseWriter::Column(int databaseType, GeoField field) {

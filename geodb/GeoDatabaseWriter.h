@@ -3,12 +3,13 @@
 // The caller adds address ranges in ascending order with their field values, then
 // writes the file. The writer keeps the index rows and the text area in memory (each
 // distinct text once), fills gaps between ranges with rows of "-" texts and zero
-// numbers, and writes the file through a temporary file renamed into place, so a
-// failed write leaves nothing at the destination. Used by `quovara build-db`, tests
+// numbers, and writes the file through a temporary file renamed into place (AtomicFile),
+// so a failed write leaves the destination as it was. Used by `quovara build-db`, tests
 // and benchmarks; the filter never links it. One object belongs to one thread.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,7 @@ enum class GeoWriteStatus {
   kCountryCodeTooLong,  // a country code of more than 2 bytes
   kFileTooLarge,        // the file would not fit 32-bit positions
   kIoError,             // the file could not be written
+  kNotRegularFile,      // the destination is a folder, a FIFO, a device or a socket
 };
 
 // A short English description of a status, for error messages.
@@ -87,9 +89,19 @@ class GeoDatabaseWriter {
 
   // The whole file's bytes.
   GeoWriteStatus Serialize(std::string* bytes) const;
-  // Writes the file to `path` through a temporary file in the same folder, renamed
-  // into place; on failure nothing is left at `path` and `error` (if given) says why.
+  // Writes the file to `path` through a temporary file in the same folder, flushed to
+  // the disk and renamed into place. A symbolic link is followed (the file it names is
+  // replaced, the link kept); a replaced file keeps its permission bits, ACL and owner,
+  // a new one gets 0666 less the umask. Anything at `path` that is not a regular file is
+  // refused (kNotRegularFile). On failure `path` is unchanged and `error` (if given)
+  // says why.
   GeoWriteStatus Write(const std::string& path, std::string* error = nullptr) const;
+  // Writes the file's bytes to the open stream `file` (standard output) and flushes it.
+  GeoWriteStatus WriteTo(std::FILE* file, std::string* error = nullptr) const;
+
+  // kOk when Write may write to `path` (nothing there, or a regular file, a symbolic
+  // link followed), else kNotRegularFile with `error` (if given) naming what is there.
+  static GeoWriteStatus CheckDestination(const std::string& path, std::string* error = nullptr);
 
   // The column that holds `field` in files of `databaseType`, or 0 when there is none.
   static int Column(int databaseType, GeoField field);

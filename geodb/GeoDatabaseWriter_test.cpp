@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -374,11 +375,26 @@ TEST_F(GeoDatabaseWriterFileTest, FailureLeavesNothingBehind) {
   std::string error;
   EXPECT_EQ(writer.Write((dir_ / "missing" / "db.bin").string(), &error), GeoWriteStatus::kIoError);
   EXPECT_NE(error.find("missing/db.bin"), std::string::npos) << error;
-  // The destination is a folder: the rename fails and the temporary file goes.
+  // The destination is a folder: refused, and no temporary file is left.
   std::filesystem::create_directory(dir_ / "folder");
-  EXPECT_EQ(writer.Write((dir_ / "folder").string(), &error), GeoWriteStatus::kIoError);
+  EXPECT_EQ(writer.Write((dir_ / "folder").string(), &error), GeoWriteStatus::kNotRegularFile);
+  EXPECT_NE(error.find("it is a folder, not a regular file"), std::string::npos) << error;
   EXPECT_EQ(EntryCount(), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder"));
+}
+
+TEST_F(GeoDatabaseWriterFileTest, WriteToAStreamGivesTheSerializedBytes) {
+  GeoDatabaseWriter writer(1, false);
+  ASSERT_EQ(writer.AddRange(0u, 9u, Country("DE", "Germany")), GeoWriteStatus::kOk);
+  std::FILE* stream = std::tmpfile();
+  ASSERT_NE(stream, nullptr);
+  std::string error;
+  ASSERT_EQ(writer.WriteTo(stream, &error), GeoWriteStatus::kOk) << error;
+  std::string bytes(static_cast<size_t>(std::ftell(stream)), '\0');
+  std::rewind(stream);
+  EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());
+  std::fclose(stream);
+  EXPECT_EQ(bytes, Serialized(writer).bytes());
 }
 
 }  // namespace

@@ -1,5 +1,11 @@
 // End-to-end tests of `quovara build-db`: the errors that name the line, nothing left at
-// OUTPUT on failure, and files that `quovara lookup` reads back field by field.
+// OUTPUT on failure, how OUTPUT is replaced (links, modes, what is not a regular file,
+// standard output), and files that `quovara lookup` reads back field by field.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "tests/ToolRunner.h"
@@ -101,7 +107,7 @@ TEST_F(BuildDbTest, BadOptionsAndFilesAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ToolResult r = Build("1,2,AU,Australia\n", c.options);
-    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.status, 2);  // a wrong command line
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(OutputExists());
   }
@@ -227,6 +233,116 @@ TEST_F(BuildDbTest, EveryFieldOfTypeTwentyFourComesBack) {
     want["address"] = f.address;
     EXPECT_EQ(line, want) << line.dump();
   }
+}
+
+// How OUTPUT is written: one small file of a fixed date, so that runs give equal bytes.
+class BuildDbOutputTest : public ToolTest {
+ protected:
+  static constexpr const char* kCsv = "1,2,AU,Australia\n";
+  ToolResult BuildTo(const std::string& output) {
+    return Run(
+        {"build-db", "--type", "1", "--date", "2026-12-21", WriteFile("input.csv", kCsv), output});
+  }
+  // The bytes of a run onto a new file.
+  std::string Expected() {
+    ToolResult r = BuildTo(Path("expected.bin"));
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string bytes = ReadFile(Path("expected.bin"));
+    std::filesystem::remove(Path("expected.bin"));
+    return bytes;
+  }
+  static mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+  }
+  // The names in the test's folder, apart from the runner's own files and the input.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::string name = entry.path().filename().string();
+      if (!name.starts_with(".std") && name != "input.csv") names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(BuildDbOutputTest, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+  const std::string expected = Expected();
+  WriteFile("real.bin", "old");
+  std::filesystem::create_symlink("real.bin", Path("out.bin"));
+  ToolResult r = BuildTo(Path("out.bin"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("out.bin")));
+  EXPECT_EQ(std::filesystem::read_symlink(Path("out.bin")), "real.bin");
+  EXPECT_EQ(ReadFile(Path("real.bin")), expected);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.bin", "real.bin"}));  // no temporary left
+}
+
+TEST_F(BuildDbOutputTest, KeepsTheModeOfTheFileItReplaces) {
+  const mode_t oldMask = umask(022);
+  const std::string expected = Expected();
+  WriteFile("out.bin", "old");
+  ASSERT_EQ(chmod(Path("out.bin").c_str(), 0444), 0);
+  // Read-only for everyone: the folder's write right is what the replacement needs.
+  ToolResult r = BuildTo(Path("out.bin"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(Path("out.bin")), expected);
+  EXPECT_EQ(ModeOf(Path("out.bin")), 0444u);
+  ASSERT_EQ(chmod(Path("out.bin").c_str(), 0640), 0);
+  EXPECT_EQ(BuildTo(Path("out.bin")).status, 0);
+  EXPECT_EQ(ModeOf(Path("out.bin")), 0640u);
+  // A new file: 0666 less the umask.
+  EXPECT_EQ(BuildTo(Path("new.bin")).status, 0);
+  EXPECT_EQ(ModeOf(Path("new.bin")), 0644u);
+  umask(oldMask);
+}
+
+TEST_F(BuildDbOutputTest, RefusesWhatIsNotARegularFileAndChangesNothing) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(Path("folder"));
+  WriteFile("folder/inside", "kept");
+  std::filesystem::create_symlink("fifo", Path("fifo-link"));
+  // A character device (as /dev/null is) where this machine lets a test make one.
+  const bool device = mknod(Path("null").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  struct Case {
+    const char* name;
+    const char* kind;
+  } cases[] = {{"fifo", "a FIFO"},
+               {"fifo-link", "a FIFO"},
+               {"folder", "a folder"},
+               {"null", "a character device"}};
+  const std::vector<std::string> before = Entries();
+  for (const Case& c : cases) {
+    if (std::string(c.name) == "null" && !device) continue;
+    SCOPED_TRACE(c.name);
+    ToolResult r = BuildTo(Path(c.name));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(Path(c.name) + ": it is " + c.kind + ", not a regular file"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Entries(), before);
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(Path("fifo")));
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("fifo-link")));
+  EXPECT_EQ(ReadFile(Path("folder/inside")), "kept");
+  if (device) {
+    EXPECT_TRUE(std::filesystem::is_character_file(Path("null")));
+  }
+}
+
+TEST_F(BuildDbOutputTest, DashWritesTheFileToStandardOutputAndTheSummaryToStandardError) {
+  ToolResult file = BuildTo(Path("out.bin"));
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(file.out, Path("out.bin") + ": type 1 IPv4, 1 ranges in 1 rows\n");
+  EXPECT_EQ(file.err, "");
+  ToolResult dash = BuildTo("-");
+  ASSERT_EQ(dash.status, 0) << dash.err;
+  EXPECT_EQ(dash.out, ReadFile(Path("out.bin")));
+  EXPECT_EQ(dash.err, "standard output: type 1 IPv4, 1 ranges in 1 rows\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"out.bin"}));  // no file named "-"
 }
 
 }  // namespace

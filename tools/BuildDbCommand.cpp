@@ -4,7 +4,9 @@
 // order (the country as two values: code, then name). `first` and `last` are address
 // texts or decimal numbers, the range inclusive. Every row is checked and the first bad
 // one ends the run with an error naming its line; the file is written only when all rows
-// are good, through a temporary file renamed into place.
+// are good, through a temporary file flushed to the disk and renamed into place (a link
+// followed, the old file's mode kept). OUTPUT `-` is standard output; the summary line
+// then goes to standard error.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -170,8 +172,9 @@ class BuildDb {
   explicit BuildDb(const Options& options)
       : options_(options), fields_(RowFields(options.type)), writer_(options.type, options.ipv6) {}
 
-  // Runs the whole conversion; false with an error message already printed.
-  bool Run();
+  // Runs the whole conversion: kExitOk, or kExitFailure or kExitUsage with an error
+  // message already printed.
+  int Run();
 
  private:
   bool Fail(const std::string& message) {
@@ -181,6 +184,12 @@ class BuildDb {
   bool FailAt(uint64_t line, const std::string& message) {
     return Fail(options_.input + ":" + std::to_string(line) + ": " + message);
   }
+  bool ToStandardOutput() const { return options_.output == "-"; }
+  std::string OutputName() const {
+    return ToStandardOutput() ? "standard output" : options_.output;
+  }
+  bool ReadInput();
+  bool WriteOutput();
   std::string ExpectedValues() const;
   bool AddRow(const std::vector<std::string>& row, uint64_t line);
   bool FillValues(const std::vector<std::string>& row, uint64_t line, GeoRangeValues* values);
@@ -242,17 +251,31 @@ bool BuildDb::AddRow(const std::vector<std::string>& row, uint64_t line) {
   return true;
 }
 
-bool BuildDb::Run() {
-  if (!writer_.IsValid()) return Fail("--type must be 1 to 24");
+int BuildDb::Run() {
+  if (!writer_.IsValid()) {
+    Fail("--type must be 1 to 24");
+    return kExitUsage;
+  }
   int year = 0, month = 0, day = 0;
   if (options_.date.empty()) {
     Today(&year, &month, &day);
   } else if (!ParseDate(options_.date, &year, &month, &day)) {
-    return Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not \"" +
-                options_.date + "\"");
+    Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not \"" + options_.date +
+         "\"");
+    return kExitUsage;
   }
   writer_.SetDate(year, month, day);
+  // A folder, FIFO or device at OUTPUT is refused before the input is read.
+  std::string error;
+  if (!ToStandardOutput() &&
+      GeoDatabaseWriter::CheckDestination(options_.output, &error) != GeoWriteStatus::kOk) {
+    Fail(error);
+    return kExitFailure;
+  }
+  return ReadInput() && WriteOutput() ? kExitOk : kExitFailure;
+}
 
+bool BuildDb::ReadInput() {
   CsvReader reader;
   if (!reader.Open(options_.input)) return Fail(reader.error());
   Progress progress(reader);
@@ -262,16 +285,22 @@ bool BuildDb::Run() {
     if (!AddRow(row, line)) return false;
     progress.Update(line);
   }
-  progress.Finish(line, options_.output);
+  progress.Finish(line, OutputName());
   if (reader.errorLine() != 0) return FailAt(reader.errorLine(), reader.error());
   if (!reader.error().empty()) return Fail(options_.input + ": " + reader.error());
   if (ranges_ == 0) return Fail(options_.input + " holds no ranges");
+  return true;
+}
 
+bool BuildDb::WriteOutput() {
   std::string error;
-  if (writer_.Write(options_.output, &error) != GeoWriteStatus::kOk) return Fail(error);
-  std::printf("%s: type %d %s, %llu ranges in %u rows\n", options_.output.c_str(), options_.type,
-              options_.ipv6 ? "IPv6" : "IPv4", static_cast<unsigned long long>(ranges_),
-              writer_.RowCount());
+  GeoWriteStatus written =
+      ToStandardOutput() ? writer_.WriteTo(stdout, &error) : writer_.Write(options_.output, &error);
+  if (written != GeoWriteStatus::kOk) return Fail(error);
+  // The summary stays out of the database's bytes when they go to standard output.
+  std::fprintf(ToStandardOutput() ? stderr : stdout, "%s: type %d %s, %llu ranges in %u rows\n",
+               OutputName().c_str(), options_.type, options_.ipv6 ? "IPv6" : "IPv4",
+               static_cast<unsigned long long>(ranges_), writer_.RowCount());
   return true;
 }
 
@@ -287,14 +316,17 @@ void AddBuildDbCommand(CLI::App& root, int& status) {
   cmd->add_option("--date", options->date,
                   "Publication date YYYY-MM-DD stored in the header (default: today)");
   cmd->add_option("INPUT.csv", options->input, "CSV file of ranges")->required();
-  cmd->add_option("OUTPUT.bin", options->output, "Database file to write")->required();
+  cmd->add_option("OUTPUT.bin", options->output, "Database file to write; - for standard output")
+      ->required();
   cmd->footer(
       "Each CSV row is first,last, then the values of the fields that the type has, in record\n"
       "order, the country as two values (code, then name). first and last are address texts or\n"
       "decimal numbers, and the range is inclusive. Rows must ascend without overlapping; gaps\n"
       "between ranges are stored as rows whose texts are \"-\" and numbers 0. Values holding\n"
-      "commas go in double quotes.");
-  cmd->callback([options, &status] { status = BuildDb(*options).Run() ? 0 : 1; });
+      "commas go in double quotes. OUTPUT.bin is replaced in one step (a new file renamed over\n"
+      "it, keeping its permissions; a symbolic link is kept and the file it names replaced);\n"
+      "a folder, FIFO or device there is refused.");
+  cmd->callback([options, &status] { status = BuildDb(*options).Run(); });
 }
 
 }  // namespace quovara::tools

@@ -2,12 +2,18 @@
 //
 // Each Add*Command adds one subcommand to the root parser; when that subcommand is
 // chosen, its callback runs it and stores the process's exit status in `status`
-// (0 on success). Errors go to standard error. Single-threaded, called from main only.
+// (one of the three below). Errors go to standard error. Single-threaded, called from
+// main only.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
 namespace quovara::tools {
+
+// The exit statuses of every subcommand.
+inline constexpr int kExitOk = 0;       // done as asked
+inline constexpr int kExitFailure = 1;  // the command ran and failed
+inline constexpr int kExitUsage = 2;    // a wrong command line: nothing was done
 
 // quovara lookup [--fields F1,F2,...] DATABASE [ADDRESS...]
 void AddLookupCommand(CLI::App& root, int& status);
