@@ -106,7 +106,7 @@ TEST_F(LookupTest, TextsThatAreNotUtf8StillGiveValidJson) {
 
 TEST_F(LookupTest, ErrorsGoToStandardError) {
   ToolResult unknown = Run({"lookup", "--fields", "city,town", db_, "1.0.0.1"});
-  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.status, 2);  // a wrong command line
   EXPECT_EQ(unknown.out, "");
   EXPECT_NE(unknown.err.find("unknown field \"town\""), std::string::npos) << unknown.err;
   ToolResult missing = Run({"lookup", Path("missing.bin"), "1.0.0.1"});

@@ -187,7 +187,7 @@ int Run(const Options& options) {
         all += std::string(all.empty() ? "" : ",") + r.name;
       std::fprintf(stderr, "quovara lookup: unknown field \"%s\"; the fields are %s\n",
                    name.c_str(), all.c_str());
-      return 1;
+      return kExitUsage;
     }
     if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
   }

@@ -88,7 +88,7 @@ nlohmann::ordered_json Describe(const FilterOutcome& outcome) {
 
 int Run(const Options& options) {
   FilterRequest request;
-  if (!BuildRequest(options, &request)) return 2;
+  if (!BuildRequest(options, &request)) return kExitUsage;
   FilterHost host;
   std::string error;
   if (!host.Load(options.filter, &error)) {
