@@ -77,7 +77,9 @@ float NumberOf(const GeoRangeValues& v, GeoField field) {
 
 // A field's value in a row that fills a gap between ranges: "-" for a text, 0 for a
 // number (as a text where the number is stored as one).
-void SetGapValue(std::string* value, bool number) { *value = number ? "0" : "-"; }
+// (One character assigned as a count and a char: assigning the literal makes GCC 12's
+// optimizer give a false -Wrestrict on the inlined copy in Release builds.)
+void SetGapValue(std::string* value, bool number) { value->assign(1, number ? '0' : '-'); }
 void SetGapValue(float* value, bool) { *value = 0; }
 
 void PutUInt32(char* out, uint32_t value) {

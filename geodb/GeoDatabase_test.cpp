@@ -65,7 +65,9 @@ FileBytes CountryFile(const std::vector<uint32_t>& starts, uint32_t ipVersion = 
   for (size_t r = 0; r < starts.size(); ++r) {
     file.UInt32(kIndexOffset + r * 8, starts[r]);
     if (r == rows) break;  // the closing row's columns are never read
-    uint32_t code = file.AppendText("C" + std::to_string(r));
+    // Appended rather than "C" + std::to_string(r), on which GCC 12 gives a false
+    // -Wrestrict in Release builds.
+    uint32_t code = file.AppendText(std::string("C").append(std::to_string(r)));
     file.AppendText("Country " + std::to_string(r));
     file.UInt32(kIndexOffset + r * 8 + 4, code);
   }
@@ -81,7 +83,9 @@ FileBytes CountryFile6(const std::vector<std::pair<uint64_t, uint64_t>>& starts)
   for (size_t r = 0; r < starts.size(); ++r) {
     file.UInt128(kIndexOffset + r * 20, starts[r].first, starts[r].second);
     if (r == rows) break;
-    uint32_t code = file.AppendText("C" + std::to_string(r));
+    // Appended rather than "C" + std::to_string(r), on which GCC 12 gives a false
+    // -Wrestrict in Release builds.
+    uint32_t code = file.AppendText(std::string("C").append(std::to_string(r)));
     file.AppendText("Country " + std::to_string(r));
     file.UInt32(kIndexOffset + r * 20 + 16, code);
   }

@@ -66,7 +66,9 @@ ProfileDocument::ProfileDocument(std::string_view text) {
     } else {
       body = text.substr(pos, stop - pos);
       size_t endSize = text.compare(stop, 2, "\r\n") == 0 ? 2 : 1;
-      end = text.substr(stop, endSize);
+      // Built, then moved in: assigning the view in place makes GCC 12's optimizer give
+      // a false -Wrestrict on the inlined copy (Release builds).
+      end = std::string(text.substr(stop, endSize));
       pos = stop + endSize;
     }
     if (lines_.empty() && !end.empty()) lineEnd_ = end;
@@ -215,7 +217,12 @@ void ProfileDocument::AppendSection(std::string_view section, std::string line) 
   if (!lines_.empty() && ParseLine(lines_.size() - 1).kind != Kind::kBlank) {
     lines_.push_back(MakeLine("", end));
   }
-  lines_.push_back(MakeLine("[" + std::string(section) + "]", end));
+  // Appended piece by piece: "[" + std::string(section) inserts at the front, where GCC
+  // 12's optimizer gives a false -Wrestrict on the inlined copy (Release builds).
+  std::string header;
+  header.reserve(section.size() + 2);
+  header.append("[").append(section).append("]");
+  lines_.push_back(MakeLine(std::move(header), end));
   lines_.push_back(MakeLine(std::move(line), end));
 }
 

@@ -196,7 +196,10 @@ TEST(ProfileWrite, WriteStringsEqualsWriteStringInTurn) {
     for (int round = 0; round < 20; ++round) {
       std::vector<std::string> values;
       ProfileDocument::Entries entries;
-      for (int i = 0; i < 12; ++i) values.push_back("v" + std::to_string(random() % 100));
+      // Appended rather than "v" + std::to_string(...), on which GCC 12 gives a false
+      // -Wrestrict in Release builds.
+      for (int i = 0; i < 12; ++i)
+        values.push_back(std::string("v").append(std::to_string(random() % 100)));
       for (int i = 0; i < 12; ++i)
         entries.emplace_back(keys[random() % std::size(keys)], values[i]);
       ProfileDocument single(start), batch(start);

@@ -40,7 +40,9 @@ class ToolTest : public ::testing::Test {
   // Runs `quovara args...` with `input` on standard input.
   ToolResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
     std::string command = Quoted(QUOVARA_BIN);
-    for (const std::string& a : args) command += " " + Quoted(a);
+    // Appended rather than " " + Quoted(a), on which GCC 12 gives a false -Wrestrict in
+    // Release builds.
+    for (const std::string& a : args) command.append(" ").append(Quoted(a));
     WriteFile(".stdin", input);
     command += " <" + Quoted(Path(".stdin")) + " >" + Quoted(Path(".stdout")) + " 2>" +
                Quoted(Path(".stderr"));

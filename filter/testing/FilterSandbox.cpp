@@ -40,7 +40,9 @@ std::vector<SampleRange> BuildSampleRanges() {
   us.zipCode = "94043";
   us.timeZone = "-07:00";
   us.netSpeed = "T1";
-  us.iddCode = "1";
+  // A string, not the one-character literal assigned in place, on which GCC 12 gives a
+  // false -Wrestrict in Release builds.
+  us.iddCode = std::string("1");
   us.areaCode = "650";
   us.weatherStationCode = "USCA0746";
   us.weatherStationName = "Mountain View";
