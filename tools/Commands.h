@@ -12,6 +12,12 @@ namespace quovara::tools {
 // quovara lookup [--fields F1,F2,...] DATABASE [ADDRESS...]
 void AddLookupCommand(CLI::App& root, int& status);
 
+// quovara info DATABASE
+void AddInfoCommand(CLI::App& root, int& status);
+
+// quovara check
+void AddCheckCommand(CLI::App& root, int& status);
+
 // quovara build-db --type N [--ipv6] [--date YYYY-MM-DD] INPUT.csv OUTPUT.bin
 void AddBuildDbCommand(CLI::App& root, int& status);
 
