@@ -160,6 +160,10 @@ const CheckCase kCheckCases[] = {
      [](const CheckMachine& m) {
        return Line("the log folder " + Q(*m.config.logging) + " is not a folder", kNoLog);
      }},
+    {"LogFileIsAFolder", [](CheckMachine& m) { fs::create_directories(m.sandbox.LogFile()); },
+     [](const CheckMachine& m) {
+       return Line("the log file " + Q(m.sandbox.LogFile()) + " is not a file", kNoLog);
+     }},
     {"NotRegistered", [](CheckMachine&) { fs::remove(AppHostPath()); },
      [](const CheckMachine&) {
        return Line("neither " + Q(AppHostPath()) + " nor " + Q(MetabasePath()) +

@@ -121,8 +121,10 @@ void Check::CheckLog(const IniConfig& config) {
     Report("the log folder " + Quoted(folder) + ": " + std::strerror(errno), kNoLog);
   } else if (!S_ISDIR(info.st_mode)) {
     Report("the log folder " + Quoted(folder) + " is not a folder", kNoLog);
-  } else if (::access(file.c_str(), F_OK) == 0) {
-    if (::access(file.c_str(), R_OK | W_OK) != 0)
+  } else if (::stat(file.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode))
+      Report("the log file " + Quoted(file) + " is not a file", kNoLog);
+    else if (::access(file.c_str(), R_OK | W_OK) != 0)
       Report("cannot append to the log file " + Quoted(file) + ": " + std::strerror(errno), kNoLog);
   } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
     Report("cannot create the log file in " + Quoted(folder) + ": " + std::strerror(errno), kNoLog);
