@@ -2,7 +2,10 @@
 // the log of the Quovara filter (see DLL.h).
 #include "filter/DLL.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
@@ -11,7 +14,12 @@
 #include "filter/FilterStrings.h"
 #include "filter/FilterText.h"
 #include "geodb/GeoDatabase.h"
+#include "geodb/HeaderCheck.h"
 #include "platform/AsciiText.h"
+#include "platform/MachinePaths.h"
+#include "platform/ProfileDocument.h"
+#include "platform/ProfileFile.h"
+#include "platform/Registry.h"
 
 namespace quovara {
 
@@ -145,6 +153,37 @@ struct RecordDeleter {
   void operator()(GeoRecord* record) const { FreeRecord(record); }
 };
 
+// What a start-up problem leaves the filter doing.
+constexpr const char* kPassive = "the filter passes requests on unchanged";
+constexpr const char* kNoLog = "the filter writes no log";
+constexpr const char* kPassiveNoLog = "the filter passes requests on unchanged and writes no log";
+
+// Reports one start-up problem on standard error, which a web server keeps in its own
+// error log (nginx's workers write theirs there): the filter's log may be the very
+// thing that failed. One whole line in one write, as several workers start at once.
+void ReportStartupProblem(const std::string& problem, const char* consequence) {
+  const std::string line = "quovara filter: " + problem + " (" + consequence + ")\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string KeyName() { return std::string(Registry::kLocalMachine) + "\\" + QuovaraKey::kPath; }
+
+// Why the registry yields no configuration path: no readable store, no key, no value.
+std::string WhyNoConfigPath() {
+  const std::string store = MachinePaths::RegistryStore();
+  Registry key;
+  if (key.OpenKey(QuovaraKey::kPath)) {
+    return "the registry " + Quoted(store) + " has no value " + QuovaraKey::kMyConfig + " under " +
+           KeyName();
+  }
+  if (::access(store.c_str(), R_OK) != 0) {
+    return "cannot read the registry " + Quoted(store) + ": " + std::strerror(errno);
+  }
+  return "the registry " + Quoted(store) + " has no key " + KeyName();
+}
+
 }  // namespace
 
 // The values of one request, each a copy of its own in a buffer of its size.
@@ -169,8 +208,9 @@ DLL::DLL() {
   }
   try {
     if (config) {
-      OpenLog();
-      OpenGeoDatabase();
+      const bool configured = ConfigurationRead();
+      OpenLog(configured);
+      OpenGeoDatabase(configured);
     }
     WriteLog("# Quovara ISAPI Filter (Version 6.0) started.");
   } catch (...) {
@@ -195,28 +235,72 @@ DLL::~DLL() {
   config.reset();
 }
 
-void DLL::OpenLog() {
-  if (config->logging.empty()) return;
+bool DLL::ConfigurationRead() const {
+  const std::string& path = config->iniPath;
+  if (path.empty()) {
+    ReportStartupProblem(WhyNoConfigPath(), kPassiveNoLog);
+    return false;
+  }
+  // IniConfig reads a file it cannot read as empty; say why it could not.
+  ProfileDocument document;
+  const int error = ::access(path.c_str(), F_OK) != 0 ? errno : ProfileFile::Load(path, document);
+  if (error != 0) {
+    ReportStartupProblem(
+        "cannot read the configuration file " + Quoted(path) + ": " + std::strerror(error),
+        kPassiveNoLog);
+    return false;
+  }
+  return true;
+}
+
+void DLL::OpenLog(bool report) {
+  if (config->logging.empty()) {
+    if (report) {
+      ReportStartupProblem("the configuration file " + Quoted(config->iniPath) +
+                               " names no log folder (" + IniConfig::kLogging + " is empty)",
+                           kNoLog);
+    }
+    return;
+  }
   config->logging += kLogFileName;
   logPath = config->logging;
   logFile = std::fopen(logPath.c_str(), "a+");
   logOpen = logFile != nullptr;
+  if (!logOpen) {
+    ReportStartupProblem(
+        "cannot open the log file " + Quoted(logPath) + ": " + std::strerror(errno), kNoLog);
+  }
   // Unbuffered, so that each line reaches the file in one write: several processes (the
   // workers of a web server) append to the same log, and a buffer written out in blocks
   // would cut their lines into each other.
   if (logOpen) std::setvbuf(logFile, nullptr, _IONBF, 0);
 }
 
-void DLL::OpenGeoDatabase() {
+void DLL::OpenGeoDatabase(bool report) {
   if (config->ipdb.empty()) {
     WriteLog("# Not able to allocate Quovara database.");
+    if (report) {
+      ReportStartupProblem("the configuration file " + Quoted(config->iniPath) +
+                               " names no database (" + IniConfig::kIPDB + " is empty)",
+                           kPassive);
+    }
     return;
   }
   dbPath = config->ipdb;
   database = OpenDatabase(dbPath.c_str());
   if (database == nullptr) {
+    const int error = errno;
     WriteLog("# Failed to open Quovara database.");
+    ReportStartupProblem("cannot open the database " + Quoted(dbPath) + ": " + std::strerror(error),
+                         kPassive);
     return;
+  }
+  // The reader opens a file of any content; one that cannot be a database still serves
+  // its lookups, which find nothing or nonsense.
+  std::string why;
+  if (!HeaderFits(*database, &why)) {
+    ReportStartupProblem("the database " + Quoted(dbPath) + " is not a database file: " + why,
+                         "its lookups find nothing or nonsense");
   }
   WriteLog("# Quovara database loaded.");
   ready = true;

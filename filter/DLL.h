@@ -2,10 +2,11 @@
 //
 // Created when the host loads the library and destroyed when it unloads it (Exports.cpp).
 // Construction reads the configuration path from the registry stand-in, loads the
-// configuration, opens the log and the geolocation database; destruction logs the stop and
-// closes both. In between the host registers the filter (GetFilterVersion) and hands it
-// every request (OnPreprocHeaders), which sets the "X-Country-" request headers for the
-// domains and pages served and redirects by country.
+// configuration, opens the log and the geolocation database, and reports each of these
+// that fails on standard error (the web server's error log) besides the filter's own log;
+// destruction logs the stop and closes both. In between the host registers the filter
+// (GetFilterVersion) and hands it every request (OnPreprocHeaders), which sets the "X-Country-"
+// request headers for the domains and pages served and redirects by country.
 //
 // Threads: construction, destruction and GetFilterVersion run before the first and after
 // the last request. OnPreprocHeaders runs on any number of host threads at once; it reads
@@ -71,8 +72,13 @@ class DLL : public HttpFilter {
  private:
   struct Request;
 
-  void OpenLog();
-  void OpenGeoDatabase();
+  // Reports on standard error why the configuration could not be read (no registry
+  // value, no readable file); true when it was read.
+  bool ConfigurationRead() const;
+  // Each opens its part and reports on standard error a failure to open it, and, when
+  // `report`, an empty value in the configuration.
+  void OpenLog(bool report);
+  void OpenGeoDatabase(bool report);
   void LowerCaseLists();
   // Builds and writes a detailed line only when it would be written.
   void Trace(std::initializer_list<std::string_view> parts);

@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -309,12 +310,29 @@ GeoRecord* DecodedRecord(const GeoDatabase* db, uint32_t row, uint32_t mask) {
 }  // namespace
 
 GeoDatabase* OpenDatabase(const char* path) {
+  std::string message;
+  GeoDatabase* db = OpenDatabase(path, &message);
+  if (db == nullptr) {
+    const int error = errno;
+    std::fputs(message.c_str(), stdout);
+    std::fflush(stdout);
+    errno = error;  // the open's error, for the caller's own report
+  }
+  return db;
+}
+
+GeoDatabase* OpenDatabase(const char* path, std::string* failureMessage) {
   if (path == nullptr) path = "";
   auto* db = new GeoDatabase;
   if (!db->file.Open(path)) {
-    std::printf(OPEN_FAILURE_MESSAGE, path);
-    std::fflush(stdout);
+    const int error = errno;
+    if (failureMessage != nullptr) {
+      const int size = std::snprintf(nullptr, 0, OPEN_FAILURE_MESSAGE, path);
+      failureMessage->assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+      std::snprintf(failureMessage->data(), failureMessage->size() + 1, OPEN_FAILURE_MESSAGE, path);
+    }
     delete db;
+    errno = error;
     return nullptr;
   }
   db->databaseType = LoadByte(db->file, 0);

@@ -42,8 +42,12 @@ struct GeoDatabase {
 };
 
 // Opens the database file and reads its header; none (with the message above on
-// standard output) when the file cannot be opened.
+// standard output) when the file cannot be opened. errno then holds the open's error.
 GeoDatabase* OpenDatabase(const char* path);
+
+// OpenDatabase for a caller that reports the failure itself (a tool whose standard output
+// carries its results): the message is stored in *failureMessage instead of being written.
+GeoDatabase* OpenDatabase(const char* path, std::string* failureMessage);
 
 // Closes the file and releases the object; does nothing with none.
 void CloseDatabase(GeoDatabase* db);

@@ -37,7 +37,9 @@ bool MappedFile::Open(const char* path, bool map) {
   if (fd < 0) return false;
   struct stat info {};
   if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
     ::close(fd);
+    errno = error;  // the caller may report why
     return false;
   }
   fd_ = fd;

@@ -24,8 +24,9 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
-  // Opens `path` for reading and, unless `map` is false, maps it; false when it cannot
-  // be opened or is a folder. Without a map every Read is a positional read.
+  // Opens `path` for reading and, unless `map` is false, maps it; false, with errno set,
+  // when it cannot be opened or is a folder (EISDIR). Without a map every Read is a
+  // positional read.
   bool Open(const char* path, bool map = true);
 
   // Unmaps and closes; the object may be opened again. Does nothing when not open.

@@ -314,5 +314,42 @@ TEST_F(NginxQuovaraTest, AFilterThatCannotBeLoadedIsLoggedAndNginxServes) {
       << nginx_->ErrorLog();
 }
 
+TEST_F(NginxQuovaraTest, StartUpProblemsReachNginxsErrorLogOncePerWorker) {
+  config_.ipdb = sandbox_.Path("missing.bin");
+  config_.logging = sandbox_.Path("no/such/folder");
+  StartNginx(/*workers=*/2);
+  Pairs echoed = Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 1.0.0.7"});
+  EXPECT_EQ(CountPrefix(echoed, "X-Country-"), 0);
+  ASSERT_TRUE(nginx_->Stop());
+  const std::string log = nginx_->ErrorLog();
+  const std::string lines[] = {
+      "quovara filter: cannot open the database \"" + sandbox_.Path("missing.bin") +
+          "\": No such file or directory (the filter passes requests on unchanged)\n",
+      "quovara filter: cannot open the log file \"" + sandbox_.Path("no/such/folder/quovara.log") +
+          "\": No such file or directory (the filter writes no log)\n",
+  };
+  for (const std::string& line : lines) {
+    int count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 2) << line << "in\n" << log;
+  }
+}
+
+TEST_F(NginxQuovaraTest, AFilterWithoutItsConfigurationSaysSoInNginxsErrorLog) {
+  StartNginx();
+  ASSERT_EQ(Registry::DeleteValue(QuovaraKey::kPath, QuovaraKey::kMyConfig), 0);
+  std::string output;
+  ASSERT_TRUE(nginx_->Reload(&output)) << output;
+  const std::string line = "quovara filter: the registry \"" + MachinePaths::RegistryStore() +
+                           "\" has no value MyConfig under HKEY_LOCAL_MACHINE\\software\\Quovara"
+                           " (the filter passes requests on unchanged and writes no log)";
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (nginx_->ErrorLog().find(line) == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_NE(nginx_->ErrorLog().find(line), std::string::npos) << nginx_->ErrorLog();
+}
+
 }  // namespace
 }  // namespace quovara::testing

@@ -57,7 +57,7 @@ TEST_F(QuovaraCliTest, ExitStatusAndMessageOfEachOutcome) {
       {{"request", "--filter", "@missing.so", "/"}, 1, false, "cannot load"},
       // A wrong command line.
       {{}, 2, false, "A subcommand is required"},
-      {{"nosuch"}, 2, false, "quovara: unknown subcommand \"nosuch\" (the subcommands are lookup, build-db,"},
+      {{"nosuch"}, 2, false, "quovara: unknown subcommand \"nosuch\" (the subcommands are lookup, info, check, build-db,"},
       {{"nosuch", "--x"}, 2, false, "unknown subcommand \"nosuch\""},
       {{"--nosuch"}, 2, false, "quovara: unknown option \"--nosuch\""},
       {{"iis", "nosuch"}, 2, false, "quovara iis: unknown subcommand \"nosuch\" (the subcommands are status,"},

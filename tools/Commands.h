@@ -18,6 +18,12 @@ inline constexpr int kExitUsage = 2;    // a wrong command line: nothing was don
 // quovara lookup [--fields F1,F2,...] DATABASE [ADDRESS...]
 void AddLookupCommand(CLI::App& root, int& status);
 
+// quovara info DATABASE
+void AddInfoCommand(CLI::App& root, int& status);
+
+// quovara check
+void AddCheckCommand(CLI::App& root, int& status);
+
 // quovara build-db --type N [--ipv6] [--date YYYY-MM-DD] INPUT.csv OUTPUT.bin
 void AddBuildDbCommand(CLI::App& root, int& status);
 

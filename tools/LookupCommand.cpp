@@ -5,7 +5,8 @@
 // lookup is that field's single-field operation; with several it is GetAll, and only the
 // named fields are printed. Addresses come from the command line or, when none are
 // given, from standard input, one per line. Output is buffered and written in large
-// blocks, so millions of addresses pass in seconds.
+// blocks, so millions of addresses pass in seconds. A file that cannot be opened or is no
+// database (its header does not fit it) is an error on standard error, with nothing printed.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -19,6 +20,7 @@
 
 #include "geodb/GeoDatabase.h"
 #include "tools/Commands.h"
+#include "tools/DatabaseFile.h"
 #include "tools/RecordFields.h"
 
 namespace quovara::tools {
@@ -194,9 +196,10 @@ int Run(const Options& options) {
   if (fields.empty())
     for (const RecordField& r : RECORD_FIELDS) fields.push_back(&r);
 
-  GeoDatabase* db = OpenDatabase(options.database.c_str());
+  std::string problem;
+  GeoDatabase* db = OpenDatabaseFile(options.database, &problem);
   if (!db) {
-    std::fprintf(stderr, "quovara lookup: cannot open %s\n", options.database.c_str());
+    std::fprintf(stderr, "quovara lookup: %s\n", problem.c_str());
     return 1;
   }
   bool ok = true;

@@ -6,6 +6,7 @@
 // The filter reads its own configuration, the file that the registry stand-in's MyConfig
 // value names (under $QUOVARA_ROOT when set), exactly as it does inside a web server.
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -91,7 +92,19 @@ int Run(const Options& options) {
   if (!BuildRequest(options, &request)) return kExitUsage;
   FilterHost host;
   std::string error;
-  if (!host.Load(options.filter, &error)) {
+  // A filter may write on standard output while it starts (the database reader's message
+  // for a file it cannot open); standard output carries the result, so that goes to
+  // standard error.
+  std::fflush(stdout);
+  const int savedOut = ::dup(STDOUT_FILENO);
+  if (savedOut >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  const bool loaded = host.Load(options.filter, &error);
+  std::fflush(stdout);
+  if (savedOut >= 0) {
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::close(savedOut);
+  }
+  if (!loaded) {
     std::fprintf(stderr, "quovara request: cannot load %s: %s\n", options.filter.c_str(),
                  error.c_str());
     return 1;

@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int status = 0;
   quovara::tools::AddLookupCommand(app, status);
+  quovara::tools::AddInfoCommand(app, status);
+  quovara::tools::AddCheckCommand(app, status);
   quovara::tools::AddBuildDbCommand(app, status);
   quovara::tools::AddRequestCommand(app, status);
   quovara::tools::AddConfigCommand(app, status);

@@ -1,0 +1,202 @@
+// QuovaraFilter.so in the in-process host, started without what it needs: each start-up
+// problem is one line on standard error (the web server's error log), once per load,
+// while the filter's own log lines and its passing requests on stay as they were.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "config/QuovaraKey.h"
+#include "filter/testing/FilterSandbox.h"
+#include "host/FilterHost.h"
+#include "platform/MachinePaths.h"
+#include "platform/Registry.h"
+
+namespace quovara::testing {
+namespace {
+
+using ::testing::ElementsAreArray;
+
+constexpr const char* kPassive = " (the filter passes requests on unchanged)\n";
+constexpr const char* kPassiveNoLog =
+    " (the filter passes requests on unchanged and writes no log)\n";
+constexpr const char* kNoLog = " (the filter writes no log)\n";
+
+// A start-up case: how the machine is set up, and the lines expected on standard error
+// (made from the sandbox, which knows the paths).
+struct StartupCase {
+  const char* label;
+  std::function<void(FilterSandbox&, FilterConfig&)> prepare;
+  std::function<std::string(const FilterSandbox&)> expected;
+  bool configure = true;  // write the configuration and MyConfig after `prepare`
+};
+
+void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.label; }
+
+std::string Ini(const FilterSandbox& s) { return "\"" + s.Path("quovara.ini") + "\""; }
+std::string Store() { return "\"" + MachinePaths::RegistryStore() + "\""; }
+
+const StartupCase kStartupCases[] = {
+    {"EverythingInPlace", [](FilterSandbox&, FilterConfig&) {},
+     [](const FilterSandbox&) { return std::string(); }},
+    {"NoRegistry", [](FilterSandbox&, FilterConfig&) {},
+     [](const FilterSandbox&) {
+       return "quovara filter: cannot read the registry " + Store() +
+              ": No such file or directory" + kPassiveNoLog;
+     },
+     /*configure=*/false},
+    {"NoQuovaraKey",
+     [](FilterSandbox&, FilterConfig&) {
+       ASSERT_EQ(Registry::SetText("software\\Other", "MyConfig", "/x.ini"), 0);
+     },
+     [](const FilterSandbox&) {
+       return "quovara filter: the registry " + Store() +
+              " has no key HKEY_LOCAL_MACHINE\\software\\Quovara" + kPassiveNoLog;
+     },
+     false},
+    {"NoMyConfigValue",
+     [](FilterSandbox&, FilterConfig&) {
+       ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, "/opt"), 0);
+     },
+     [](const FilterSandbox&) {
+       return "quovara filter: the registry " + Store() +
+              " has no value MyConfig under HKEY_LOCAL_MACHINE\\software\\Quovara" + kPassiveNoLog;
+     },
+     false},
+    {"ConfigurationFileMissing",
+     [](FilterSandbox& s, FilterConfig&) {
+       ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, s.Path("gone.ini")),
+                 0);
+     },
+     [](const FilterSandbox& s) {
+       return "quovara filter: cannot read the configuration file \"" + s.Path("gone.ini") +
+              "\": No such file or directory" + kPassiveNoLog;
+     },
+     false},
+    {"ConfigurationFileIsAFolder",
+     [](FilterSandbox& s, FilterConfig&) {
+       std::filesystem::create_directories(s.Path("folder.ini"));
+       ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, s.Path("folder.ini")),
+                 0);
+     },
+     [](const FilterSandbox& s) {
+       return "quovara filter: cannot read the configuration file \"" + s.Path("folder.ini") +
+              "\": Is a directory" + kPassiveNoLog;
+     },
+     false},
+    {"NoIPDB", [](FilterSandbox&, FilterConfig& c) { c.ipdb = ""; },
+     [](const FilterSandbox& s) {
+       return "quovara filter: the configuration file " + Ini(s) +
+              " names no database (IPDB is empty)" + kPassive;
+     }},
+    {"DatabaseMissing", [](FilterSandbox& s, FilterConfig& c) { c.ipdb = s.Path("none.bin"); },
+     [](const FilterSandbox& s) {
+       return "quovara filter: cannot open the database \"" + s.Path("none.bin") +
+              "\": No such file or directory" + kPassive;
+     }},
+    {"DatabaseIsAFolder", [](FilterSandbox& s, FilterConfig& c) { c.ipdb = s.Path("log"); },
+     [](const FilterSandbox& s) {
+       return "quovara filter: cannot open the database \"" + s.Path("log") + "\": Is a directory" +
+              kPassive;
+     }},
+    {"NotADatabaseFile",
+     [](FilterSandbox& s, FilterConfig& c) {
+       c.ipdb = s.Path("quovara.ini");  // a text file, not a database
+     },
+     [](const FilterSandbox& s) {
+       return "quovara filter: the database " + Ini(s) +
+              " is not a database file: database type 91 is not one of 1 to 24 (its lookups "
+              "find nothing or nonsense)\n";
+     }},
+    {"NoLogging", [](FilterSandbox&, FilterConfig& c) { c.logging = ""; },
+     [](const FilterSandbox& s) {
+       return "quovara filter: the configuration file " + Ini(s) +
+              " names no log folder (Logging is empty)" + kNoLog;
+     }},
+    {"LogFolderMissing",
+     [](FilterSandbox& s, FilterConfig& c) { c.logging = s.Path("missing/folder"); },
+     [](const FilterSandbox& s) {
+       return "quovara filter: cannot open the log file \"" + s.Path("missing/folder/quovara.log") +
+              "\": No such file or directory" + kNoLog;
+     }},
+    {"LogAndDatabaseBothMissing",
+     [](FilterSandbox& s, FilterConfig& c) {
+       c.logging = s.Path("missing");
+       c.ipdb = s.Path("none.bin");
+     },
+     [](const FilterSandbox& s) {
+       return "quovara filter: cannot open the log file \"" + s.Path("missing/quovara.log") +
+              "\": No such file or directory" + kNoLog +
+              "quovara filter: cannot open the database \"" + s.Path("none.bin") +
+              "\": No such file or directory" + kPassive;
+     }},
+};
+
+class FilterStartupReport : public ::testing::TestWithParam<StartupCase> {
+ protected:
+  void SetUp() override {
+    config_.ipdb = sandbox_.WriteSampleDatabase();
+    config_.logging = sandbox_.LogFolder();
+    ASSERT_FALSE(config_.ipdb->empty());
+  }
+
+  // Loads, registers and unloads the library; returns what it wrote on standard error.
+  std::string LoadOnce() {
+    ::testing::internal::CaptureStderr();
+    std::string error;
+    const bool loaded = host_.Load(FilterSandbox::FilterLibrary(), &error);
+    if (loaded) {
+      EXPECT_TRUE(host_.GetFilterVersion().ok);
+      EXPECT_TRUE(host_.Unload());
+    }
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(loaded) << error;
+    return err;
+  }
+
+  FilterSandbox sandbox_;
+  FilterHost host_;
+  FilterConfig config_;
+};
+
+TEST_P(FilterStartupReport, OneLinePerProblemOncePerLoad) {
+  GetParam().prepare(sandbox_, config_);
+  if (GetParam().configure) {
+    ASSERT_TRUE(sandbox_.Configure(config_));
+  }
+  const std::string expected = GetParam().expected(sandbox_);
+  EXPECT_EQ(LoadOnce(), expected);
+  EXPECT_EQ(LoadOnce(), expected) << "a second load reports again, once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilterStartupReport, ::testing::ValuesIn(kStartupCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+class FilterStartupLog : public FilterStartupReport {};
+
+TEST_F(FilterStartupLog, TheLogAndTheReadersMessageStayAsTheyWere) {
+  config_.ipdb = sandbox_.Path("none.bin");
+  ASSERT_TRUE(sandbox_.Configure(config_));
+  ::testing::internal::CaptureStdout();
+  EXPECT_NE(LoadOnce(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Quovara library error in opening database " + sandbox_.Path("none.bin") + ".\n");
+  EXPECT_THAT(sandbox_.LogMessages(),
+              ElementsAreArray({"# Failed to open Quovara database.",
+                                "# Quovara ISAPI Filter (Version 6.0) started.",
+                                "# Quovara ISAPI Filter stopped.", ""}));
+}
+
+TEST_F(FilterStartupLog, AFileThatIsNoDatabaseStillLoadsAndServes) {
+  config_.ipdb = sandbox_.Path("quovara.ini");
+  ASSERT_TRUE(sandbox_.Configure(config_));
+  EXPECT_NE(LoadOnce(), "");
+  EXPECT_EQ(sandbox_.LogMessages()[0], "# Quovara database loaded.");
+}
+
+}  // namespace
+}  // namespace quovara::testing

@@ -1,0 +1,302 @@
+// quovara check: reads what the filter reads when a web server loads it, and the web
+// server's registrations of filters, and prints each problem found as one line on
+// standard output: what, which path, why, and in parentheses what it leaves the filter
+// doing. Problems that leave the filter passive, without its log, or not loaded at all
+// give exit status 1; otherwise the last line is a summary of the database (exit 0).
+//
+// The filter's start-up, in its order: the registry value MyConfig (config/QuovaraKey.h),
+// the configuration file it names (read with the filter's own copy of IniConfig), the
+// log file in the Logging folder, the database IPDB (opened, its header against its
+// size). Then the filters that the web server host would load, read as the nginx module
+// reads them (platform/AppHostReader.h, platform/Iis6FilterList.h): each library must be
+// a shared library of this machine, and QuovaraFilter.so (or QuovaraFilter_X64.so) must
+// be among them. Access is checked as the user who runs the tool. Nothing is written.
+#include <elf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/IniConfig.h"
+#include "config/QuovaraKey.h"
+#include "geodb/GeoDatabase.h"
+#include "platform/AppHostReader.h"
+#include "platform/Iis6FilterList.h"
+#include "platform/MachinePaths.h"
+#include "platform/ProfileDocument.h"
+#include "platform/ProfileFile.h"
+#include "platform/Registry.h"
+#include "platform/WholeFile.h"
+#include "tools/Commands.h"
+#include "tools/DatabaseFile.h"
+
+namespace quovara::tools {
+namespace {
+
+// What a problem leaves the filter doing.
+constexpr const char* kPassive = "the filter passes requests on unchanged";
+constexpr const char* kNoLog = "the filter writes no log";
+constexpr const char* kPassiveNoLog = "the filter passes requests on unchanged and writes no log";
+constexpr const char* kNotLoaded = "the web server does not load the filter";
+constexpr const char* kSkipped = "the web server skips it";
+
+// The file names of the filter library's two builds.
+constexpr const char* kFilterFiles[] = {"QuovaraFilter.so", "QuovaraFilter_X64.so"};
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string KeyName() { return std::string(Registry::kLocalMachine) + "\\" + QuovaraKey::kPath; }
+
+class Check {
+ public:
+  // Runs every check; the exit status.
+  int Run();
+
+ private:
+  void Report(const std::string& problem, const char* consequence, bool serious = true) {
+    lines_ += "quovara check: " + problem + " (" + consequence + ")\n";
+    if (serious) failed_ = true;
+  }
+  // The configuration file's path, or empty after reporting why there is none.
+  std::string ConfigPath();
+  bool ConfigurationReadable(const std::string& path);
+  void CheckLog(const IniConfig& config);
+  void CheckDatabase(const IniConfig& config);
+  void CheckRegistrations();
+  void CheckLibrary(const std::string& name, const std::string& path, const std::string& store,
+                    bool allowed);
+
+  std::string lines_;
+  bool failed_ = false;
+  std::string summary_;
+  bool filterRegistered_ = false;
+};
+
+std::string Check::ConfigPath() {
+  const std::string path = QuovaraKey::ConfigPath();
+  if (!path.empty()) return path;
+  const std::string store = MachinePaths::RegistryStore();
+  Registry key;
+  if (key.OpenKey(QuovaraKey::kPath)) {
+    Report("the registry " + Quoted(store) + " has no value " + QuovaraKey::kMyConfig + " under " +
+               KeyName(),
+           kPassiveNoLog);
+  } else if (::access(store.c_str(), R_OK) != 0) {
+    Report("cannot read the registry " + Quoted(store) + ": " + std::strerror(errno),
+           kPassiveNoLog);
+  } else {
+    Report("the registry " + Quoted(store) + " has no key " + KeyName(), kPassiveNoLog);
+  }
+  return "";
+}
+
+bool Check::ConfigurationReadable(const std::string& path) {
+  // The filter reads a file it cannot read as empty.
+  ProfileDocument document;
+  const int error = ::access(path.c_str(), F_OK) != 0 ? errno : ProfileFile::Load(path, document);
+  if (error == 0) return true;
+  Report("cannot read the configuration file " + Quoted(path) + ": " + std::strerror(error),
+         kPassiveNoLog);
+  return false;
+}
+
+void Check::CheckLog(const IniConfig& config) {
+  if (config.logging.empty()) {
+    Report("the configuration file " + Quoted(config.iniPath) + " names no log folder (" +
+               IniConfig::kLogging + " is empty)",
+           kNoLog);
+    return;
+  }
+  // The filter appends to FOLDER/quovara.log, creating it when missing.
+  const std::string& folder = config.logging;
+  const std::string file = folder + "/quovara.log";
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    Report("the log folder " + Quoted(folder) + ": " + std::strerror(errno), kNoLog);
+  } else if (!S_ISDIR(info.st_mode)) {
+    Report("the log folder " + Quoted(folder) + " is not a folder", kNoLog);
+  } else if (::stat(file.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode))
+      Report("the log file " + Quoted(file) + " is not a file", kNoLog);
+    else if (::access(file.c_str(), R_OK | W_OK) != 0)
+      Report("cannot append to the log file " + Quoted(file) + ": " + std::strerror(errno), kNoLog);
+  } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    Report("cannot create the log file in " + Quoted(folder) + ": " + std::strerror(errno), kNoLog);
+  }
+}
+
+void Check::CheckDatabase(const IniConfig& config) {
+  if (config.ipdb.empty()) {
+    Report("the configuration file " + Quoted(config.iniPath) + " names no database (" +
+               IniConfig::kIPDB + " is empty)",
+           kPassive);
+    return;
+  }
+  std::string problem;
+  GeoDatabase* db = OpenDatabaseFile(config.ipdb, &problem);
+  if (db == nullptr) {
+    const bool opened = problem.rfind("cannot open", 0) != 0;
+    Report(problem, opened ? "its lookups find nothing or nonsense" : kPassive);
+    return;
+  }
+  char date[32];
+  std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2000 + db->databaseYear, db->databaseMonth,
+                db->databaseDay);
+  summary_ = "database " + Quoted(config.ipdb) + ": type " + std::to_string(db->databaseType) +
+             ", " + (db->ipVersion == 1 ? "IPv6" : "IPv4") + ", " + date + ", " +
+             std::to_string(db->rowCount) + " rows";
+  CloseDatabase(db);
+}
+
+// Why the file at `path` is no shared library this process could load, or empty. Reads
+// the start of its ELF header only: loading it would run the library's start-up.
+std::string WhyNotLoadable(const std::string& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "not a file";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::strerror(errno != 0 ? errno : EACCES);
+  // e_ident, then e_type and e_machine: the same places in 32-bit and 64-bit files.
+  unsigned char header[EI_NIDENT + 4] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  if (in.gcount() != sizeof header || std::memcmp(header, ELFMAG, SELFMAG) != 0)
+    return "not a shared library (no ELF header)";
+  const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  if (header[EI_CLASS] != ownClass) {
+    return std::string("a ") + (header[EI_CLASS] == ELFCLASS64 ? "64" : "32") +
+           "-bit library, the web server is " + (ownClass == ELFCLASS64 ? "64" : "32") + "-bit";
+  }
+  const bool littleEndian = header[EI_DATA] == ELFDATA2LSB;
+  auto half = [&](int at) {
+    return littleEndian ? header[at] | header[at + 1] << 8 : header[at] << 8 | header[at + 1];
+  };
+  if (half(EI_NIDENT) != ET_DYN) return "not a shared library";
+#if defined(__x86_64__)
+  if (!littleEndian || half(EI_NIDENT + 2) != EM_X86_64) return "built for another processor";
+#elif defined(__aarch64__)
+  if (!littleEndian || half(EI_NIDENT + 2) != EM_AARCH64) return "built for another processor";
+#endif
+  return "";
+}
+
+bool IsFilterFile(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (const char* name : kFilterFiles)
+    if (file == name) return true;
+  return false;
+}
+
+void Check::CheckLibrary(const std::string& name, const std::string& path, const std::string& store,
+                         bool allowed) {
+  const bool ours = IsFilterFile(path);
+  const std::string what = "the filter " + Quoted(name) + " registered in " + Quoted(store);
+  if (!allowed) {
+    Report(what + " is not allowed by its isapiCgiRestriction list: " + Quoted(path), kSkipped,
+           ours);
+    return;
+  }
+  const std::string why = WhyNotLoadable(path);
+  if (!why.empty()) {
+    Report(what + " cannot be loaded: " + Quoted(path) + ": " + why, kSkipped, ours);
+    return;
+  }
+  if (ours) filterRegistered_ = true;
+}
+
+void Check::CheckRegistrations() {
+  struct Found {
+    std::string name, path;
+    bool allowed;
+  };
+  std::vector<Found> found;
+
+  const std::string appHost =
+      MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
+  std::string text;
+  int error = ReadWholeFile(appHost, text);
+  if (error == 0) {
+    quovara_apphost_result result{};
+    auto onFilter = [](const char* name, const char* path, int allowed, void* ctx) {
+      static_cast<std::vector<Found>*>(ctx)->push_back({name, path, allowed != 0});
+      return 0;
+    };
+    if (quovara_apphost_list_filters(text.data(), text.size(), onFilter, &found, &result) !=
+        QUOVARA_APPHOST_OK) {
+      Report(Quoted(appHost) + " is not well-formed: line " + std::to_string(result.line) + ": " +
+                 result.reason,
+             "the web server loads no filter from it", false);
+    }
+    for (const Found& f : found) CheckLibrary(f.name, f.path, appHost, f.allowed);
+  } else if (error != ENOENT) {
+    Report("cannot read " + Quoted(appHost) + ": " + std::strerror(error),
+           "the web server loads no filter from it", false);
+  }
+
+  char store[4096];
+  if (quovara_iis6_store_path(store, sizeof store) < 0) store[0] = '\0';
+  found.clear();
+  quovara_metabase_result result{};
+  auto onFilter = [](const char* name, const char* path, void* ctx) {
+    static_cast<std::vector<Found>*>(ctx)->push_back({name, path, true});
+    return 0;
+  };
+  if (quovara_iis6_list_filters(nullptr, onFilter, &found, &result) < 0) {
+    if (result.code == QUOVARA_METABASE_UNREADABLE && result.error_number != ENOENT) {
+      Report("cannot read " + Quoted(store) + ": " + std::strerror(result.error_number),
+             "the web server loads no filter from it", false);
+    } else if (result.code == QUOVARA_METABASE_MALFORMED) {
+      Report(Quoted(store) + " is not well-formed: line " + std::to_string(result.line) + ": " +
+                 result.reason,
+             "the web server loads no filter from it", false);
+    }
+  }
+  for (const Found& f : found) CheckLibrary(f.name, f.path, store, true);
+
+  if (!filterRegistered_) {
+    Report("neither " + Quoted(appHost) + " nor " + Quoted(store) + " registers " +
+               kFilterFiles[0] + " as a filter the web server can load",
+           kNotLoaded);
+  }
+}
+
+int Check::Run() {
+  const std::string path = ConfigPath();
+  if (!path.empty() && ConfigurationReadable(path)) {
+    IniConfig config(path);
+    CheckLog(config);
+    CheckDatabase(config);
+  }
+  CheckRegistrations();
+  if (!failed_ && !summary_.empty()) lines_ += "quovara check: ok: " + summary_ + "\n";
+  if (std::fwrite(lines_.data(), 1, lines_.size(), stdout) != lines_.size() ||
+      std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "quovara check: cannot write to standard output\n");
+    return 1;
+  }
+  return failed_ ? 1 : 0;
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& root, int& status) {
+  CLI::App* cmd =
+      root.add_subcommand("check", "Check what the filter reads at start-up, and its registration");
+  cmd->footer(
+      "Reads the registry value MyConfig, the configuration file, the log folder, the\n"
+      "database and the filters registered in applicationHost.config and the IIS 6 store,\n"
+      "as the filter and the web server read them. Each problem is one line on standard\n"
+      "output: \"quovara check: WHAT \"PATH\": WHY (WHAT IT LEAVES THE FILTER DOING)\".\n"
+      "Exit status 1 when the filter would pass requests on unchanged, write no log or not\n"
+      "be loaded; else 0, with \"quovara check: ok: database ...\" (type, family, date,\n"
+      "rows). Access is checked as the user running the tool, not the web server's.");
+  cmd->callback([&status] { status = Check().Run(); });
+}
+
+}  // namespace quovara::tools
