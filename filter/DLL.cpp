@@ -2,6 +2,9 @@
 // the log of the Quovara filter (see DLL.h).
 #include "filter/DLL.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -199,7 +202,13 @@ void DLL::OpenLog() {
   if (config->logging.empty()) return;
   config->logging += kLogFileName;
   logPath = config->logging;
-  logFile = std::fopen(logPath.c_str(), "a+");
+  // Created with an explicit mode, as a daemonised web server runs with umask 0: never
+  // world-writable or world-readable. The group bits stay rw because, under the log
+  // folder's default ACL, they become the mask that the web server account's entry needs.
+  constexpr mode_t kLogFileMode = 0660;  // rw-rw----
+  const int fd = ::open(logPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kLogFileMode);
+  logFile = fd < 0 ? nullptr : ::fdopen(fd, "a+");
+  if (fd >= 0 && logFile == nullptr) ::close(fd);
   logOpen = logFile != nullptr;
   // Unbuffered, so that each line reaches the file in one write: several processes (the
   // workers of a web server) append to the same log, and a buffer written out in blocks
