@@ -3,6 +3,7 @@
 // snippet; and the Debian package CPack makes of the same build.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,13 @@ TEST(DebianPackageTest, PackageDependsOnTheNginxAbiAndHoldsTheInstalledFiles) {
       0)
       << output;
   EXPECT_EQ(ReadText(control / "conffiles"), "/etc/logrotate.d/quovara\n");
+  // They make the log folder and enable the module, and take the link away again.
+  for (const char* script : {"postinst", "postrm"}) {
+    EXPECT_EQ(access((control / script).c_str(), X_OK), 0) << script;
+  }
+  EXPECT_NE(
+      ReadText(control / "postinst").find("/etc/nginx/modules-enabled/50-mod-http-isapi.conf"),
+      std::string::npos);
   const fs::path files = temp.File("files");
   ASSERT_EQ(
       ChildProcess::Run({"/usr/bin/dpkg-deb", "-x", deb.string(), files.string()}, {}, &output), 0)
