@@ -20,6 +20,17 @@ namespace fs = std::filesystem;
 
 std::string ReadText(const fs::path& path) { return ReadFile(path.string()); }
 
+// The environment of an nginx run on the machine root `root`. A sanitized build's module
+// needs the sanitizer's runtime in Debian's nginx, as NginxServer gives it.
+std::vector<std::string> NginxEnv(const std::string& root) {
+  std::vector<std::string> env = {"QUOVARA_ROOT=" + root};
+#ifdef QUOVARA_SANITIZER_RUNTIME
+  env.push_back(std::string("LD_PRELOAD=") + QUOVARA_SANITIZER_RUNTIME);
+  env.push_back("ASAN_OPTIONS=detect_leaks=0");
+#endif
+  return env;
+}
+
 class InstallTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -115,7 +126,7 @@ TEST_F(InstallTest, NginxLoadsTheInstalledModuleFromTheInstalledSnippet) {
   const int status =
       ChildProcess::Run({QUOVARA_NGINX, "-t", "-p", dir.string() + "/", "-c",
                          (dir / "nginx.conf").string(), "-e", (dir / "error.log").string()},
-                        {"QUOVARA_ROOT=" + prefix_}, &output);
+                        NginxEnv(prefix_), &output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("test is successful"), std::string::npos) << output;
   EXPECT_EQ(output.find("isapi filters: cannot read"), std::string::npos) << output;
@@ -181,6 +192,27 @@ TEST(DebianPackageTest, PackageDependsOnTheNginxAbiAndHoldsTheInstalledFiles) {
             "load_module /usr/lib/nginx/modules/ngx_http_isapi_module.so;\n");
   EXPECT_NE(ReadText(files / "etc/logrotate.d/quovara").find("/var/log/quovara/*.log {"),
             std::string::npos);
+
+  // The package's stripped programs still work: the tool runs a request through the
+  // filter library, and nginx loads the module.
+  TempFolder root("package-root");
+  ASSERT_EQ(ChildProcess::Run(
+                {(files / "usr/bin/quovara").string(), "request", "--filter",
+                 (files / "usr/lib/quovara/QuovaraFilter_X64.so").string(), "http://localhost/"},
+                {"QUOVARA_ROOT=" + root.path()}, &output),
+            0)
+      << output;
+  EXPECT_NE(output.find("\"status\":\"SF_STATUS_REQ_NEXT_NOTIFICATION\""), std::string::npos)
+      << output;
+  const fs::path conf = temp.File("nginx.conf");
+  std::ofstream(conf) << "load_module " << (files / "usr/lib/nginx/modules").string()
+                      << "/ngx_http_isapi_module.so;\npid " << temp.File("nginx.pid")
+                      << ";\nevents {}\nhttp { isapi_filters on; }\n";
+  EXPECT_EQ(ChildProcess::Run({QUOVARA_NGINX, "-t", "-p", temp.path() + "/", "-c", conf.string(),
+                               "-e", temp.File("error.log")},
+                              NginxEnv(root.path()), &output),
+            0)
+      << output;
 }
 
 }  // namespace
