@@ -133,6 +133,8 @@ TEST_F(InstallTest, NginxLoadsTheInstalledModuleFromTheInstalledSnippet) {
 }
 
 // The package of the same build: its control fields and the files at their system paths.
+// cpack first runs the build's preinstall step, which in a built tree only finds every
+// target up to date.
 TEST(DebianPackageTest, PackageDependsOnTheNginxAbiAndHoldsTheInstalledFiles) {
   if (!fs::exists(QUOVARA_CPACK) || !fs::exists("/usr/bin/dpkg-deb")) {
     GTEST_SKIP() << "needs cpack and dpkg-deb";
