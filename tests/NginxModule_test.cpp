@@ -511,6 +511,18 @@ TEST_F(NginxLocationTest, ALocationSwitchesTheFiltersOnInAServerThatHasThemOff) 
   EXPECT_EQ(CountLines("probe started"), 1);
 }
 
+// A location's own realip settings apply in the pre-access phase too: the filters run
+// after them. (The server's, X-Forwarded-For, find no such header in these requests.)
+TEST_F(NginxLocationTest, FiltersSeeTheAddressALocationsRealipSets) {
+  NginxSettings settings;
+  settings.server = "    location /realip/ { real_ip_header X-Real-IP; " + Upstream() + " }\n";
+  StartNginx(settings);
+  EXPECT_EQ(Find(Echo(nginx_->Url("/realip/x"), {"X-Real-IP: 81.2.69.160"}), "X-Isapi-Remote-Addr"),
+            "81.2.69.160");
+  EXPECT_EQ(Find(Echo(nginx_->Url("/x"), {"X-Real-IP: 81.2.69.160"}), "X-Isapi-Remote-Addr"),
+            "127.0.0.1");
+}
+
 // The filters answer in the pre-access phase, after the location's rewrite directives.
 TEST_F(NginxLocationTest, ALocationsFilterResponseComesAfterItsRewrites) {
   NginxSettings settings;
