@@ -2,6 +2,7 @@
 // the log of the Quovara filter (see DLL.h).
 #include "filter/DLL.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -264,7 +265,13 @@ void DLL::OpenLog(bool report) {
   }
   config->logging += kLogFileName;
   logPath = config->logging;
-  logFile = std::fopen(logPath.c_str(), "a+");
+  // Created with an explicit mode, as a daemonised web server runs with umask 0: never
+  // world-writable or world-readable. The group bits stay rw because, under the log
+  // folder's default ACL, they become the mask that the web server account's entry needs.
+  constexpr mode_t kLogFileMode = 0660;  // rw-rw----
+  const int fd = ::open(logPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kLogFileMode);
+  logFile = fd < 0 ? nullptr : ::fdopen(fd, "a+");
+  if (fd >= 0 && logFile == nullptr) ::close(fd);
   logOpen = logFile != nullptr;
   if (!logOpen) {
     ReportStartupProblem(

@@ -8,6 +8,7 @@ QUOVARA_PACKAGES=(
   tor-geoipdb iso-codes
   libacl1-dev acl
   nginx nginx-dev libexpat1-dev curl wrk python3
+  dpkg-dev
 )
 
 # quovara_install_deps [PACKAGE...]: installs whatever of the packages (QUOVARA_PACKAGES

@@ -442,5 +442,98 @@ TEST_F(NginxModuleTest, ConfigDirectiveNamesAnotherFileAndAMissingOneStillServes
   EXPECT_EQ(Count(Echo(nginx_->Url("/")), "X-Isapi-Order"), 0);
 }
 
+// isapi_filters at location level, and the one run per client request. The probe appends
+// its name to X-Isapi-Order each time it runs; a location named by path sets the filters
+// on or off and passes to the echo upstream, or redirects internally to one that does.
+class NginxLocationTest : public NginxModuleTest {
+ protected:
+  void SetUp() override {
+    NginxModuleTest::SetUp();
+    WriteIisConfig(Registered({"probe"}));
+    std::filesystem::create_directories(dir_ / "www/index");
+    std::ofstream(dir_ / "www/index/page") << "not served: the index redirects to the upstream\n";
+  }
+
+  std::string Upstream() const {
+    return "proxy_pass http://127.0.0.1:" + std::to_string(upstream_.Port()) + ";";
+  }
+
+  // The server's locations beside location / (which has the filters on).
+  std::string Locations() const {
+    const std::string pass = Upstream();
+    std::string text;
+    text += "    location /api/ { isapi_filters off; " + pass + " }\n";
+    text += "    location /index/ { root " + (dir_ / "www").string() + "; index page; }\n";
+    text += "    location = /index/page { " + pass + " }\n";
+    text += "    location /try/ { try_files /no-such-file @app; }\n";
+    text += "    location @app { " + pass + " }\n";
+    text += "    location /static/ { isapi_filters off; try_files /no-such-file /app$uri; }\n";
+    text += "    location /app/ { " + pass + " }\n";
+    text += "    location /error/ { isapi_filters off; error_page 404 = /app/404; return 404; }\n";
+    // Were the filters run for the subrequest, it would end with the 500 its path asks for.
+    text += "    location /private/ { auth_request /test-action/probe=error; " + pass + " }\n";
+    return text;
+  }
+};
+
+TEST_F(NginxLocationTest, FiltersRunOnceInTheFirstLocationThatHasThemOn) {
+  NginxSettings settings;
+  settings.server = Locations();
+  StartNginx(settings);
+  const struct {
+    const char* path;
+    const char* order;  // "" when the filters did not run
+    const char* what;
+  } cases[] = {
+      {"/", "probe", "on in the server"},
+      {"/api/v1", "", "off in this location"},
+      {"/index/", "probe", "the index module's internal redirect"},
+      {"/try/x", "probe", "try_files to a named location"},
+      {"/static/x", "probe", "off here, on where try_files redirects"},
+      {"/error/x", "probe", "off here, on where error_page redirects"},
+      {"/private/x", "probe", "not for the auth_request subrequest"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + ": " + c.what);
+    EXPECT_EQ(Find(Echo(nginx_->Url(c.path)), "X-Isapi-Order"), c.order);
+  }
+}
+
+TEST_F(NginxLocationTest, ALocationSwitchesTheFiltersOnInAServerThatHasThemOff) {
+  NginxSettings settings;
+  settings.filters = false;
+  settings.server =
+      "    isapi_filters off;\n    location /on/ { isapi_filters on; " + Upstream() + " }\n";
+  StartNginx(settings);
+  EXPECT_EQ(Count(Echo(nginx_->Url("/")), "X-Isapi-Order"), 0);
+  EXPECT_EQ(Find(Echo(nginx_->Url("/on/x")), "X-Isapi-Order"), "probe");
+  // Only a location has them on: the workers still load the filters.
+  EXPECT_EQ(CountLines("probe started"), 1);
+}
+
+// A location's own realip settings apply in the pre-access phase too: the filters run
+// after them. (The server's, X-Forwarded-For, find no such header in these requests.)
+TEST_F(NginxLocationTest, FiltersSeeTheAddressALocationsRealipSets) {
+  NginxSettings settings;
+  settings.server = "    location /realip/ { real_ip_header X-Real-IP; " + Upstream() + " }\n";
+  StartNginx(settings);
+  EXPECT_EQ(Find(Echo(nginx_->Url("/realip/x"), {"X-Real-IP: 81.2.69.160"}), "X-Isapi-Remote-Addr"),
+            "81.2.69.160");
+  EXPECT_EQ(Find(Echo(nginx_->Url("/x"), {"X-Real-IP: 81.2.69.160"}), "X-Isapi-Remote-Addr"),
+            "127.0.0.1");
+}
+
+// The filters answer in the pre-access phase, after the location's rewrite directives.
+TEST_F(NginxLocationTest, ALocationsFilterResponseComesAfterItsRewrites) {
+  NginxSettings settings;
+  settings.server = "    location /moved/ { rewrite ^/moved/(.*)$ /test-action/$1 last; }\n";
+  StartNginx(settings);
+  HttpResponse response;
+  std::string error;
+  ASSERT_TRUE(CurlClient::Get(nginx_->Url("/moved/probe=respond"), {}, &response, &error)) << error;
+  EXPECT_EQ(response.statusLine, "HTTP/1.1 302 Redirect");
+  EXPECT_EQ(response.Header("Location"), "/elsewhere?from=filter");
+}
+
 }  // namespace
 }  // namespace quovara::testing

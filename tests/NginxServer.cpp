@@ -151,6 +151,12 @@ int NginxServer::Test(std::string* output) const {
   return ChildProcess::Run(args, Env(), output);
 }
 
+int NginxServer::Run(const std::vector<std::string>& args, std::string* output) const {
+  std::vector<std::string> command = Command();
+  command.insert(command.end(), args.begin(), args.end());
+  return ChildProcess::Run(command, Env(), output);
+}
+
 bool NginxServer::Reload(std::string* output) const {
   std::vector<std::string> args = Command();
   args.insert(args.end(), {"-s", "reload"});

@@ -40,6 +40,9 @@ class NginxServer {
   bool Start(std::string* error);
   // Runs "nginx -t" on the configuration; returns its exit code and output.
   int Test(std::string* output) const;
+  // Runs nginx with this server's command line and environment followed by args (a
+  // daemonised start, "-s quit"); returns its exit code and output.
+  int Run(const std::vector<std::string>& args, std::string* output) const;
   // Asks nginx to reload its configuration ("nginx -s reload").
   bool Reload(std::string* output) const;
   // Stops nginx gracefully (its workers finish and exit); returns true when it exited

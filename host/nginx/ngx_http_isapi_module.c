@@ -7,11 +7,13 @@
  * store. A filter that cannot be loaded, or whose GetFilterVersion returns FALSE, is
  * logged and skipped. The worker unloads its filters when it exits.
  *
- * Per request, after the realip step of the post-read phase, every filter that asked for
+ * Once per client request, when nginx has chosen a location with isapi_filters on (the
+ * pre-access phase, after realip), every filter that asked for
  * SF_NOTIFY_PREPROC_HEADERS gets it, high priority first, until one returns
- * SF_STATUS_REQ_HANDLED_NOTIFICATION or ends the request. SetHeader changes the request
- * headers that the proxied or FastCGI application receives; SF_REQ_SEND_RESPONSE_HEADER
- * answers the request with the filter's status line and headers and no body.
+ * SF_STATUS_REQ_HANDLED_NOTIFICATION or ends the request: not again after an internal
+ * redirect, and not for subrequests. SetHeader changes the request headers that the
+ * proxied or FastCGI application receives; SF_REQ_SEND_RESPONSE_HEADER answers the
+ * request with the filter's status line and headers and no body.
  *
  * The module's state lives in its configuration: the per-worker filter list in the main
  * configuration, filled in by init_process. nginx calls everything here on the worker's
@@ -62,14 +64,14 @@ typedef struct {
 typedef struct {
     ngx_str_t                     iis7_file;   /* applicationHost.config */
     ngx_str_t                     iis6_store;  /* the IIS 6 metabase store */
-    ngx_flag_t                    used;        /* a server has isapi_filters on */
+    ngx_flag_t                    used;        /* a location has isapi_filters on */
     ngx_array_t                   filters;     /* this worker's, high priority first */
 } ngx_http_isapi_main_conf_t;
 
 
 typedef struct {
     ngx_flag_t                    enable;
-} ngx_http_isapi_srv_conf_t;
+} ngx_http_isapi_loc_conf_t;
 
 
 /* One request while the filters run: the context and record they are handed. */
@@ -121,8 +123,8 @@ static ngx_int_t ngx_http_isapi_load_filters(ngx_cycle_t *cycle,
 static ngx_int_t ngx_http_isapi_postconfiguration(ngx_conf_t *cf);
 static void *ngx_http_isapi_create_main_conf(ngx_conf_t *cf);
 static char *ngx_http_isapi_init_main_conf(ngx_conf_t *cf, void *conf);
-static void *ngx_http_isapi_create_srv_conf(ngx_conf_t *cf);
-static char *ngx_http_isapi_merge_srv_conf(ngx_conf_t *cf, void *parent,
+static void *ngx_http_isapi_create_loc_conf(ngx_conf_t *cf);
+static char *ngx_http_isapi_merge_loc_conf(ngx_conf_t *cf, void *parent,
     void *child);
 static char *ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd,
     void *conf);
@@ -132,12 +134,13 @@ static void ngx_http_isapi_exit_process(ngx_cycle_t *cycle);
 
 static ngx_command_t  ngx_http_isapi_commands[] = {
 
-    /* isapi_filters on|off: run the registered filters for this server's requests. */
+    /* isapi_filters on|off: run the registered filters for the requests of this
+     * server or location. */
     { ngx_string("isapi_filters"),
-      NGX_HTTP_MAIN_CONF|NGX_HTTP_SRV_CONF|NGX_CONF_FLAG,
+      NGX_HTTP_MAIN_CONF|NGX_HTTP_SRV_CONF|NGX_HTTP_LOC_CONF|NGX_CONF_FLAG,
       ngx_conf_set_flag_slot,
-      NGX_HTTP_SRV_CONF_OFFSET,
-      offsetof(ngx_http_isapi_srv_conf_t, enable),
+      NGX_HTTP_LOC_CONF_OFFSET,
+      offsetof(ngx_http_isapi_loc_conf_t, enable),
       NULL },
 
     /* isapi_filters_config FILE: read the IIS 7 filter list from FILE instead of the
@@ -169,11 +172,11 @@ static ngx_http_module_t  ngx_http_isapi_module_ctx = {
     ngx_http_isapi_create_main_conf,       /* create main configuration */
     ngx_http_isapi_init_main_conf,         /* init main configuration */
 
-    ngx_http_isapi_create_srv_conf,        /* create server configuration */
-    ngx_http_isapi_merge_srv_conf,         /* merge server configuration */
+    NULL,                                  /* create server configuration */
+    NULL,                                  /* merge server configuration */
 
-    NULL,                                  /* create location configuration */
-    NULL                                   /* merge location configuration */
+    ngx_http_isapi_create_loc_conf,        /* create location configuration */
+    ngx_http_isapi_merge_loc_conf          /* merge location configuration */
 };
 
 
@@ -265,7 +268,57 @@ ngx_http_isapi_create_ctx(ngx_http_request_t *r, ngx_uint_t nfilters)
 }
 
 
-/* The post-read phase handler: the preprocessed-headers notification. */
+/* The mark on a request's pool that the filters have run for it. */
+static void
+ngx_http_isapi_cleanup(void *data)
+{
+    /* nothing to release: the mark's presence is what counts */
+}
+
+
+/*
+ * Whether the filters have run for this request. An internal redirect or a jump to a
+ * named location clears the modules' contexts, but not the cleanup handlers of the
+ * request's pool (the realip module keeps its context there too).
+ */
+static ngx_flag_t
+ngx_http_isapi_done(ngx_http_request_t *r)
+{
+    ngx_pool_cleanup_t  *cln;
+
+    for (cln = r->pool->cleanup; cln; cln = cln->next) {
+        if (cln->handler == ngx_http_isapi_cleanup) {
+            return 1;
+        }
+    }
+
+    return 0;
+}
+
+
+static ngx_int_t
+ngx_http_isapi_mark_done(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx)
+{
+    ngx_pool_cleanup_t  *cln;
+
+    cln = ngx_pool_cleanup_add(r->pool, 0);
+    if (cln == NULL) {
+        return NGX_ERROR;
+    }
+
+    cln->handler = ngx_http_isapi_cleanup;
+    cln->data = ctx;
+
+    return NGX_OK;
+}
+
+
+/*
+ * The pre-access phase handler: the preprocessed-headers notification. It comes once
+ * per client request, in the first location with isapi_filters on that the request
+ * reaches (after an internal redirect too, as from a location with them off to the
+ * application's), and never for a subrequest.
+ */
 static ngx_int_t
 ngx_http_isapi_handler(ngx_http_request_t *r)
 {
@@ -273,22 +326,22 @@ ngx_http_isapi_handler(ngx_http_request_t *r)
     ngx_uint_t                   i;
     ngx_http_isapi_ctx_t        *ctx;
     ngx_http_isapi_filter_t     *filters;
-    ngx_http_isapi_srv_conf_t   *iscf;
+    ngx_http_isapi_loc_conf_t   *ilcf;
     ngx_http_isapi_main_conf_t  *imcf;
 
-    if (r != r->main || r->internal) {
+    if (r != r->main || ngx_http_isapi_done(r)) {
         return NGX_DECLINED;
     }
 
-    iscf = ngx_http_get_module_srv_conf(r, ngx_http_isapi_module);
+    ilcf = ngx_http_get_module_loc_conf(r, ngx_http_isapi_module);
     imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
 
-    if (!iscf->enable || imcf->filters.nelts == 0) {
+    if (!ilcf->enable || imcf->filters.nelts == 0) {
         return NGX_DECLINED;
     }
 
     ctx = ngx_http_isapi_create_ctx(r, imcf->filters.nelts);
-    if (ctx == NULL) {
+    if (ctx == NULL || ngx_http_isapi_mark_done(r, ctx) != NGX_OK) {
         return NGX_HTTP_INTERNAL_SERVER_ERROR;
     }
 
@@ -365,16 +418,8 @@ static ngx_int_t
 ngx_http_isapi_finish(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     DWORD status, ngx_http_isapi_filter_t *filter)
 {
-    if (ctx->respond || status == SF_STATUS_REQ_FINISHED
-        || status == SF_STATUS_REQ_FINISHED_KEEP_CONN)
-    {
-        /* The keep-alive settings in force before a location is chosen: those
-         * of the server. */
-        ngx_http_update_location_config(r);
-
-        if (status == SF_STATUS_REQ_FINISHED) {
-            r->keepalive = 0;
-        }
+    if (status == SF_STATUS_REQ_FINISHED) {
+        r->keepalive = 0;
     }
 
     if (ctx->respond) {
@@ -2164,26 +2209,27 @@ ngx_http_isapi_init_main_conf(ngx_conf_t *cf, void *conf)
 
 
 static void *
-ngx_http_isapi_create_srv_conf(ngx_conf_t *cf)
+ngx_http_isapi_create_loc_conf(ngx_conf_t *cf)
 {
-    ngx_http_isapi_srv_conf_t  *iscf;
+    ngx_http_isapi_loc_conf_t  *ilcf;
 
-    iscf = ngx_palloc(cf->pool, sizeof(ngx_http_isapi_srv_conf_t));
-    if (iscf == NULL) {
+    ilcf = ngx_palloc(cf->pool, sizeof(ngx_http_isapi_loc_conf_t));
+    if (ilcf == NULL) {
         return NULL;
     }
 
-    iscf->enable = NGX_CONF_UNSET;
+    ilcf->enable = NGX_CONF_UNSET;
 
-    return iscf;
+    return ilcf;
 }
 
 
+/* Any server or location with isapi_filters on makes the workers load the filters. */
 static char *
-ngx_http_isapi_merge_srv_conf(ngx_conf_t *cf, void *parent, void *child)
+ngx_http_isapi_merge_loc_conf(ngx_conf_t *cf, void *parent, void *child)
 {
-    ngx_http_isapi_srv_conf_t *prev = parent;
-    ngx_http_isapi_srv_conf_t *conf = child;
+    ngx_http_isapi_loc_conf_t *prev = parent;
+    ngx_http_isapi_loc_conf_t *conf = child;
 
     ngx_http_isapi_main_conf_t  *imcf;
 
@@ -2227,10 +2273,11 @@ ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
 
 
 /*
- * Registers the post-read handler so that it runs after the realip module's: nginx
- * runs a phase's handlers from the last registered to the first, so ours goes first
- * in the list. Also checks the filter list, so that "nginx -t" reports a file that
- * cannot be read.
+ * Registers the pre-access handler so that it runs after the other modules' of that
+ * phase (realip's, which applies a location's set_real_ip_from, limit_req's and
+ * limit_conn's): nginx runs a phase's handlers from the last registered to the first,
+ * so ours goes first in the list. Also checks the filter list, so that "nginx -t"
+ * reports a file that cannot be read.
  */
 static ngx_int_t
 ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
@@ -2247,7 +2294,7 @@ ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
     }
 
     cmcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_core_module);
-    handlers = &cmcf->phases[NGX_HTTP_POST_READ_PHASE].handlers;
+    handlers = &cmcf->phases[NGX_HTTP_PREACCESS_PHASE].handlers;
 
     h = ngx_array_push(handlers);
     if (h == NULL) {

@@ -1,0 +1,39 @@
+# Run by `cmake --install` (and by CPack): installs the files whose text names installed
+# paths, written for the prefix installed to, so that `--prefix DIR` gives files that
+# name DIR and the package's (/usr) name /usr, /etc and /var. The prefix /usr keeps its
+# machine-wide files in /etc and /var, as GNUInstallDirs has it; any other prefix keeps
+# them below itself.
+#
+# Set by the install code before: QUOVARA_PACKAGING_SOURCE_DIR (the templates),
+# QUOVARA_PACKAGING_BINARY_DIR (where they are written before they are installed) and
+# QUOVARA_INSTALL_NGINX_SNIPPET (whether the nginx module was built).
+set(QUOVARA_PREFIX "${CMAKE_INSTALL_PREFIX}")
+if(QUOVARA_PREFIX STREQUAL "/usr")
+  set(QUOVARA_ETC "/etc")
+  set(QUOVARA_VAR "/var")
+else()
+  set(QUOVARA_ETC "${QUOVARA_PREFIX}/etc")
+  set(QUOVARA_VAR "${QUOVARA_PREFIX}/var")
+endif()
+
+# quovara_install_configured(TEMPLATE DESTINATION NAME): TEMPLATE.in, its @VARIABLES@
+# replaced, installed as DESTINATION/NAME with mode 0644.
+# Written in a folder of this destination's own, so that installs to several prefixes at
+# once (the tests) do not write the same file.
+string(MD5 QUOVARA_STAGE "$ENV{DESTDIR}${QUOVARA_PREFIX}")
+function(quovara_install_configured template destination name)
+  set(staged "${QUOVARA_PACKAGING_BINARY_DIR}/staged/${QUOVARA_STAGE}/${name}")
+  configure_file("${QUOVARA_PACKAGING_SOURCE_DIR}/${template}.in" "${staged}" @ONLY)
+  file(INSTALL "${staged}" DESTINATION "${destination}"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+endfunction()
+
+set(examples "${QUOVARA_PREFIX}/share/doc/quovara/examples")
+if(QUOVARA_INSTALL_NGINX_SNIPPET)
+  quovara_install_configured(mod-http-isapi.conf
+    "${QUOVARA_PREFIX}/share/nginx/modules-available" mod-http-isapi.conf)
+endif()
+quovara_install_configured(quovara.logrotate "${QUOVARA_ETC}/logrotate.d" quovara)
+quovara_install_configured(quovara.ini "${examples}" quovara.ini)
+quovara_install_configured(registry.ini "${examples}" registry.ini)
+file(REMOVE_RECURSE "${QUOVARA_PACKAGING_BINARY_DIR}/staged/${QUOVARA_STAGE}")
