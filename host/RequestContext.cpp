@@ -187,6 +187,19 @@ std::optional<std::string_view> RequestContext::Header(std::string_view key) {
   return first;
 }
 
+std::string_view RequestContext::AllRaw() {
+  joined_.clear();
+  auto add = [this](std::string_view name, std::string_view value) {
+    joined_.append(name).append(": ").append(value).append("\r\n");
+  };
+  if (!changed_) {
+    for (const auto& [name, value] : request_->headers) add(name, value);
+  } else {
+    for (const Entry& entry : headers_) add(EntryName(entry), EntryValue(entry));
+  }
+  return joined_;
+}
+
 std::optional<std::string_view> RequestContext::ServerVariable(const char* name) {
   auto view = [](const std::optional<std::string>& value) -> std::optional<std::string_view> {
     if (!value) return std::nullopt;
@@ -206,6 +219,7 @@ std::optional<std::string_view> RequestContext::ServerVariable(const char* name)
   if (n == "SERVER_PORT_SECURE") return std::string_view("0");
   if (n == "CONTENT_LENGTH") return Header("Content-Length");
   if (n == "CONTENT_TYPE") return Header("Content-Type");
+  if (n == "ALL_RAW") return AllRaw();
   size_t length = 0;
   const char* header = quovara_http_variable_header(name, &length);
   if (header == nullptr) return std::nullopt;  // REMOTE_PORT, LOCAL_ADDR: no connection here

@@ -172,7 +172,7 @@ TEST_F(NginxQuovaraTest, ClientSentCountryHeadersAreReplaced) {
   EXPECT_EQ(Find(echoed, "X-Country-City"), "MOUNTAIN VIEW");
 }
 
-TEST_F(NginxQuovaraTest, RequestsThatTheFilterDoesNotServePassUntouched) {
+TEST_F(NginxQuovaraTest, RequestsThatTheFilterDoesNotServeLoseOnlyTheClientsCountryHeaders) {
   const struct {
     const char* what;
     bool noDatabase;
@@ -187,11 +187,12 @@ TEST_F(NginxQuovaraTest, RequestsThatTheFilterDoesNotServePassUntouched) {
     SCOPED_TRACE(c.what);
     config_.ipdb = c.noDatabase ? sandbox_.Path("missing.bin") : database_;
     StartNginx();
-    std::vector<std::string> headers = {"X-Forwarded-For: 1.0.0.7", "X-Country-Short: XX"};
+    std::vector<std::string> headers = {"X-Forwarded-For: 1.0.0.7", "X-Country-Short: XX",
+                                        "X-Other: kept"};
     if (c.host != nullptr) headers.push_back(std::string("Host: ") + c.host);
     Pairs echoed = Echo(nginx_->Url(c.path), headers);
-    EXPECT_EQ(CountPrefix(echoed, "X-Country-"), 1);
-    EXPECT_EQ(Find(echoed, "X-Country-Short"), "XX");
+    EXPECT_EQ(CountPrefix(echoed, "X-Country-"), 0);
+    EXPECT_EQ(Find(echoed, "X-Other"), "kept");
     nginx_->Stop();
   }
 }
