@@ -1,6 +1,7 @@
 // RequestContext: the host's side of one request (see RequestContext.h).
 #include "host/RequestContext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -187,17 +188,36 @@ std::optional<std::string_view> RequestContext::Header(std::string_view key) {
   return first;
 }
 
-std::string_view RequestContext::AllRaw() {
-  joined_.clear();
-  auto add = [this](std::string_view name, std::string_view value) {
-    joined_.append(name).append(": ").append(value).append("\r\n");
+BOOL RequestContext::CopyAllRaw(LPVOID buffer, LPDWORD size) const {
+  // Written straight into the caller's buffer: a filter may read it on every request.
+  auto each = [this](auto add) {
+    if (!changed_) {
+      for (const auto& [name, value] : request_->headers) add(name, value);
+    } else {
+      for (const Entry& entry : headers_) add(EntryName(entry), EntryValue(entry));
+    }
   };
-  if (!changed_) {
-    for (const auto& [name, value] : request_->headers) add(name, value);
-  } else {
-    for (const Entry& entry : headers_) add(EntryName(entry), EntryValue(entry));
+  size_t needed = 1;
+  each([&](std::string_view name, std::string_view value) {
+    needed += name.size() + value.size() + 4;
+  });
+  if (buffer == nullptr || *size < needed) {
+    *size = static_cast<DWORD>(needed);
+    errno = ERANGE;
+    return FALSE;
   }
-  return joined_;
+  char* out = static_cast<char*>(buffer);
+  each([&](std::string_view name, std::string_view value) {
+    out = std::copy(name.begin(), name.end(), out);
+    *out++ = ':';
+    *out++ = ' ';
+    out = std::copy(value.begin(), value.end(), out);
+    *out++ = '\r';
+    *out++ = '\n';
+  });
+  *out = '\0';
+  *size = static_cast<DWORD>(needed);
+  return TRUE;
 }
 
 std::optional<std::string_view> RequestContext::ServerVariable(const char* name) {
@@ -219,7 +239,6 @@ std::optional<std::string_view> RequestContext::ServerVariable(const char* name)
   if (n == "SERVER_PORT_SECURE") return std::string_view("0");
   if (n == "CONTENT_LENGTH") return Header("Content-Length");
   if (n == "CONTENT_TYPE") return Header("Content-Type");
-  if (n == "ALL_RAW") return AllRaw();
   size_t length = 0;
   const char* header = quovara_http_variable_header(name, &length);
   if (header == nullptr) return std::nullopt;  // REMOTE_PORT, LOCAL_ADDR: no connection here
@@ -235,6 +254,7 @@ BOOL WINAPI RequestContext::GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR na
     errno = EINVAL;
     return FALSE;
   }
+  if (std::strcmp(name, "ALL_RAW") == 0) return self->CopyAllRaw(buffer, size);
   const std::optional<std::string_view> value = self->ServerVariable(name);
   if (!value) {
     errno = ENOENT;

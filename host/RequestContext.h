@@ -184,8 +184,9 @@ class RequestContext {
   // The value of the headers named `key` (without ":"), repeats joined with ", "; none
   // when there is no such header.
   std::optional<std::string_view> Header(std::string_view key);
-  // ALL_RAW: every request header as the filter now sees it, "Name: value\r\n" each.
-  std::string_view AllRaw();
+  // Copies ALL_RAW, every request header as the filter now sees it, "Name: value\r\n"
+  // each, as CopyOut does a value.
+  BOOL CopyAllRaw(LPVOID buffer, LPDWORD size) const;
   // Calls each(value) for every header named `key`, in order.
   template <typename Each>
   void ForEachNamed(std::string_view key, Each each) const;
@@ -195,7 +196,7 @@ class RequestContext {
   bool changed_ = false;        // whether headers_, not the request's, lists the headers
   uint64_t hashBits_ = 0;       // bit hash % 64 of every name in headers_, and of more
   std::vector<Entry> headers_;  // the request headers in order, with the filter's changes
-  std::string joined_;          // the last repeats joined by Header, or the last ALL_RAW
+  std::string joined_;          // the last repeats joined by Header
   FilterOutcome outcome_;
   std::vector<void*> allocations_;
   HTTP_FILTER_CONTEXT context_{};
