@@ -145,7 +145,7 @@ void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize])
   buffer[lineBreak ? 0 : value.size()] = '\0';
 }
 
-// The longest header name of the table, its ":" and terminator included.
+// Room for any header name of the table, its ":" and terminator included.
 constexpr size_t kHeaderNameSize = 32;
 static_assert([] {
   for (const HeaderField& field : kHeaderFields) {

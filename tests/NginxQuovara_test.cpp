@@ -375,6 +375,27 @@ TEST_F(NginxQuovaraTest, ClientsCountryHeadersInAnySpellingNeverReachTheApplicat
   }
 }
 
+// On the redirect path the filter removes a client's headers after it has answered: the
+// answer stands and the connection serves the next request.
+TEST_F(NginxQuovaraTest, ClientsCountryHeadersAreRemovedAfterARedirect) {
+  nginx_->Configure({});  // picks the port the rule names
+  config_.redirection = "1";
+  config_.isServerVar = "0";
+  config_.country = {{"gb@" + Host() + "/index.html", "http://www.example.co.uk/welcome"}};
+  StartNginx();
+  std::vector<HttpResponse> responses;
+  std::string error;
+  ASSERT_TRUE(CurlClient::Get({nginx_->Url("/index.html"), nginx_->Url("/next.html")},
+                              WithHost({"X-Forwarded-For: 5.0.0.9", "X-Country-Short: XX"}),
+                              &responses, &error))
+      << error;
+  EXPECT_EQ(responses[0].statusLine, "HTTP/1.1 302 Redirect");
+  EXPECT_EQ(responses[0].Header("Location"), "http://www.example.co.uk/welcome");
+  EXPECT_EQ(responses[1].statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(responses[1].newConnections, 0) << "the connection was not kept open";
+  EXPECT_EQ(CountPrefix(EchoedHeaders(responses[1]), "X-Country-"), 0);
+}
+
 TEST_F(NginxQuovaraTest, AFilterThatCannotBeLoadedIsLoggedAndNginxServes) {
   Register(sandbox_.Path("not-installed"));
   StartNginx();
