@@ -1,7 +1,8 @@
 // One request through QuovaraFilter.so in the in-process host, on a type-24 IPv4 database
 // of 1,000,000 ranges: a processed request (lookup and the 20 headers), and a request for
-// a domain the filter does not serve. Targets: under 3 us and under 0.3 us median. The
-// same lookups made directly on the reader show its share of a processed request.
+// a domain the filter does not serve, each also with a client's own country headers to
+// remove. Targets: under 3 us and under 0.3 us median. The same lookups made directly on
+// the reader show its share of a processed request.
 //
 //   build-*/bench/quovara_filter_bench --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true
@@ -123,7 +124,8 @@ FilterRequest Request(const char* host) {
   return request;
 }
 
-void RunRequests(benchmark::State& state, const char* host, DWORD expected) {
+void RunRequests(benchmark::State& state, const char* host, DWORD expected,
+                 const HeaderList& more = {}) {
   LoadedFilter& filter = Filter();
   if (!filter.Ready()) {
     state.SkipWithError("filter not loaded");
@@ -131,6 +133,7 @@ void RunRequests(benchmark::State& state, const char* host, DWORD expected) {
   }
   const std::vector<std::string> addresses = Addresses();
   FilterRequest request = Request(host);
+  request.headers.insert(request.headers.end(), more.begin(), more.end());
   size_t next = 0;
   for (auto _ : state) {
     request.remoteAddr = addresses[next++ & 4095];
@@ -152,6 +155,20 @@ void BM_DomainNotServed(benchmark::State& state) {
   RunRequests(state, "www.example.org", SF_STATUS_REQ_NEXT_NOTIFICATION);
 }
 BENCHMARK(BM_DomainNotServed);
+
+// A client that sends country headers of its own, in two spellings: the filter removes
+// them (the second spelling also where it sets its own).
+const HeaderList kClientCountry = {{"X-Country-Short", "XX"}, {"X_Country_City", "XX"}};
+
+void BM_ProcessedRequestWithClientCountry(benchmark::State& state) {
+  RunRequests(state, "www.example.com", SF_STATUS_REQ_HANDLED_NOTIFICATION, kClientCountry);
+}
+BENCHMARK(BM_ProcessedRequestWithClientCountry);
+
+void BM_DomainNotServedWithClientCountry(benchmark::State& state) {
+  RunRequests(state, "www.example.org", SF_STATUS_REQ_NEXT_NOTIFICATION, kClientCountry);
+}
+BENCHMARK(BM_DomainNotServedWithClientCountry);
 
 // For comparison: the reader's part of a processed request, the same lookups made
 // directly on the same file.

@@ -5,8 +5,9 @@
 // configuration, opens the log and the geolocation database, and reports each of these
 // that fails on standard error (the web server's error log) besides the filter's own log;
 // destruction logs the stop and closes both. In between the host registers the filter
-// (GetFilterVersion) and hands it every request (OnPreprocHeaders), which sets the "X-Country-"
-// request headers for the domains and pages served and redirects by country.
+// (GetFilterVersion) and hands it every request (OnPreprocHeaders), which sets the
+// "X-Country-" request headers for the domains and pages served, removes a client's own
+// from every request and redirects by country.
 //
 // Threads: construction, destruction and GetFilterVersion run before the first and after
 // the last request. OnPreprocHeaders runs on any number of host threads at once; it reads
@@ -39,7 +40,9 @@ class DLL : public HttpFilter {
   // switches the detailed log on when `LogInfo` is "true". Always TRUE.
   BOOL GetFilterVersion(HTTP_FILTER_VERSION* version) override;
 
-  // The request pipeline: domain filter, lookup, headers, redirection.
+  // The request pipeline: domain filter, lookup, headers, redirection. On every path out
+  // the request carries the filter's own "X-Country-" headers or none: a client's, in any
+  // spelling an application reads as the same ('_' for '-'), are removed.
   DWORD OnPreprocHeaders(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers) override;
 
   // True when the host contains an entry of the `Domain` list, letters without case.
@@ -83,7 +86,10 @@ class DLL : public HttpFilter {
   // Builds and writes a detailed line only when it would be written.
   void Trace(std::initializer_list<std::string_view> parts);
   DWORD EndRequest(DWORD status);
-  void SetLocationHeaders(Request& request, const GeoRecord& record);
+  // The steps of OnPreprocHeaders; *ownSet tells whether the 20 headers were set.
+  DWORD Pipeline(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers, bool* ownSet);
+  // Sets the 20 headers; false when none was set.
+  bool SetLocationHeaders(Request& request, const GeoRecord& record);
   bool Redirect(Request& request, const GeoRecord& record);
   std::string LocationBlock(const Request& request, const std::string& targetUrl) const;
 };

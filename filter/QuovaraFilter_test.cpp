@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -13,6 +16,7 @@
 
 #include "filter/testing/FilterSandbox.h"
 #include "host/FilterHost.h"
+#include "platform/AsciiText.h"
 
 namespace quovara {
 namespace {
@@ -295,6 +299,171 @@ const RequestCase kRequestCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, FilterRequests, ::testing::ValuesIn(kRequestCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------------------
+// A client's own X-Country- headers, in any spelling an application reads as the filter's.
+
+// Headers a client may send to pass for the filter's: the names in other letter case, a
+// repeat, and '_' for '-' at any separator (CGI reads X_Country_Short and X-Country-Short
+// both as HTTP_X_COUNTRY_SHORT); and headers that only look alike, which stay.
+const HeaderList kForgedHeaders = {
+    {"X-Country-Short", "XX"},        {"x-country-short", "YY"},
+    {"X_Country_Short", "XX"},        {"X-Country_City", "XX"},
+    {"x_country-IDD_code", "XX"},     {"X-Country-Usage_Type", "XX"},
+    {"X_COUNTRY_MOBILE_BRAND", "XX"}, {"X-Country-Weather_Name", "XX"},
+    {"X_Country-Region", "XX"},       {"X-Country-Foo", "kept"},
+    {"X-Countryside", "kept"},        {"Accept", "kept"}};
+const HeaderList kLookAlikes = {
+    {"X-Country-Foo", "kept"}, {"X-Countryside", "kept"}, {"Accept", "kept"}};
+
+// The header of the 20 that an application reading `name` the CGI way takes it for
+// ("X-Country-Short:" for X_COUNTRY_short), or "" for none.
+std::string TakenFor(const std::string& name) {
+  std::string cgi = name + ":";
+  for (char& c : cgi) c = c == '_' ? '-' : static_cast<char>(std::tolower(c));
+  for (const std::string& own : kHeaderNames) {
+    std::string lower = own;
+    for (char& c : lower) c = static_cast<char>(std::tolower(c));
+    if (lower == cgi) return own;
+  }
+  return "";
+}
+
+// Runs `request` through the filter on a host of its own and returns the request as the
+// application then sees it; the filter's calls in *outcome. Without allRaw, the host
+// answers no ALL_RAW, as a host that lacks it.
+BOOL WINAPI (*hostGetServerVariable)(HTTP_FILTER_CONTEXT*, LPSTR, LPVOID, LPDWORD);
+BOOL WINAPI WithoutAllRaw(HTTP_FILTER_CONTEXT* pfc, LPSTR name, LPVOID buffer, LPDWORD size) {
+  if (std::string_view(name) == "ALL_RAW") {
+    errno = ENOENT;
+    return FALSE;
+  }
+  return hostGetServerVariable(pfc, name, buffer, size);
+}
+
+FilterRequest Passed(const FilterHost& host, const FilterRequest& request, FilterOutcome* outcome,
+                     bool allRaw = true) {
+  RequestContext context(request);
+  if (!allRaw) {
+    hostGetServerVariable = context.Context()->GetServerVariable;
+    context.Context()->GetServerVariable = &WithoutAllRaw;
+  }
+  context.Outcome().status = host.HttpFilterProcExport()(
+      context.Context(), SF_NOTIFY_PREPROC_HEADERS, context.PreprocHeaders());
+  FilterRequest seen = context.Request();  // before the calls it refers to move out
+  *outcome = std::move(context.Outcome());
+  return seen;
+}
+
+// What is wrong with the X-Country- headers the application sees: each must be one of the
+// filter's, as it set it, or (!handled) there must be none; the look-alikes stay.
+std::vector<std::string> ForeignCountryHeaders(const FilterRequest& seen,
+                                               const FilterOutcome& outcome, bool handled) {
+  std::vector<std::string> wrong;
+  std::vector<std::string> taken;
+  for (const auto& [name, value] : seen.headers) {
+    const std::string own = TakenFor(name);
+    if (own.empty()) continue;
+    if (!handled || !ascii::EqualNoCase(name + ":", own) || value != HeaderValue(outcome, own) ||
+        std::count(taken.begin(), taken.end(), own) != 0) {
+      wrong.push_back(name + ": " + value);
+    }
+    taken.push_back(own);
+  }
+  for (const auto& alike : kLookAlikes) {
+    if (std::find(seen.headers.begin(), seen.headers.end(), alike) == seen.headers.end()) {
+      wrong.push_back("lost " + alike.first);
+    }
+  }
+  return wrong;
+}
+
+TEST_P(FilterRequests, ClientsOwnCountryHeadersNeverReachTheApplication) {
+  const RequestCase& c = GetParam();
+  FilterConfig config = Config();
+  if (c.configure) c.configure(config);
+  Start(config);
+  FilterRequest request = Visit("1.0.0.1");
+  if (c.request) c.request(request);
+  request.headers.insert(request.headers.end(), kForgedHeaders.begin(), kForgedHeaders.end());
+  for (const bool allRaw : {true, false}) {
+    SCOPED_TRACE(allRaw ? "the host lists the headers" : "the host lacks ALL_RAW");
+    FilterOutcome outcome;
+    const FilterRequest seen = Passed(host, request, &outcome, allRaw);
+    EXPECT_EQ(FilterStatusName(outcome.status), FilterStatusName(c.status));
+    EXPECT_THAT(ForeignCountryHeaders(seen, outcome, c.countryShort != nullptr), IsEmpty());
+    if (c.countryShort != nullptr) {
+      EXPECT_EQ(HeaderValue(outcome, "X-Country-Short:"), c.countryShort);
+    }
+  }
+}
+
+struct ForgedCase {
+  const char* label;
+  std::function<void(FilterRequest&)> request;
+  bool allRaw;
+};
+
+void PrintTo(const ForgedCase& c, std::ostream* os) { *os << c.label; }
+
+class FilterForged : public FilterTest, public ::testing::WithParamInterface<ForgedCase> {};
+
+// The ways the filter can learn which headers a client sent: each finds them all, on a
+// processed request, on a redirected one and on one it does not serve.
+TEST_P(FilterForged, EverySpellingIsRemovedHoweverTheFilterFindsIt) {
+  FilterConfig config = Config();
+  config.redirection = "1";
+  config.country = {{"de@example.com/index.asp", "http://de.example/"}};
+  Start(config);
+  const struct {
+    const char* what;
+    const char* address;
+    const char* host;
+    bool handled;
+  } paths[] = {{"processed", "1.0.0.1", "example.com", true},
+               {"redirected", "7.1.2.3", "example.com", true},
+               {"domain not served", "1.0.0.1", "example.org", false}};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.what);
+    FilterRequest request = Visit(path.address, path.host);
+    request.headers.insert(request.headers.end(), kForgedHeaders.begin(), kForgedHeaders.end());
+    GetParam().request(request);
+    FilterOutcome outcome;
+    const FilterRequest seen = Passed(host, request, &outcome, GetParam().allRaw);
+    EXPECT_EQ(outcome.response.has_value(), std::string(path.address) == "7.1.2.3");
+    EXPECT_THAT(ForeignCountryHeaders(seen, outcome, path.handled), IsEmpty());
+  }
+}
+
+// Every spelling of every name, in capitals: 108 headers.
+void AddEverySpelling(FilterRequest& request) {
+  for (const std::string& own : kHeaderNames) {
+    std::vector<size_t> separators;
+    for (size_t i = 0; i + 1 < own.size(); ++i) {
+      if (own[i] == '-') separators.push_back(i);
+    }
+    for (unsigned mix = 0; mix < (1u << separators.size()); ++mix) {
+      std::string name = own.substr(0, own.size() - 1);
+      for (size_t bit = 0; bit < separators.size(); ++bit) {
+        if ((mix >> bit & 1) != 0) name[separators[bit]] = '_';
+      }
+      for (char& c : name) c = static_cast<char>(std::toupper(c));
+      request.headers.emplace_back(name, "XX");
+    }
+  }
+}
+
+const ForgedCase kForgedCases[] = {
+    {"HostListsTheHeaders", [](FilterRequest&) {}, true},
+    {"HostLacksAllRaw", [](FilterRequest&) {}, false},
+    {"ListLongerThanTheFiltersBuffer",
+     [](FilterRequest& r) { r.headers.emplace_back("Cookie", std::string(20000, 'c')); }, true},
+    {"EverySpellingOfEveryName", AddEverySpelling, true},
+    {"EverySpellingOfEveryNameWithoutAllRaw", AddEverySpelling, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, FilterForged, ::testing::ValuesIn(kForgedCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FilterTest, SetsTheTwentyHeadersInOrderInUpperCase) {

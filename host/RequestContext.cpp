@@ -1,6 +1,7 @@
 // RequestContext: the host's side of one request (see RequestContext.h).
 #include "host/RequestContext.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,38 @@ std::optional<std::string_view> RequestContext::Header(std::string_view key) {
   return first;
 }
 
+BOOL RequestContext::CopyAllRaw(LPVOID buffer, LPDWORD size) const {
+  // Written straight into the caller's buffer: a filter may read it on every request.
+  auto each = [this](auto add) {
+    if (!changed_) {
+      for (const auto& [name, value] : request_->headers) add(name, value);
+    } else {
+      for (const Entry& entry : headers_) add(EntryName(entry), EntryValue(entry));
+    }
+  };
+  size_t needed = 1;
+  each([&](std::string_view name, std::string_view value) {
+    needed += name.size() + value.size() + 4;
+  });
+  if (buffer == nullptr || *size < needed) {
+    *size = static_cast<DWORD>(needed);
+    errno = ERANGE;
+    return FALSE;
+  }
+  char* out = static_cast<char*>(buffer);
+  each([&](std::string_view name, std::string_view value) {
+    out = std::copy(name.begin(), name.end(), out);
+    *out++ = ':';
+    *out++ = ' ';
+    out = std::copy(value.begin(), value.end(), out);
+    *out++ = '\r';
+    *out++ = '\n';
+  });
+  *out = '\0';
+  *size = static_cast<DWORD>(needed);
+  return TRUE;
+}
+
 std::optional<std::string_view> RequestContext::ServerVariable(const char* name) {
   auto view = [](const std::optional<std::string>& value) -> std::optional<std::string_view> {
     if (!value) return std::nullopt;
@@ -221,6 +254,7 @@ BOOL WINAPI RequestContext::GetServerVariable(HTTP_FILTER_CONTEXT* pfc, LPSTR na
     errno = EINVAL;
     return FALSE;
   }
+  if (std::strcmp(name, "ALL_RAW") == 0) return self->CopyAllRaw(buffer, size);
   const std::optional<std::string_view> value = self->ServerVariable(name);
   if (!value) {
     errno = ENOENT;

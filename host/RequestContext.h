@@ -184,6 +184,9 @@ class RequestContext {
   // The value of the headers named `key` (without ":"), repeats joined with ", "; none
   // when there is no such header.
   std::optional<std::string_view> Header(std::string_view key);
+  // Copies ALL_RAW, every request header as the filter now sees it, "Name: value\r\n"
+  // each, as CopyOut does a value.
+  BOOL CopyAllRaw(LPVOID buffer, LPDWORD size) const;
   // Calls each(value) for every header named `key`, in order.
   template <typename Each>
   void ForEachNamed(std::string_view key, Each each) const;

@@ -210,6 +210,13 @@ TEST_F(RepeatedHeaders, AnEmptyValueRemovesThemAllAndAnAbsentOneIsAdded) {
   EXPECT_EQ(context_.Request().headers, (HeaderList{{"Host", "www.example.com"}, {"X-New", "2"}}));
 }
 
+TEST_F(RepeatedHeaders, AllRawListsTheHeadersAsTheFilterNowSeesThem) {
+  EXPECT_EQ(Variable("ALL_RAW"), "X-Dup: a\r\nHost: www.example.com\r\nx-dup: b\r\nX-Dup: c\r\n");
+  ASSERT_TRUE(Set("X-Dup:", ""));
+  ASSERT_TRUE(Add("X-New:", "1"));
+  EXPECT_EQ(Variable("ALL_RAW"), "Host: www.example.com\r\nX-New: 1\r\n");
+}
+
 TEST_F(RepeatedHeaders, BadNamesAndLineBreaksAreRefusedAndChangeNothing) {
   const struct {
     const char* name;

@@ -4,7 +4,8 @@
 namespace quovara::testing {
 
 bool EchoUpstream::Start(std::string* error) {
-  const std::string script = std::string(QUOVARA_SOURCE_DIR) + "/tests/echo_upstream.py";
+  const std::string script = std::string(QUOVARA_SOURCE_DIR) +
+                             (fastCgi_ ? "/tests/fastcgi_echo.py" : "/tests/echo_upstream.py");
   if (!process_.Start({"/usr/bin/python3", script, "0"}, {}, true, error)) return false;
   std::string line;
   if (!process_.ReadLine(&line, 15000)) {

@@ -2,6 +2,7 @@
 // the nginx module into every worker of a real nginx, in front of the echo upstream.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -172,7 +173,7 @@ TEST_F(NginxQuovaraTest, ClientSentCountryHeadersAreReplaced) {
   EXPECT_EQ(Find(echoed, "X-Country-City"), "MOUNTAIN VIEW");
 }
 
-TEST_F(NginxQuovaraTest, RequestsThatTheFilterDoesNotServePassUntouched) {
+TEST_F(NginxQuovaraTest, RequestsThatTheFilterDoesNotServeLoseOnlyTheClientsCountryHeaders) {
   const struct {
     const char* what;
     bool noDatabase;
@@ -187,11 +188,12 @@ TEST_F(NginxQuovaraTest, RequestsThatTheFilterDoesNotServePassUntouched) {
     SCOPED_TRACE(c.what);
     config_.ipdb = c.noDatabase ? sandbox_.Path("missing.bin") : database_;
     StartNginx();
-    std::vector<std::string> headers = {"X-Forwarded-For: 1.0.0.7", "X-Country-Short: XX"};
+    std::vector<std::string> headers = {"X-Forwarded-For: 1.0.0.7", "X-Country-Short: XX",
+                                        "X-Other: kept"};
     if (c.host != nullptr) headers.push_back(std::string("Host: ") + c.host);
     Pairs echoed = Echo(nginx_->Url(c.path), headers);
-    EXPECT_EQ(CountPrefix(echoed, "X-Country-"), 1);
-    EXPECT_EQ(Find(echoed, "X-Country-Short"), "XX");
+    EXPECT_EQ(CountPrefix(echoed, "X-Country-"), 0);
+    EXPECT_EQ(Find(echoed, "X-Other"), "kept");
     nginx_->Stop();
   }
 }
@@ -302,6 +304,96 @@ TEST_F(NginxQuovaraTest, SeveralWorkersWriteOneLogOfWholeLines) {
   }
   EXPECT_EQ(received, requests);
   EXPECT_EQ(CountMessages("# Quovara ISAPI Filter stopped."), 4);
+}
+
+// A client's own X-Country- headers, in every spelling an application reads as the
+// filter's, reach neither a proxied application nor a FastCGI one, whatever path the
+// request takes through the filter. nginx keeps names with '_' here
+// (underscores_in_headers on), and FastCGI passes X-Country-Short and X_Country_Short
+// both as HTTP_X_COUNTRY_SHORT, where the last would win.
+TEST_F(NginxQuovaraTest, ClientsCountryHeadersInAnySpellingNeverReachTheApplication) {
+  EchoUpstream fastCgi(/*fastCgi=*/true);
+  std::string error;
+  ASSERT_TRUE(fastCgi.Start(&error)) << error;
+  const std::vector<std::string> forged = {"X-Country-Short: XX",    "X_Country_Short: XX",
+                                           "x-country_short: XX",    "X_Country-City: XX",
+                                           "X-Country-IDD_Code: XX", "X_COUNTRY_USAGE_TYPE: XX",
+                                           "X-Country-Foo: kept"};
+  const struct {
+    const char* what;
+    bool noDatabase;
+    const char* visitor;
+    const char* host;  // nullptr: the server's own
+    const char* page;
+    const char* country;  // X-Country-Short the application sees, nullptr for none
+  } cases[] = {
+      {"processed", false, "1.0.0.7", nullptr, "index.html", "US"},
+      {"domain not served", false, "1.0.0.7", "www.other.org", "index.html", nullptr},
+      {"page refused", false, "1.0.0.7", nullptr, "picture.gif", nullptr},
+      {"address in no range", false, "8.8.8.8", nullptr, "index.html", nullptr},
+      {"no database", true, "1.0.0.7", nullptr, "index.html", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    config_.ipdb = c.noDatabase ? sandbox_.Path("missing.bin") : database_;
+    ASSERT_TRUE(sandbox_.Configure(config_));
+    NginxSettings settings;
+    settings.upstreamPort = upstream_.Port();
+    settings.server =
+        "    underscores_in_headers on;\n    location /cgi/ { fastcgi_pass 127.0.0.1:" +
+        std::to_string(fastCgi.Port()) + "; }\n";
+    nginx_->Configure(settings);
+    ASSERT_TRUE(nginx_->Start(&error)) << error;
+    std::vector<std::string> headers = forged;
+    headers.push_back(std::string("X-Forwarded-For: ") + c.visitor);
+    if (c.host != nullptr) headers.push_back(std::string("Host: ") + c.host);
+
+    // Proxied: only the filter's own names, each once, or none.
+    const Pairs proxied = Echo(nginx_->Url(std::string("/") + c.page), headers);
+    int country = 0;
+    for (const auto& [name, value] : proxied) {
+      std::string cgi = name;
+      for (char& ch : cgi) ch = ch == '_' ? '-' : static_cast<char>(std::tolower(ch));
+      if (cgi.rfind("x-country-", 0) != 0 || cgi == "x-country-foo") continue;
+      ++country;
+      EXPECT_EQ(name.find('_'), std::string::npos) << name << ": " << value;
+      EXPECT_NE(value, "XX") << name;
+    }
+    EXPECT_EQ(country, c.country == nullptr ? 0 : CountPrefix(proxied, "X-Country-") - 1);
+    EXPECT_EQ(Find(proxied, "X-Country-Short"), c.country == nullptr ? "" : c.country);
+    EXPECT_EQ(Find(proxied, "X-Country-Foo"), "kept");
+
+    // FastCGI: HTTP_X_COUNTRY_SHORT once, the filter's, or not at all.
+    const Pairs cgi = Echo(nginx_->Url(std::string("/cgi/") + c.page), headers);
+    EXPECT_EQ(Count(cgi, "HTTP_X_COUNTRY_SHORT"), c.country == nullptr ? 0 : 1);
+    EXPECT_EQ(Find(cgi, "HTTP_X_COUNTRY_SHORT"), c.country == nullptr ? "" : c.country);
+    EXPECT_EQ(Count(cgi, "HTTP_X_COUNTRY_CITY"), c.country == nullptr ? 0 : 1);
+    EXPECT_EQ(Count(cgi, "HTTP_X_COUNTRY_IDD_CODE"), c.country == nullptr ? 0 : 1);
+    EXPECT_EQ(Count(cgi, "HTTP_X_COUNTRY_USAGE_TYPE"), c.country == nullptr ? 0 : 1);
+    EXPECT_EQ(Find(cgi, "HTTP_X_COUNTRY_FOO"), "kept");
+    nginx_->Stop();
+  }
+}
+
+// On the redirect path the filter removes a client's headers after it has answered: the
+// answer stands and the connection serves the next request.
+TEST_F(NginxQuovaraTest, ClientsCountryHeadersAreRemovedAfterARedirect) {
+  nginx_->Configure({});  // picks the port the rule names
+  config_.redirection = "1";
+  config_.isServerVar = "0";
+  config_.country = {{"gb@" + Host() + "/index.html", "http://www.example.co.uk/welcome"}};
+  StartNginx();
+  std::vector<HttpResponse> responses;
+  std::string error;
+  ASSERT_TRUE(CurlClient::Get({nginx_->Url("/index.html"), nginx_->Url("/next.html")},
+                              WithHost({"X-Forwarded-For: 5.0.0.9", "X-Country-Short: XX"}),
+                              &responses, &error))
+      << error;
+  EXPECT_EQ(responses[0].statusLine, "HTTP/1.1 302 Redirect");
+  EXPECT_EQ(responses[0].Header("Location"), "http://www.example.co.uk/welcome");
+  EXPECT_EQ(responses[1].statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(responses[1].newConnections, 0) << "the connection was not kept open";
+  EXPECT_EQ(CountPrefix(EchoedHeaders(responses[1]), "X-Country-"), 0);
 }
 
 TEST_F(NginxQuovaraTest, AFilterThatCannotBeLoadedIsLoggedAndNginxServes) {

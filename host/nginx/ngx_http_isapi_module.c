@@ -701,6 +701,57 @@ ngx_http_isapi_variable_header(ngx_http_request_t *r, ngx_str_t *value,
 }
 
 
+/* ALL_RAW: every request header as the filter now sees it, "Name: value\r\n"
+ * each. */
+static ngx_int_t
+ngx_http_isapi_variable_all_raw(ngx_http_request_t *r, ngx_str_t *value,
+    uintptr_t data)
+{
+    u_char           *p;
+    size_t            len;
+    ngx_uint_t        i;
+    ngx_list_part_t  *part;
+    ngx_table_elt_t  *h;
+
+    len = 0;
+
+    for (part = &r->headers_in.headers.part; part; part = part->next) {
+        h = part->elts;
+
+        for (i = 0; i < part->nelts; i++) {
+            if (h[i].hash != 0) {
+                len += h[i].key.len + sizeof(": \r\n") - 1 + h[i].value.len;
+            }
+        }
+    }
+
+    p = ngx_pnalloc(r->pool, len ? len : 1);
+    if (p == NULL) {
+        return NGX_ERROR;
+    }
+
+    value->data = p;
+    value->len = len;
+
+    for (part = &r->headers_in.headers.part; part; part = part->next) {
+        h = part->elts;
+
+        for (i = 0; i < part->nelts; i++) {
+            if (h[i].hash == 0) {
+                continue;
+            }
+
+            p = ngx_cpymem(p, h[i].key.data, h[i].key.len);
+            *p++ = ':'; *p++ = ' ';
+            p = ngx_cpymem(p, h[i].value.data, h[i].value.len);
+            *p++ = CR; *p++ = LF;
+        }
+    }
+
+    return NGX_OK;
+}
+
+
 static ngx_str_t  ngx_http_isapi_https[] = { ngx_string("off"), ngx_string("on") };
 static ngx_str_t  ngx_http_isapi_port_secure[] = { ngx_string("0"), ngx_string("1") };
 static ngx_str_t  ngx_http_isapi_content_length = ngx_string("Content-Length");
@@ -749,6 +800,8 @@ static ngx_http_isapi_variable_t  ngx_http_isapi_variables[] = {
 
     { ngx_string("CONTENT_TYPE"), ngx_http_isapi_variable_header,
       (uintptr_t) &ngx_http_isapi_content_type },
+
+    { ngx_string("ALL_RAW"), ngx_http_isapi_variable_all_raw, 0 },
 
     { ngx_null_string, NULL, 0 }
 };
