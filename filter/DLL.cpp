@@ -16,15 +16,12 @@
 #include <string>
 
 #include "config/QuovaraKey.h"
+#include "config/StartupProblem.h"
 #include "filter/FilterStrings.h"
 #include "filter/FilterText.h"
 #include "geodb/GeoDatabase.h"
 #include "geodb/HeaderCheck.h"
 #include "platform/AsciiText.h"
-#include "platform/MachinePaths.h"
-#include "platform/ProfileDocument.h"
-#include "platform/ProfileFile.h"
-#include "platform/Registry.h"
 
 namespace quovara {
 
@@ -307,9 +304,9 @@ struct RecordDeleter {
 };
 
 // What a start-up problem leaves the filter doing.
-constexpr const char* kPassive = "the filter passes requests on unchanged";
-constexpr const char* kNoLog = "the filter writes no log";
-constexpr const char* kPassiveNoLog = "the filter passes requests on unchanged and writes no log";
+constexpr const char* kPassive = StartupProblem::kPassive;
+constexpr const char* kNoLog = StartupProblem::kNoLog;
+constexpr const char* kPassiveNoLog = StartupProblem::kPassiveNoLog;
 
 // Reports one start-up problem on standard error, which a web server keeps in its own
 // error log (nginx's workers write theirs there): the filter's log may be the very
@@ -317,24 +314,6 @@ constexpr const char* kPassiveNoLog = "the filter passes requests on unchanged a
 void ReportStartupProblem(const std::string& problem, const char* consequence) {
   const std::string line = "quovara filter: " + problem + " (" + consequence + ")\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
-std::string KeyName() { return std::string(Registry::kLocalMachine) + "\\" + QuovaraKey::kPath; }
-
-// Why the registry yields no configuration path: no readable store, no key, no value.
-std::string WhyNoConfigPath() {
-  const std::string store = MachinePaths::RegistryStore();
-  Registry key;
-  if (key.OpenKey(QuovaraKey::kPath)) {
-    return "the registry " + Quoted(store) + " has no value " + QuovaraKey::kMyConfig + " under " +
-           KeyName();
-  }
-  if (::access(store.c_str(), R_OK) != 0) {
-    return "cannot read the registry " + Quoted(store) + ": " + std::strerror(errno);
-  }
-  return "the registry " + Quoted(store) + " has no key " + KeyName();
 }
 
 }  // namespace
@@ -391,16 +370,13 @@ DLL::~DLL() {
 bool DLL::ConfigurationRead() const {
   const std::string& path = config->iniPath;
   if (path.empty()) {
-    ReportStartupProblem(WhyNoConfigPath(), kPassiveNoLog);
+    ReportStartupProblem(StartupProblem::WhyNoConfigPath(), kPassiveNoLog);
     return false;
   }
   // IniConfig reads a file it cannot read as empty; say why it could not.
-  ProfileDocument document;
-  const int error = ::access(path.c_str(), F_OK) != 0 ? errno : ProfileFile::Load(path, document);
-  if (error != 0) {
-    ReportStartupProblem(
-        "cannot read the configuration file " + Quoted(path) + ": " + std::strerror(error),
-        kPassiveNoLog);
+  const std::string why = StartupProblem::WhyUnreadable(path);
+  if (!why.empty()) {
+    ReportStartupProblem(why, kPassiveNoLog);
     return false;
   }
   return true;
@@ -409,7 +385,7 @@ bool DLL::ConfigurationRead() const {
 void DLL::OpenLog(bool report) {
   if (config->logging.empty()) {
     if (report) {
-      ReportStartupProblem("the configuration file " + Quoted(config->iniPath) +
+      ReportStartupProblem("the configuration file " + StartupProblem::Quoted(config->iniPath) +
                                " names no log folder (" + IniConfig::kLogging + " is empty)",
                            kNoLog);
     }
@@ -427,7 +403,8 @@ void DLL::OpenLog(bool report) {
   logOpen = logFile != nullptr;
   if (!logOpen) {
     ReportStartupProblem(
-        "cannot open the log file " + Quoted(logPath) + ": " + std::strerror(errno), kNoLog);
+        "cannot open the log file " + StartupProblem::Quoted(logPath) + ": " + std::strerror(errno),
+        kNoLog);
   }
   // Unbuffered, so that each line reaches the file in one write: several processes (the
   // workers of a web server) append to the same log, and a buffer written out in blocks
@@ -439,7 +416,7 @@ void DLL::OpenGeoDatabase(bool report) {
   if (config->ipdb.empty()) {
     WriteLog("# Not able to allocate Quovara database.");
     if (report) {
-      ReportStartupProblem("the configuration file " + Quoted(config->iniPath) +
+      ReportStartupProblem("the configuration file " + StartupProblem::Quoted(config->iniPath) +
                                " names no database (" + IniConfig::kIPDB + " is empty)",
                            kPassive);
     }
@@ -450,16 +427,18 @@ void DLL::OpenGeoDatabase(bool report) {
   if (database == nullptr) {
     const int error = errno;
     WriteLog("# Failed to open Quovara database.");
-    ReportStartupProblem("cannot open the database " + Quoted(dbPath) + ": " + std::strerror(error),
-                         kPassive);
+    ReportStartupProblem(
+        "cannot open the database " + StartupProblem::Quoted(dbPath) + ": " + std::strerror(error),
+        kPassive);
     return;
   }
   // The reader opens a file of any content; one that cannot be a database still serves
   // its lookups, which find nothing or nonsense.
   std::string why;
   if (!HeaderFits(*database, &why)) {
-    ReportStartupProblem("the database " + Quoted(dbPath) + " is not a database file: " + why,
-                         "its lookups find nothing or nonsense");
+    ReportStartupProblem(
+        "the database " + StartupProblem::Quoted(dbPath) + " is not a database file: " + why,
+        "its lookups find nothing or nonsense");
   }
   WriteLog("# Quovara database loaded.");
   ready = true;

@@ -25,13 +25,11 @@
 
 #include "config/IniConfig.h"
 #include "config/QuovaraKey.h"
+#include "config/StartupProblem.h"
 #include "geodb/GeoDatabase.h"
 #include "platform/AppHostReader.h"
 #include "platform/Iis6FilterList.h"
 #include "platform/MachinePaths.h"
-#include "platform/ProfileDocument.h"
-#include "platform/ProfileFile.h"
-#include "platform/Registry.h"
 #include "platform/WholeFile.h"
 #include "tools/Commands.h"
 #include "tools/DatabaseFile.h"
@@ -40,18 +38,16 @@ namespace quovara::tools {
 namespace {
 
 // What a problem leaves the filter doing.
-constexpr const char* kPassive = "the filter passes requests on unchanged";
-constexpr const char* kNoLog = "the filter writes no log";
-constexpr const char* kPassiveNoLog = "the filter passes requests on unchanged and writes no log";
+constexpr const char* kPassive = StartupProblem::kPassive;
+constexpr const char* kNoLog = StartupProblem::kNoLog;
+constexpr const char* kPassiveNoLog = StartupProblem::kPassiveNoLog;
 constexpr const char* kNotLoaded = "the web server does not load the filter";
 constexpr const char* kSkipped = "the web server skips it";
 
 // The file names of the filter library's two builds.
 constexpr const char* kFilterFiles[] = {"QuovaraFilter.so", "QuovaraFilter_X64.so"};
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-std::string KeyName() { return std::string(Registry::kLocalMachine) + "\\" + QuovaraKey::kPath; }
+std::string Quoted(const std::string& text) { return StartupProblem::Quoted(text); }
 
 class Check {
  public:
@@ -80,29 +76,14 @@ class Check {
 
 std::string Check::ConfigPath() {
   const std::string path = QuovaraKey::ConfigPath();
-  if (!path.empty()) return path;
-  const std::string store = MachinePaths::RegistryStore();
-  Registry key;
-  if (key.OpenKey(QuovaraKey::kPath)) {
-    Report("the registry " + Quoted(store) + " has no value " + QuovaraKey::kMyConfig + " under " +
-               KeyName(),
-           kPassiveNoLog);
-  } else if (::access(store.c_str(), R_OK) != 0) {
-    Report("cannot read the registry " + Quoted(store) + ": " + std::strerror(errno),
-           kPassiveNoLog);
-  } else {
-    Report("the registry " + Quoted(store) + " has no key " + KeyName(), kPassiveNoLog);
-  }
-  return "";
+  if (path.empty()) Report(StartupProblem::WhyNoConfigPath(), kPassiveNoLog);
+  return path;
 }
 
 bool Check::ConfigurationReadable(const std::string& path) {
-  // The filter reads a file it cannot read as empty.
-  ProfileDocument document;
-  const int error = ::access(path.c_str(), F_OK) != 0 ? errno : ProfileFile::Load(path, document);
-  if (error == 0) return true;
-  Report("cannot read the configuration file " + Quoted(path) + ": " + std::strerror(error),
-         kPassiveNoLog);
+  const std::string why = StartupProblem::WhyUnreadable(path);
+  if (why.empty()) return true;
+  Report(why, kPassiveNoLog);
   return false;
 }
 

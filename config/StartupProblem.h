@@ -1,0 +1,32 @@
+// StartupProblem: the words in which the filter (on standard error, when it loads) and
+// `quovara check` (before it loads) describe what stops the filter from reading its
+// configuration, so that both say the same thing: why the registry names no
+// configuration file, why that file cannot be read, and what each problem leaves the
+// filter doing. Stateless; any thread may call.
+#pragma once
+
+#include <string>
+
+namespace quovara {
+
+class StartupProblem {
+ public:
+  // What a problem leaves the filter doing.
+  static constexpr const char* kPassive = "the filter passes requests on unchanged";
+  static constexpr const char* kNoLog = "the filter writes no log";
+  static constexpr const char* kPassiveNoLog =
+      "the filter passes requests on unchanged and writes no log";
+
+  // The path in double quotes, as every problem names its file.
+  static std::string Quoted(const std::string& path);
+
+  // Why the registry yields no configuration path: no readable store, no Quovara key, or
+  // no MyConfig value under it.
+  static std::string WhyNoConfigPath();
+
+  // Why the configuration file at `path` cannot be read (it is missing, or no readable
+  // regular file), or empty when it can. The filter reads such a file as empty.
+  static std::string WhyUnreadable(const std::string& path);
+};
+
+}  // namespace quovara
