@@ -17,8 +17,10 @@
 
 #include "config/QuovaraKey.h"
 #include "config/StartupProblem.h"
+#include "filter/ClientHeaders.h"
 #include "filter/FilterStrings.h"
 #include "filter/FilterText.h"
+#include "filter/HeaderFields.h"
 #include "geodb/GeoDatabase.h"
 #include "geodb/HeaderCheck.h"
 #include "platform/AsciiText.h"
@@ -94,32 +96,6 @@ bool ReadHeader(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers, 
       value);
 }
 
-// The 20 request headers and the record field each carries.
-enum class Kind { CountryShort, Text, Number };
-struct HeaderField {
-  const char* name;
-  Kind kind;
-  GeoText GeoRecord::*text;
-  float GeoRecord::*number;
-};
-
-// A header's entry, its kind by the field's member type. The country code's header
-// carries the code as the request has corrected it, not the record's.
-constexpr HeaderField Header(const char* name, GeoText GeoRecord::*text) {
-  if (text == &GeoRecord::countryShort) return {name, Kind::CountryShort, nullptr, nullptr};
-  return {name, Kind::Text, text, nullptr};
-}
-constexpr HeaderField Header(const char* name, float GeoRecord::*number) {
-  return {name, Kind::Number, nullptr, number};
-}
-
-// X-Country-Short:, X-Country-Long:, ... X-Country-Usage-Type:, in record order.
-constexpr HeaderField kHeaderFields[] = {
-#define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, lookup, header, tool, row) \
-  Header(header, &GeoRecord::member),
-#include "geodb/RecordFields.def"
-};
-
 // The reader's text for a field that a file lacks, upper-cased as a header carries it.
 // Most files lack most fields, so most header values are this text.
 constexpr std::string_view kUnavailableHeaderValue =
@@ -150,154 +126,6 @@ void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize])
   const bool lineBreak = text::CopyUpper(value, buffer);
   buffer[lineBreak ? 0 : value.size()] = '\0';
 }
-
-// Room for any header name of the table, its ":" and terminator included.
-constexpr size_t kHeaderNameSize = 32;
-static_assert([] {
-  for (const HeaderField& field : kHeaderFields) {
-    if (std::char_traits<char>::length(field.name) >= kHeaderNameSize) return false;
-  }
-  return true;
-}());
-
-// A header name of the table with '-' or '_' at each separator: field `field`'s name,
-// with '_' at the separators whose bits `mix` holds (bit 0 the first). An application that
-// reads headers as CGI variables (HTTP_X_COUNTRY_SHORT) sees all of them as one header,
-// while the host keeps them apart: a name with two separators has 4 spellings, one with
-// three 8, 108 in all.
-struct Spelling {
-  uint8_t field;
-  uint8_t mix;
-};
-
-// Writes spelling `spelling` ("X-Country_Short:") into `name`.
-void SpellingText(Spelling spelling, char (&name)[kHeaderNameSize]) {
-  const char* own = kHeaderFields[spelling.field].name;
-  unsigned bit = 0;
-  size_t i = 0;
-  for (; own[i] != '\0'; ++i) {
-    name[i] = own[i];
-    if (own[i] == '-' && (spelling.mix >> bit++ & 1) != 0) name[i] = '_';
-  }
-  name[i] = '\0';
-}
-
-// The spelling that a request header name (without ":") is, letters in any case; false
-// for a name that spells none of the 20.
-bool SpellingOf(std::string_view name, Spelling* spelling) {
-  // Most names fail at once: every one of the 20 opens with "X-" and is 13 bytes or more.
-  if (name.size() < 13 || (name[0] | 0x20) != 'x' || (name[1] != '-' && name[1] != '_')) {
-    return false;
-  }
-  for (size_t field = 0; field < std::size(kHeaderFields); ++field) {
-    const std::string_view own = kHeaderFields[field].name;
-    if (own.size() != name.size() + 1) continue;
-    unsigned mix = 0, bit = 0;
-    size_t i = 0;
-    for (; i < name.size(); ++i) {
-      if (own[i] == '-') {
-        if (name[i] != '-' && name[i] != '_') break;
-        if (name[i] == '_') mix |= 1u << bit;
-        ++bit;
-      } else if (ascii::ToLower(name[i]) != ascii::ToLower(own[i])) {
-        break;
-      }
-    }
-    if (i == name.size()) {
-      *spelling = {static_cast<uint8_t>(field), static_cast<uint8_t>(mix)};
-      return true;
-    }
-  }
-  return false;
-}
-
-// True when the request may carry the header `name`. A buffer of no bytes makes GetHeader
-// fail for a header that is there and store the size its value needs, and leaves the size
-// alone for one that is not. A host without GetHeader cannot tell, so every name counts.
-bool MayCarry(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers, char* name) {
-  if (headers->GetHeader == nullptr) return true;
-  char none[1];
-  DWORD size = 0;
-  return headers->GetHeader(pfc, name, none, &size) != FALSE || size != 0;
-}
-
-// The spellings of the 20 header names that a client sent, read before the filter
-// changes anything, so that they can be removed on whatever path the request leaves by.
-// One read of ALL_RAW (every request header as "Name: value\r\n") finds them; a host
-// that does not give it, or a list too long to hold, leaves them unknown, and then each
-// of the 108 spellings is asked for by name.
-class ClientHeaders {
- public:
-  ClientHeaders(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers)
-      : pfc_(pfc), headers_(headers) {
-    if (headers_ == nullptr || headers_->SetHeader == nullptr) return;
-    char buffer[kRawSize];
-    DWORD size = sizeof buffer;
-    if (Read(buffer, &size)) {
-      known_ = Find(std::string_view(buffer, strnlen(buffer, sizeof buffer)));
-      return;
-    }
-    if (size <= sizeof buffer) return;  // no ALL_RAW here
-    const DWORD needed = size;
-    const std::unique_ptr<char[]> large(new (std::nothrow) char[needed]);
-    if (large != nullptr && Read(large.get(), &size)) {
-      known_ = Find(std::string_view(large.get(), strnlen(large.get(), std::min(size, needed))));
-    }
-  }
-
-  // Removes them all, or (ownSet) all but the filter's own names, which it has just set.
-  // Allocates nothing, so it can run while an exception unwinds.
-  void Remove(bool ownSet) const {
-    if (headers_ == nullptr || headers_->SetHeader == nullptr) return;
-    char name[kHeaderNameSize];
-    char empty[] = "";
-    if (known_) {
-      for (size_t i = 0; i < count_; ++i) {
-        if (ownSet && found_[i].mix == 0) continue;
-        SpellingText(found_[i], name);
-        headers_->SetHeader(pfc_, name, empty);
-      }
-      return;
-    }
-    for (uint8_t field = 0; field < std::size(kHeaderFields); ++field) {
-      const char* own = kHeaderFields[field].name;
-      const auto separators = std::count(own, own + std::strlen(own), '-');
-      for (unsigned mix = ownSet ? 1 : 0; mix < (1u << separators); ++mix) {
-        SpellingText({field, static_cast<uint8_t>(mix)}, name);
-        if (MayCarry(pfc_, headers_, name)) headers_->SetHeader(pfc_, name, empty);
-      }
-    }
-  }
-
- private:
-  static constexpr DWORD kRawSize = 4096;
-  static constexpr size_t kMaxFound = 32;
-
-  bool Read(char* buffer, DWORD* size) const {
-    if (pfc_->GetServerVariable == nullptr) return false;
-    return pfc_->GetServerVariable(pfc_, const_cast<char*>("ALL_RAW"), buffer, size) != FALSE;
-  }
-
-  // Notes the spellings among the list's names; false when there are too many to note.
-  bool Find(std::string_view raw) {
-    while (!raw.empty()) {
-      const size_t end = raw.find('\n');
-      const std::string_view line = raw.substr(0, end);
-      raw = end == std::string_view::npos ? std::string_view() : raw.substr(end + 1);
-      Spelling spelling;
-      if (!SpellingOf(line.substr(0, line.find(':')), &spelling)) continue;
-      if (count_ == kMaxFound) return false;
-      found_[count_++] = spelling;
-    }
-    return true;
-  }
-
-  HTTP_FILTER_CONTEXT* pfc_;
-  HTTP_FILTER_PREPROC_HEADERS* headers_;
-  bool known_ = false;
-  size_t count_ = 0;
-  Spelling found_[kMaxFound];
-};
 
 struct RecordDeleter {
   void operator()(GeoRecord* record) const { FreeRecord(record); }
@@ -605,7 +433,7 @@ bool DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
   if (request.headers->SetHeader == nullptr) return false;
   for (const HeaderField& field : kHeaderFields) {
     char value[kHeaderValueSize];
-    if (field.kind == Kind::Number) {
+    if (field.kind == HeaderKind::Number) {
       // Exactly what "%.2f" prints for the number, without the cost of printf.
       char number[64];
       const auto printed =
@@ -614,7 +442,8 @@ bool DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
       FormatHeaderValue(std::string_view(number, printed.ptr - number), value);
     } else {
       FormatHeaderValue(
-          field.kind == Kind::CountryShort ? request.countryShort : record.*field.text, value);
+          field.kind == HeaderKind::CountryShort ? request.countryShort : record.*field.text,
+          value);
     }
     request.headers->SetHeader(request.pfc, const_cast<char*>(field.name), value);
   }
