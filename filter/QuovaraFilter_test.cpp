@@ -175,15 +175,22 @@ struct RequestCase {
 
 void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.label; }
 
-class FilterRequests : public FilterTest, public ::testing::WithParamInterface<RequestCase> {};
+class FilterRequests : public FilterTest, public ::testing::WithParamInterface<RequestCase> {
+ protected:
+  // Starts the filter on the case's configuration; the case's request.
+  FilterRequest StartCase(const RequestCase& c) {
+    FilterConfig config = Config();
+    if (c.configure) c.configure(config);
+    Start(config);
+    FilterRequest request = Visit("1.0.0.1");
+    if (c.request) c.request(request);
+    return request;
+  }
+};
 
 TEST_P(FilterRequests, StatusAndHeaders) {
   const RequestCase& c = GetParam();
-  FilterConfig config = Config();
-  if (c.configure) c.configure(config);
-  Start(config);
-  FilterRequest request = Visit("1.0.0.1");
-  if (c.request) c.request(request);
+  FilterRequest request = StartCase(c);
   const FilterOutcome outcome = host.Run(request);
   EXPECT_EQ(FilterStatusName(outcome.status), FilterStatusName(c.status));
   if (c.countryShort == nullptr) {
@@ -381,11 +388,7 @@ std::vector<std::string> ForeignCountryHeaders(const FilterRequest& seen,
 
 TEST_P(FilterRequests, ClientsOwnCountryHeadersNeverReachTheApplication) {
   const RequestCase& c = GetParam();
-  FilterConfig config = Config();
-  if (c.configure) c.configure(config);
-  Start(config);
-  FilterRequest request = Visit("1.0.0.1");
-  if (c.request) c.request(request);
+  FilterRequest request = StartCase(c);
   request.headers.insert(request.headers.end(), kForgedHeaders.begin(), kForgedHeaders.end());
   for (const bool allRaw : {true, false}) {
     SCOPED_TRACE(allRaw ? "the host lists the headers" : "the host lacks ALL_RAW");
