@@ -309,6 +309,8 @@ GeoRecord* DecodedRecord(const GeoDatabase* db, uint32_t row, uint32_t mask) {
 
 }  // namespace
 
+uint32_t TypeFields(uint8_t type) { return FieldsRead(type, QUERY_ALL); }
+
 GeoDatabase* OpenDatabase(const char* path) {
   std::string message;
   GeoDatabase* db = OpenDatabase(path, &message);

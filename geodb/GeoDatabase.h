@@ -49,6 +49,9 @@ GeoDatabase* OpenDatabase(const char* path);
 // carries its results): the message is stored in *failureMessage instead of being written.
 GeoDatabase* OpenDatabase(const char* path, std::string* failureMessage);
 
+// The query bits of the fields that files of `type` hold; 0 for a type outside 1 to 24.
+uint32_t TypeFields(uint8_t type);
+
 // Closes the file and releases the object; does nothing with none.
 void CloseDatabase(GeoDatabase* db);
 

@@ -5,14 +5,6 @@
 
 namespace quovara {
 
-uint32_t TypeFields(uint8_t type) {
-  uint32_t fields = 0;
-#define QUOVARA_RECORD_FIELD(field, member, type_, place, mask, bit, lookup, header, tool, row) \
-  if (FieldColumn(row, type) != 0) fields |= mask;
-#include "geodb/RecordFields.def"
-  return fields;
-}
-
 int TypeColumns(uint8_t type) { return HighestColumn(type); }
 
 bool HeaderFits(const GeoDatabase& db, std::string* why) {

@@ -1,5 +1,5 @@
 // HeaderCheck: whether the header of an open database file can describe that file, and
-// what a file's type holds.
+// how many columns a file's type uses (the fields it holds: TypeFields, GeoDatabase.h).
 //
 // The reader opens a file of any content and never reads outside it, so a file that is
 // no database at all (a text, a truncated download, another format) opens and answers
@@ -21,9 +21,6 @@ namespace quovara {
 
 // The bytes of the header that the reader reads.
 inline constexpr uint32_t kDatabaseHeaderSize = 17;
-
-// The query bits of the fields that files of `type` hold; 0 for a type outside 1 to 24.
-uint32_t TypeFields(uint8_t type);
 
 // The highest column that files of `type` use (the range start is column 1); 0 for a
 // type outside 1 to 24.
