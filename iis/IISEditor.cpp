@@ -56,7 +56,7 @@ struct FileSearch {
 IISEditor::IISEditor(MessageSink& messages, int isWow64)
     : messages_(messages),
       isWow64_(isWow64),
-      configPath_(MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config"),
+      configPath_(MachinePaths::ApplicationHostConfig()),
       metabasePath_(MetabaseStore::DefaultPath()) {}
 
 // COM is not used on this platform, so there is nothing to initialise or release.

@@ -24,4 +24,8 @@ std::string MachinePaths::RegistryStore() { return UnderRoot("etc/quovara/regist
 
 std::string MachinePaths::SystemFolder() { return UnderRoot("etc/quovara/system"); }
 
+std::string MachinePaths::ApplicationHostConfig() {
+  return SystemFolder() + "/inetsrv/config/ApplicationHost.config";
+}
+
 }  // namespace quovara

@@ -19,9 +19,11 @@ class MachinePaths {
   // The registry store: ROOT/etc/quovara/registry.ini.
   static std::string RegistryStore();
 
-  // The system folder: ROOT/etc/quovara/system (IIS 7's file lies below it in
-  // inetsrv/config/ApplicationHost.config).
+  // The system folder: ROOT/etc/quovara/system.
   static std::string SystemFolder();
+
+  // IIS 7's configuration file: SYSTEM/inetsrv/config/ApplicationHost.config.
+  static std::string ApplicationHostConfig();
 
   // ROOT joined with a relative path such as "etc/quovara/system".
   static std::string UnderRoot(const std::string& relative);

@@ -27,6 +27,7 @@
 #include "config/QuovaraKey.h"
 #include "config/StartupProblem.h"
 #include "geodb/GeoDatabase.h"
+#include "iis/IISEditor.h"
 #include "platform/AppHostReader.h"
 #include "platform/Iis6FilterList.h"
 #include "platform/MachinePaths.h"
@@ -45,7 +46,7 @@ constexpr const char* kNotLoaded = "the web server does not load the filter";
 constexpr const char* kSkipped = "the web server skips it";
 
 // The file names of the filter library's two builds.
-constexpr const char* kFilterFiles[] = {"QuovaraFilter.so", "QuovaraFilter_X64.so"};
+constexpr const char* kFilterFiles[] = {IISEditor::kFilterFile, IISEditor::kFilterFileX64};
 
 std::string Quoted(const std::string& text) { return StartupProblem::Quoted(text); }
 
@@ -120,17 +121,14 @@ void Check::CheckDatabase(const IniConfig& config) {
     return;
   }
   std::string problem;
-  GeoDatabase* db = OpenDatabaseFile(config.ipdb, &problem);
+  bool opened = false;
+  GeoDatabase* db = OpenDatabaseFile(config.ipdb, &problem, &opened);
   if (db == nullptr) {
-    const bool opened = problem.rfind("cannot open", 0) != 0;
     Report(problem, opened ? "its lookups find nothing or nonsense" : kPassive);
     return;
   }
-  char date[32];
-  std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2000 + db->databaseYear, db->databaseMonth,
-                db->databaseDay);
   summary_ = "database " + Quoted(config.ipdb) + ": type " + std::to_string(db->databaseType) +
-             ", " + (db->ipVersion == 1 ? "IPv6" : "IPv4") + ", " + date + ", " +
+             ", " + DatabaseFamily(*db) + ", " + DatabaseDate(*db) + ", " +
              std::to_string(db->rowCount) + " rows";
   CloseDatabase(db);
 }
@@ -198,8 +196,7 @@ void Check::CheckRegistrations() {
   };
   std::vector<Found> found;
 
-  const std::string appHost =
-      MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
+  const std::string appHost = MachinePaths::ApplicationHostConfig();
   std::string text;
   int error = ReadWholeFile(appHost, text);
   if (error == 0) {

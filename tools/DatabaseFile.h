@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,10 +19,13 @@ namespace quovara::tools {
 
 // Opens `path`; none with the problem in *problem ("cannot open the database "P": reason"
 // or "the database "P" is not a database file: why") when it cannot be opened or its
-// header does not fit. The caller closes what it gets with CloseDatabase.
-inline GeoDatabase* OpenDatabaseFile(const std::string& path, std::string* problem) {
+// header does not fit, and *opened telling which (when given). The caller closes what
+// it gets with CloseDatabase.
+inline GeoDatabase* OpenDatabaseFile(const std::string& path, std::string* problem,
+                                     bool* opened = nullptr) {
   std::string message;
   GeoDatabase* db = OpenDatabase(path.c_str(), &message);
+  if (opened != nullptr) *opened = db != nullptr;
   if (db == nullptr) {
     *problem = "cannot open the database \"" + path + "\": " + std::strerror(errno);
     return nullptr;
@@ -33,6 +37,19 @@ inline GeoDatabase* OpenDatabaseFile(const std::string& path, std::string* probl
     return nullptr;
   }
   return db;
+}
+
+// The header's publication date as YYYY-MM-DD (the year is stored as years since 2000).
+inline std::string DatabaseDate(const GeoDatabase& db) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", 2000 + db.databaseYear, db.databaseMonth,
+                db.databaseDay);
+  return text;
+}
+
+// "IPv6" or "IPv4", the file's address family.
+inline const char* DatabaseFamily(const GeoDatabase& db) {
+  return db.ipVersion == 1 ? "IPv6" : "IPv4";
 }
 
 }  // namespace quovara::tools

@@ -21,20 +21,12 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// The header's publication date as YYYY-MM-DD.
-std::string DateText(const GeoDatabase& db) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", 2000 + db.databaseYear, db.databaseMonth,
-                db.databaseDay);
-  return text;
-}
-
 ordered_json Describe(const std::string& path, const GeoDatabase& db) {
   ordered_json out;
   out["file"] = path;
   out["type"] = db.databaseType;
-  out["family"] = db.ipVersion == 1 ? "IPv6" : "IPv4";
-  out["date"] = DateText(db);
+  out["family"] = DatabaseFamily(db);
+  out["date"] = DatabaseDate(db);
   out["rows"] = db.rowCount;
   out["columns"] = db.databaseColumn;
   ordered_json fields = ordered_json::array();
