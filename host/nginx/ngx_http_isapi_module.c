@@ -329,14 +329,15 @@ ngx_http_isapi_handler(ngx_http_request_t *r)
     ngx_http_isapi_loc_conf_t   *ilcf;
     ngx_http_isapi_main_conf_t  *imcf;
 
-    if (r != r->main || ngx_http_isapi_done(r)) {
+    if (r != r->main) {
         return NGX_DECLINED;
     }
 
     ilcf = ngx_http_get_module_loc_conf(r, ngx_http_isapi_module);
     imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
 
-    if (!ilcf->enable || imcf->filters.nelts == 0) {
+    /* the cheap settings first: the mark is looked for only where filters would run */
+    if (!ilcf->enable || imcf->filters.nelts == 0 || ngx_http_isapi_done(r)) {
         return NGX_DECLINED;
     }
 
