@@ -9,6 +9,7 @@ QUOVARA_PACKAGES=(
   libacl1-dev acl
   nginx nginx-dev libexpat1-dev curl wrk python3
   dpkg-dev
+  qt6-base-dev xvfb xauth x11-utils
 )
 
 # quovara_install_deps [PACKAGE...]: installs whatever of the packages (QUOVARA_PACKAGES

@@ -1,0 +1,18 @@
+// DialogDomain: the "Domain Name" dialog.
+// (Placeholder: its controls and handlers come next.)
+//
+// Created on the stack by its page's handler; GUI thread only.
+#pragma once
+
+#include "panel/PanelDialog.h"
+
+namespace quovara {
+
+class DialogDomain : public PanelDialog {
+  Q_OBJECT
+
+ public:
+  explicit DialogDomain(QWidget* parent = nullptr);
+};
+
+}  // namespace quovara

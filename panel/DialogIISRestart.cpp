@@ -1,0 +1,76 @@
+#include "panel/DialogIISRestart.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "panel/PanelContext.h"
+
+namespace quovara {
+
+DialogIISRestart::DialogIISRestart(QWidget* mainWindow) : mainWindow_(mainWindow) {}
+
+DialogIISRestart::~DialogIISRestart() { Close(); }
+
+void DialogIISRestart::Open() {
+  if (window_) return;
+  if (mainWindow_) mainWindow_->setEnabled(false);
+  // A window of its own (no parent), with a title bar but no system menu or close button.
+  window_ = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint |
+                                                   Qt::WindowTitleHint);
+  window_->setWindowTitle(QStringLiteral("Restarting IIS"));
+  window_->setModal(false);
+  status_ = new QLabel(window_.get());
+  status_->setAlignment(Qt::AlignHCenter);
+  bar_ = new QProgressBar(window_.get());
+  bar_->setObjectName(ControlName(1075));
+  bar_->setRange(0, 100);
+  bar_->setValue(0);
+  bar_->setTextVisible(false);
+  auto* layout = new QVBoxLayout(window_.get());
+  layout->addWidget(status_);
+  layout->addWidget(bar_);
+  window_->setFixedSize(window_->sizeHint().expandedTo(QSize(300, 0)));
+  window_->show();
+}
+
+void DialogIISRestart::SetStatusText(const std::string& text) {
+  if (window_) status_->setText(QString::fromStdString(text));
+}
+
+void DialogIISRestart::SetProgress(int position) {
+  if (window_) bar_->setValue(std::min(position, 100));
+}
+
+bool DialogIISRestart::PumpMessages() {
+  quitSeen_ = false;
+  qApp->installEventFilter(this);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  qApp->removeEventFilter(this);
+  if (!quitSeen_) return true;
+  // The quit belongs to the application's own loop: post it again for afterwards.
+  QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+  return false;
+}
+
+void DialogIISRestart::Close() {
+  if (!window_) return;
+  if (mainWindow_) mainWindow_->setEnabled(true);
+  window_.reset();
+  status_ = nullptr;
+  bar_ = nullptr;
+}
+
+bool DialogIISRestart::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == qApp && event->type() == QEvent::Quit) {
+    quitSeen_ = true;
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quovara

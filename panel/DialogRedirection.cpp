@@ -1,0 +1,7 @@
+#include "panel/DialogRedirection.h"
+
+namespace quovara {
+
+DialogRedirection::DialogRedirection(QWidget* parent) : PanelDialog(parent) { setWindowTitle(QStringLiteral("Redirection")); }
+
+}  // namespace quovara

@@ -1,0 +1,18 @@
+// DialogRedirection: the "Redirection" dialog.
+// (Placeholder: its controls and handlers come next.)
+//
+// Created on the stack by its page's handler; GUI thread only.
+#pragma once
+
+#include "panel/PanelDialog.h"
+
+namespace quovara {
+
+class DialogRedirection : public PanelDialog {
+  Q_OBJECT
+
+ public:
+  explicit DialogRedirection(QWidget* parent = nullptr);
+};
+
+}  // namespace quovara

@@ -1,0 +1,42 @@
+#include "panel/ListEntryCheck.h"
+
+#include "config/IniConfig.h"
+#include "platform/ProfileDocument.h"
+
+namespace quovara {
+
+namespace {
+
+bool HasLineBreakOrNul(const std::string& text) {
+  return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+// The first character that is not a blank; 0 when there is none.
+char FirstNonBlank(const std::string& text) {
+  size_t at = text.find_first_not_of(" \t");
+  return at == std::string::npos ? '\0' : text[at];
+}
+
+}  // namespace
+
+std::string ListEntryCheck::Problem(const std::string& key, const std::string& value) {
+  if (HasLineBreakOrNul(key) || HasLineBreakOrNul(value)) return "it holds a line break";
+  if (key.find('=') != std::string::npos) return "it holds \"=\"";
+  if (FirstNonBlank(key) == '[') return "it begins with \"[\"";
+  if (FirstNonBlank(key) == ';') return "it begins with \";\"";
+  if (!ProfileDocument::IsWritableKey(key) || !ProfileDocument::IsWritableValue(value)) {
+    return "the configuration file cannot hold it";
+  }
+  const size_t limit = IniConfig::kValueBufferSize - 1;
+  if (key.size() + 1 + value.size() > limit) {
+    return "its line in the configuration file would be longer than " + std::to_string(limit) +
+           " characters";
+  }
+  return "";
+}
+
+std::string ListEntryCheck::Message(const std::string& what, const std::string& problem) {
+  return what + " cannot be stored in the configuration file: " + problem + ".";
+}
+
+}  // namespace quovara

@@ -1,0 +1,25 @@
+// PageDomainFilter: the "Domain Filter" page of the main window.
+// (Placeholder: its controls and handlers come next.)
+//
+// Owned by PageMain; GUI thread only.
+#pragma once
+
+#include "panel/PanelContext.h"
+#include "panel/PanelPage.h"
+
+namespace quovara {
+
+class PageDomainFilter : public PanelPage {
+  Q_OBJECT
+
+ public:
+  explicit PageDomainFilter(PanelContext& context, QWidget* parent = nullptr);
+
+  QString Caption() const override { return QStringLiteral("Domain Filter"); }
+  void Initialise() override;
+
+ private:
+  PanelContext& context_;
+};
+
+}  // namespace quovara

@@ -1,0 +1,25 @@
+// PageRedirection: the "Redirection" page of the main window.
+// (Placeholder: its controls and handlers come next.)
+//
+// Owned by PageMain; GUI thread only.
+#pragma once
+
+#include "panel/PanelContext.h"
+#include "panel/PanelPage.h"
+
+namespace quovara {
+
+class PageRedirection : public PanelPage {
+  Q_OBJECT
+
+ public:
+  explicit PageRedirection(PanelContext& context, QWidget* parent = nullptr);
+
+  QString Caption() const override { return QStringLiteral("Redirection"); }
+  void Initialise() override;
+
+ private:
+  PanelContext& context_;
+};
+
+}  // namespace quovara

@@ -1,0 +1,23 @@
+// PanelDialog: the base of the panel's small modal dialogs (page extension, domain,
+// redirection, About). Initialise is the dialog's initialisation, run by
+// PanelPrompts::RunDialog before the dialog is shown; a dialog that decides not to open
+// closes itself there (reject()) and returns false.
+//
+// Created on the stack by a page handler and owned by it; GUI thread only.
+#pragma once
+
+#include <QDialog>
+
+namespace quovara {
+
+class PanelDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit PanelDialog(QWidget* parent) : QDialog(parent) {}
+
+  // Puts the dialog's data into its controls; false when the dialog closed itself.
+  virtual bool Initialise() { return true; }
+};
+
+}  // namespace quovara

@@ -1,0 +1,27 @@
+// QtPrompts: the panel's prompts shown with Qt: QMessageBox for the message boxes,
+// QFileDialog for the file and folder pickers, QDialog::exec for the modal dialogs.
+// Each belongs to the window that is active when it opens.
+//
+// The application owns the one object of a run; GUI thread only.
+#pragma once
+
+#include <QString>
+
+#include "panel/PanelPrompts.h"
+
+namespace quovara {
+
+class QtPrompts : public PanelPrompts {
+ public:
+  Answer Show(const std::string& text, const std::string& caption, Buttons buttons = Buttons::kOk,
+              Icon icon = Icon::kNone) override;
+  bool ChooseFile(const FileChoice& choice, std::string& path) override;
+  bool ChooseFolder(const std::string& title, std::string& path) override;
+  int RunDialog(PanelDialog& dialog) override;
+
+  // A "Name(*.x)|*.x|All Files(*.*)|*.*||" filter as QFileDialog takes it
+  // ("Name(*.x) (*.x);;All Files(*.*) (*)"; "*.*" matches every name, as on Windows).
+  static QString FilterFor(const std::string& filter);
+};
+
+}  // namespace quovara

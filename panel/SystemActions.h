@@ -1,0 +1,49 @@
+// SystemActions: what the control panel does to the machine beyond its configuration
+// file: the web server's registration and restart, and ending and starting processes.
+//
+// The base class does the real thing; tests derive from it and replace what they must
+// not do for real (restarting a service, ending the test program, starting a process).
+// The application owns the one object of a run; GUI thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "iis/IISEditor.h"
+#include "iis/MessageSink.h"
+
+namespace quovara {
+
+class SystemActions {
+ public:
+  virtual ~SystemActions() = default;
+
+  // A fresh IISEditor for one user action, showing its messages through `messages`.
+  virtual std::unique_ptr<IISEditor> NewEditor(MessageSink& messages, int isWow64);
+
+  // Stops and starts the web service with the "Restarting IIS" progress window shown;
+  // true when it was restarted.
+  virtual bool RestartWebServer();
+
+  // Ends the process at once with exit code `code`, without the window's close sequence.
+  virtual void EndProcess(int code);
+
+  // Starts `argv` (the program, then its arguments) as a new process with this process's
+  // environment and folder; true when it started.
+  virtual bool StartProcess(const std::vector<std::string>& argv);
+
+  // The path of this program.
+  virtual std::string ProgramPath();
+
+  // The window that the restart's progress window disables while it is shown.
+  void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+
+ private:
+  QPointer<QWidget> mainWindow_;
+};
+
+}  // namespace quovara
