@@ -2,6 +2,8 @@
 
 namespace quovara {
 
-DialogAbout::DialogAbout(QWidget* parent) : PanelDialog(parent) { setWindowTitle(QStringLiteral("About")); }
+DialogAbout::DialogAbout(QWidget* parent) : PanelDialog(parent) {
+  setWindowTitle(QStringLiteral("About"));
+}
 
 }  // namespace quovara

@@ -2,6 +2,8 @@
 
 namespace quovara {
 
-DialogDomain::DialogDomain(QWidget* parent) : PanelDialog(parent) { setWindowTitle(QStringLiteral("Domain Name")); }
+DialogDomain::DialogDomain(QWidget* parent) : PanelDialog(parent) {
+  setWindowTitle(QStringLiteral("Domain Name"));
+}
 
 }  // namespace quovara

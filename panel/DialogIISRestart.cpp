@@ -20,8 +20,8 @@ void DialogIISRestart::Open() {
   if (window_) return;
   if (mainWindow_) mainWindow_->setEnabled(false);
   // A window of its own (no parent), with a title bar but no system menu or close button.
-  window_ = std::make_unique<QDialog>(nullptr, Qt::Dialog | Qt::CustomizeWindowHint |
-                                                   Qt::WindowTitleHint);
+  window_ = std::make_unique<QDialog>(nullptr,
+                                      Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   window_->setWindowTitle(QStringLiteral("Restarting IIS"));
   window_->setModal(false);
   status_ = new QLabel(window_.get());

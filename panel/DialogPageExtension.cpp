@@ -2,6 +2,8 @@
 
 namespace quovara {
 
-DialogPageExtension::DialogPageExtension(QWidget* parent) : PanelDialog(parent) { setWindowTitle(QStringLiteral("Page Extension")); }
+DialogPageExtension::DialogPageExtension(QWidget* parent) : PanelDialog(parent) {
+  setWindowTitle(QStringLiteral("Page Extension"));
+}
 
 }  // namespace quovara

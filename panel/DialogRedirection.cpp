@@ -2,6 +2,8 @@
 
 namespace quovara {
 
-DialogRedirection::DialogRedirection(QWidget* parent) : PanelDialog(parent) { setWindowTitle(QStringLiteral("Redirection")); }
+DialogRedirection::DialogRedirection(QWidget* parent) : PanelDialog(parent) {
+  setWindowTitle(QStringLiteral("Redirection"));
+}
 
 }  // namespace quovara

@@ -2,7 +2,8 @@
 
 namespace quovara {
 
-PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWidget* parent) : PanelPage(parent), context_(context) {}
+PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWidget* parent)
+    : PanelPage(parent), context_(context) {}
 
 void PageAdvancedConfiguration::Initialise() {}
 

@@ -2,7 +2,8 @@
 
 namespace quovara {
 
-PageBackupRestoreManagement::PageBackupRestoreManagement(PanelContext& context, QWidget* parent) : PanelPage(parent), context_(context) {}
+PageBackupRestoreManagement::PageBackupRestoreManagement(PanelContext& context, QWidget* parent)
+    : PanelPage(parent), context_(context) {}
 
 void PageBackupRestoreManagement::Initialise() {}
 

@@ -2,7 +2,8 @@
 
 namespace quovara {
 
-PageBasicConfiguration::PageBasicConfiguration(PanelContext& context, QWidget* parent) : PanelPage(parent), context_(context) {}
+PageBasicConfiguration::PageBasicConfiguration(PanelContext& context, QWidget* parent)
+    : PanelPage(parent), context_(context) {}
 
 void PageBasicConfiguration::Initialise() {}
 

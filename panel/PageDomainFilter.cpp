@@ -2,7 +2,8 @@
 
 namespace quovara {
 
-PageDomainFilter::PageDomainFilter(PanelContext& context, QWidget* parent) : PanelPage(parent), context_(context) {}
+PageDomainFilter::PageDomainFilter(PanelContext& context, QWidget* parent)
+    : PanelPage(parent), context_(context) {}
 
 void PageDomainFilter::Initialise() {}
 

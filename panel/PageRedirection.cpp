@@ -2,7 +2,8 @@
 
 namespace quovara {
 
-PageRedirection::PageRedirection(PanelContext& context, QWidget* parent) : PanelPage(parent), context_(context) {}
+PageRedirection::PageRedirection(PanelContext& context, QWidget* parent)
+    : PanelPage(parent), context_(context) {}
 
 void PageRedirection::Initialise() {}
 

@@ -96,9 +96,9 @@ TEST(RestartWindow, AQuitDuringThePumpIsPostedAgain) {
 }
 
 TEST(FileFilter, BecomesQtNameFilters) {
-  EXPECT_EQ(QtPrompts::FilterFor("Configuration Files(*.ini)|*.ini|All Files(*.*)|*.*||")
-                .toStdString(),
-            "Configuration Files(*.ini) (*.ini);;All Files(*.*) (*)");
+  EXPECT_EQ(
+      QtPrompts::FilterFor("Configuration Files(*.ini)|*.ini|All Files(*.*)|*.*||").toStdString(),
+      "Configuration Files(*.ini) (*.ini);;All Files(*.*) (*)");
   EXPECT_EQ(QtPrompts::FilterFor("IP DataBase(*.bin)|*.bin|All Files(*.*)|*.*||").toStdString(),
             "IP DataBase(*.bin) (*.bin);;All Files(*.*) (*)");
 }

@@ -13,8 +13,7 @@ MessageSink::Answer QtPrompts::Show(const std::string& text, const std::string& 
                                     Buttons buttons, Icon icon) {
   QMessageBox box(icon == Icon::kWarning ? QMessageBox::Warning : QMessageBox::NoIcon,
                   QString::fromStdString(caption), QString::fromStdString(text),
-                  buttons == Buttons::kYesNo ? QMessageBox::Yes | QMessageBox::No
-                                             : QMessageBox::Ok,
+                  buttons == Buttons::kYesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
                   QApplication::activeWindow());
   const int pressed = box.exec();
   if (buttons == Buttons::kOk) return Answer::kOk;
@@ -34,9 +33,9 @@ bool QtPrompts::ChooseFile(const FileChoice& choice, std::string& path) {
 }
 
 bool QtPrompts::ChooseFolder(const std::string& title, std::string& path) {
-  QString folder = QFileDialog::getExistingDirectory(
-      QApplication::activeWindow(), QString::fromStdString(title), QString(),
-      QFileDialog::ShowDirsOnly);
+  QString folder =
+      QFileDialog::getExistingDirectory(QApplication::activeWindow(), QString::fromStdString(title),
+                                        QString(), QFileDialog::ShowDirsOnly);
   if (folder.isEmpty()) return false;
   path = folder.toStdString();
   return true;
