@@ -361,6 +361,8 @@ TEST_F(AdvancedPageTest, DialogRefusesWhatTheFileCannotHoldAndStaysOpen) {
        "The MIME type name" + kStem + kTooLong},
       {"extension too long for any name", "t", std::string(258, 'e'),
        "The page extension" + kStem + kTooLong},
+      {"line break in the extension", "text/html", ".htm\n[BaseConfig]",
+       "The page extension" + kStem + "it holds a line break."},
       {"the two together too long", std::string(200, 'n'), std::string(60, 'e'),
        "The entry" + kStem + kTooLong},
   };
