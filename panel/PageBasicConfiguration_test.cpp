@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/QuovaraKey.h"
@@ -61,6 +62,16 @@ class QuietMessages : public MessageSink {
   Answer Show(const std::string&, const std::string&, Buttons, Icon) override {
     return Answer::kOk;
   }
+};
+
+// The recorded machine actions, also noting each editor handed out and what it was given.
+class EditorCountingSystem : public testing::RecordingSystem {
+ public:
+  std::unique_ptr<IISEditor> NewEditor(MessageSink& messages, int isWow64) override {
+    editors.push_back({&messages, isWow64});
+    return RecordingSystem::NewEditor(messages, isWow64);
+  }
+  std::vector<std::pair<MessageSink*, int>> editors;
 };
 
 class BasicPageTest : public ::testing::Test {
@@ -165,7 +176,7 @@ class BasicPageTest : public ::testing::Test {
   testing::TempFolder root_{"panel-basic"};
   IniConfig config_{root_.File("quovara.ini")};
   testing::ScriptedPrompts prompts_;
-  testing::RecordingSystem system_;
+  EditorCountingSystem system_;
   PanelContext context_{config_, prompts_, system_, 0};
   std::unique_ptr<PageBasicConfiguration> page_;
 };
@@ -363,7 +374,7 @@ struct ActionCase {
   int restarts;
 };
 
-void ScriptRestart(testing::ScriptedPrompts& prompts, testing::RecordingSystem& system,
+void ScriptRestart(testing::ScriptedPrompts& prompts, EditorCountingSystem& system,
                    Restart restart) {
   prompts.Reply(restart == Restart::kNo ? Answer::kNo : Answer::kYes);
   if (restart != Restart::kNo) system.restartResults.push_back(restart == Restart::kYes);
@@ -508,6 +519,28 @@ TEST_F(BasicPageTest, RemoveOn64BitWindowsTakesTheBuildFound) {
   EXPECT_EQ(Layout(), "unregistered, x64 shown checked");
 }
 
+TEST_F(BasicPageTest, EachActionTakesAFreshEditorFromTheSystem) {
+  MakeIis6({});
+  MakeIis7({});
+  Open(1);
+  EXPECT_EQ(system_.editors.size(), 1u);
+  QTest::keyClick(Versions(), Qt::Key_Up);
+  EXPECT_EQ(system_.editors.size(), 2u);
+  prompts_.Reply(Answer::kNo);
+  Add()->click();
+  EXPECT_EQ(system_.editors.size(), 3u);
+  prompts_.Reply(Answer::kNo);
+  Remove()->click();
+  ASSERT_EQ(system_.editors.size(), 4u);
+  for (const auto& [messages, isWow64] : system_.editors) {
+    EXPECT_EQ(messages, &prompts_);  // the IIS 6 messages reach the administrator
+    EXPECT_EQ(isWow64, 1);
+  }
+  ServerVariables()->click();  // the settings need no editor
+  Find<QRadioButton>(1062)->click();
+  EXPECT_EQ(system_.editors.size(), 4u);
+}
+
 TEST_F(BasicPageTest, WithoutAFlavourAddAndRemoveReportTheFailure) {
   Open(1);
   ASSERT_EQ(Layout(), "all enabled, x64 shown unchecked");
@@ -516,6 +549,7 @@ TEST_F(BasicPageTest, WithoutAFlavourAddAndRemoveReportTheFailure) {
   EXPECT_EQ(Shown(), (Messages{kInstallFailed, kUninstallFailed}));
   EXPECT_EQ(Layout(), "all enabled, x64 shown unchecked");
   EXPECT_FALSE(fs::exists(MachinePaths::SystemFolder()));  // nothing was created or asked
+  EXPECT_EQ(system_.editors.size(), 1u);                   // the initialisation's only
   EXPECT_EQ(system_.restarts, 0);
 }
 
