@@ -1,18 +1,53 @@
-// DialogPageExtension: the "Page Extension" dialog.
-// (Placeholder: its controls and handlers come next.)
+// DialogPageExtension: the "Page Extension" dialog, which adds a pair of MIME type name
+// and page extension to the Advanced page's list or edits the pair of one row. "Apply"
+// hands both texts, exactly as typed, to the page (nothing when either is empty) and
+// closes; a text that the configuration file could not hold as one list line is refused
+// with a message and the dialog stays open. "Cancel" closes without change.
 //
-// Created on the stack by its page's handler; GUI thread only.
+// Created on the stack by its page's handler and run through PanelPrompts::RunDialog;
+// GUI thread only.
 #pragma once
+
+#include <QString>
 
 #include "panel/PanelDialog.h"
 
+class QLineEdit;
+
 namespace quovara {
+
+class PanelPrompts;
+class PageAdvancedConfiguration;
 
 class DialogPageExtension : public PanelDialog {
   Q_OBJECT
 
  public:
-  explicit DialogPageExtension(QWidget* parent = nullptr);
+  // Adds (edit false, index -1) or edits row `index` of `page`, starting with the texts
+  // given; refusals are shown through `prompts`.
+  DialogPageExtension(PageAdvancedConfiguration& page, PanelPrompts& prompts, bool edit, int index,
+                      const QString& name, const QString& extension, QWidget* parent = nullptr);
+
+  // Puts the two texts into their fields.
+  bool Initialise() override;
+
+  // "Apply" (1): stores the pair through the page and closes, unless it is refused.
+  void OnClickedApply();
+  // "Cancel" (2): closes without change.
+  void OnClickedCancel();
+
+ private:
+  // Copies the members into the controls (toControls) or the controls into the members.
+  void Exchange(bool toControls);
+
+  PageAdvancedConfiguration& page_;
+  PanelPrompts& prompts_;
+  bool edit_;
+  int index_;
+  QString name_;
+  QString extension_;
+  QLineEdit* nameField_;
+  QLineEdit* extensionField_;
 };
 
 }  // namespace quovara

@@ -1,10 +1,250 @@
 #include "panel/PageAdvancedConfiguration.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
+
+#include "panel/DialogPageExtension.h"
+
 namespace quovara {
 
-PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWidget* parent)
-    : PanelPage(parent), context_(context) {}
+namespace {
 
-void PageAdvancedConfiguration::Initialise() {}
+template <typename Control>
+Control* Named(Control* control, int id) {
+  control->setObjectName(ControlName(id));
+  return control;
+}
+
+// The two texts compared without regard to case, letters beyond ASCII included.
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWidget* parent)
+    : PanelPage(parent), context_(context) {
+  auto* extensions = new QGroupBox(QStringLiteral("Page Extensions"), this);
+  auto* explanation = new QLabel(
+      QStringLiteral("Quovara ISAPI filter only process pages with following extensions."),
+      extensions);
+  explanation->setWordWrap(true);
+  // A report-style list view: whole rows, several at a time, in list order, with grid lines.
+  list_ = Named(new QTreeWidget(extensions), 1031);
+  list_->setColumnCount(2);
+  list_->setHeaderLabels({QStringLiteral("MIME Type Name"), QStringLiteral("Page Extension")});
+  list_->setColumnWidth(0, 210);
+  list_->setColumnWidth(1, 230);
+  list_->header()->setStretchLastSection(false);
+  list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  list_->setRootIsDecorated(false);
+  list_->setItemsExpandable(false);
+  list_->setSortingEnabled(false);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setAllColumnsShowFocus(true);
+  list_->setUniformRowHeights(true);
+  list_->setStyleSheet(QStringLiteral(
+      "QTreeWidget::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
+  auto* add = Named(new QPushButton(QStringLiteral("&Add"), extensions), 1032);
+  auto* edit = Named(new QPushButton(QStringLiteral("&Edit"), extensions), 1033);
+  auto* remove = Named(new QPushButton(QStringLiteral("&Remove"), extensions), 1034);
+  auto* clearAll = Named(new QPushButton(QStringLiteral("&Clear All"), extensions), 1037);
+  auto* listButtons = new QVBoxLayout;
+  listButtons->addWidget(add);
+  listButtons->addWidget(edit);
+  listButtons->addWidget(remove);
+  listButtons->addWidget(clearAll);
+  listButtons->addStretch(1);
+  auto* listRow = new QHBoxLayout;
+  listRow->addWidget(list_, 1);
+  listRow->addLayout(listButtons);
+  auto* extensionsLayout = new QVBoxLayout(extensions);
+  extensionsLayout->addWidget(explanation);
+  extensionsLayout->addLayout(listRow);
+
+  auto* logging = new QGroupBox(QStringLiteral("Logging"), this);
+  loggingBox_ = Named(new QCheckBox(QStringLiteral("Enable logging"), logging), 1016);
+  // The paths are shown only: the configuration takes them from the pickers alone.
+  logFolderField_ = Named(new QLineEdit(logging), 1017);
+  logFolderField_->setReadOnly(true);
+  auto* logFolderButton = Named(new QPushButton(QStringLiteral("..."), logging), 114);
+  auto* loggingLayout = new QGridLayout(logging);
+  loggingLayout->addWidget(loggingBox_, 0, 0, 1, 3);
+  loggingLayout->addWidget(new QLabel(QStringLiteral("Log file directory:"), logging), 1, 0);
+  loggingLayout->addWidget(logFolderField_, 1, 1);
+  loggingLayout->addWidget(logFolderButton, 1, 2);
+
+  auto* database = new QGroupBox(QStringLiteral("Quovara Database"), this);
+  databaseField_ = Named(new QLineEdit(database), 1043);
+  databaseField_->setReadOnly(true);
+  auto* databaseButton = Named(new QPushButton(QStringLiteral("..."), database), 1000);
+  auto* databaseLayout = new QGridLayout(database);
+  databaseLayout->addWidget(new QLabel(QStringLiteral("Database file directory:"), database), 0, 0);
+  databaseLayout->addWidget(databaseField_, 0, 1);
+  databaseLayout->addWidget(databaseButton, 0, 2);
+
+  auto* page = new QVBoxLayout(this);
+  page->addWidget(extensions, 1);
+  page->addWidget(logging);
+  page->addWidget(database);
+
+  connect(add, &QPushButton::clicked, this, &PageAdvancedConfiguration::OnClickedAdd);
+  connect(edit, &QPushButton::clicked, this, &PageAdvancedConfiguration::OnClickedEdit);
+  connect(remove, &QPushButton::clicked, this, &PageAdvancedConfiguration::OnClickedRemove);
+  connect(clearAll, &QPushButton::clicked, this, &PageAdvancedConfiguration::OnClickedClearAll);
+  connect(loggingBox_, &QCheckBox::clicked, this,
+          &PageAdvancedConfiguration::OnClickedEnableLogging);
+  connect(logFolderButton, &QPushButton::clicked, this,
+          &PageAdvancedConfiguration::OnClickedLogFolder);
+  connect(databaseButton, &QPushButton::clicked, this,
+          &PageAdvancedConfiguration::OnClickedDatabase);
+}
+
+void PageAdvancedConfiguration::Initialise() {
+  const IniConfig& config = context_.config;
+  if (!config.logging.empty()) {
+    logging_ = 1;
+    logFolder_ = config.logging;
+  }
+  if (!config.ipdb.empty()) databasePath_ = config.ipdb;
+  list_->clear();
+  for (size_t i = 0; i < config.mimeTypeValues.size(); ++i) {
+    AppendRow(i < config.mimeTypeKeys.size() ? config.mimeTypeKeys[i] : std::string(),
+              config.mimeTypeValues[i]);
+  }
+  UpdateControls();
+}
+
+void PageAdvancedConfiguration::AddPageExtension(const std::string& name,
+                                                 const std::string& extension) {
+  IniConfig& config = context_.config;
+  for (const std::string& value : config.mimeTypeValues) {
+    if (SameIgnoringCase(value, extension)) return;
+  }
+  config.mimeTypeKeys.push_back(name);
+  config.mimeTypeValues.push_back(extension);
+  AppendRow(name, extension);
+  config.modified = true;
+}
+
+void PageAdvancedConfiguration::UpdatePageExtension(const std::string& name,
+                                                    const std::string& extension, int index) {
+  IniConfig& config = context_.config;
+  if (index < 0 || static_cast<size_t>(index) >= config.mimeTypeValues.size() ||
+      static_cast<size_t>(index) >= config.mimeTypeKeys.size()) {
+    return;
+  }
+  config.mimeTypeKeys[index] = name;
+  config.mimeTypeValues[index] = extension;
+  if (QTreeWidgetItem* row = list_->topLevelItem(index)) {
+    row->setText(0, QString::fromStdString(name));
+    row->setText(1, QString::fromStdString(extension));
+  }
+  config.modified = true;
+}
+
+void PageAdvancedConfiguration::OnClickedAdd() {
+  DialogPageExtension dialog(*this, context_.prompts, false, -1, QString(), QString(), this);
+  context_.prompts.RunDialog(dialog);
+}
+
+void PageAdvancedConfiguration::OnClickedEdit() {
+  const int mark = SelectionMark();
+  if (mark < 0) return;
+  QTreeWidgetItem* row = list_->topLevelItem(mark);
+  DialogPageExtension dialog(*this, context_.prompts, true, mark, row->text(0), row->text(1), this);
+  context_.prompts.RunDialog(dialog);
+}
+
+void PageAdvancedConfiguration::OnClickedRemove() {
+  const int mark = SelectionMark();
+  IniConfig& config = context_.config;
+  if (mark < 0 || static_cast<size_t>(mark) >= config.mimeTypeValues.size()) return;
+  config.mimeTypeKeys.erase(config.mimeTypeKeys.begin() + mark);
+  config.mimeTypeValues.erase(config.mimeTypeValues.begin() + mark);
+  delete list_->takeTopLevelItem(mark);
+  // The other selected rows stay selected, but none carries the mark any more.
+  list_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  config.modified = true;
+}
+
+void PageAdvancedConfiguration::OnClickedClearAll() {
+  list_->clear();
+  context_.config.mimeTypeKeys.clear();
+  context_.config.mimeTypeValues.clear();
+  context_.config.modified = true;
+}
+
+void PageAdvancedConfiguration::OnClickedEnableLogging() {
+  if (logging_ == 1) {
+    context_.config.logging.clear();
+    logFolder_.clear();
+    logging_ = 0;
+  } else {
+    // Logging takes effect only once a folder is chosen with the "..." button.
+    logging_ = 1;
+  }
+  context_.config.modified = true;
+  UpdateControls();
+}
+
+void PageAdvancedConfiguration::OnClickedLogFolder() {
+  std::string folder;
+  if (!context_.prompts.ChooseFolder(kLogFolderTitle, folder) || folder.empty()) return;
+  // The check box is left as it is: the folder alone turns logging on in the file.
+  logFolder_ = folder;
+  context_.config.logging = folder;
+  context_.config.modified = true;
+  UpdateControls();
+}
+
+void PageAdvancedConfiguration::OnClickedDatabase() {
+  std::error_code error;
+  const std::filesystem::path workingFolder = std::filesystem::current_path(error);
+  PanelPrompts::FileChoice choice;
+  choice.save = false;
+  choice.filter = kDatabaseFilter;
+  choice.defaultSuffix = kDatabaseSuffix;
+  choice.startFolder = error ? std::string() : workingFolder.string();
+  std::string path;
+  if (context_.prompts.ChooseFile(choice, path)) {
+    context_.config.ipdb = path;
+    context_.config.modified = true;
+    databasePath_ = path;
+    if (!error) std::filesystem::current_path(workingFolder, error);
+  }
+  UpdateControls();
+}
+
+int PageAdvancedConfiguration::SelectionMark() const {
+  QTreeWidgetItem* current = list_->currentItem();
+  if (current == nullptr || !current->isSelected()) return -1;
+  return list_->indexOfTopLevelItem(current);
+}
+
+void PageAdvancedConfiguration::AppendRow(const std::string& name, const std::string& extension) {
+  auto* row = new QTreeWidgetItem(list_);
+  row->setText(0, QString::fromStdString(name));
+  row->setText(1, QString::fromStdString(extension));
+}
+
+void PageAdvancedConfiguration::UpdateControls() {
+  loggingBox_->setChecked(logging_ == 1);
+  logFolderField_->setText(QString::fromStdString(logFolder_));
+  databaseField_->setText(QString::fromStdString(databasePath_));
+}
 
 }  // namespace quovara

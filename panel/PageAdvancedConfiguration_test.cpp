@@ -1,0 +1,523 @@
+// Tests of the Advanced page and its page-extension dialog through their widgets: the
+// list kept in step with the configuration's MIMEType lists, the logging switch and the
+// two pickers, and the refusal of entries the configuration file cannot hold.
+#include "panel/PageAdvancedConfiguration.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panel/DialogPageExtension.h"
+#include "panel/testing/RecordingSystem.h"
+#include "panel/testing/ScriptedPrompts.h"
+#include "platform/testing/TempFolder.h"
+
+namespace quovara {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::string>;
+
+// Moves the process into another folder while its file picker is open, as a picker that
+// browses may; the page must come back to where it was.
+class WanderingPrompts : public testing::ScriptedPrompts {
+ public:
+  bool ChooseFile(const FileChoice& choice, std::string& path) override {
+    if (!wanderTo.empty()) fs::current_path(wanderTo);
+    return ScriptedPrompts::ChooseFile(choice, path);
+  }
+  std::string wanderTo;
+};
+
+class AdvancedPageTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_TRUE(prompts_.Done()) << "scripted answers left over";
+    fs::current_path(startFolder_);
+  }
+
+  // Sets the MIMEType lists from "name|extension" rows.
+  void SetList(const Rows& rows) {
+    config_.mimeTypeKeys.clear();
+    config_.mimeTypeValues.clear();
+    for (const std::string& row : rows) {
+      const size_t bar = row.find('|');
+      config_.mimeTypeKeys.push_back(row.substr(0, bar));
+      config_.mimeTypeValues.push_back(row.substr(bar + 1));
+    }
+  }
+
+  // Builds the page, shows it and runs its initialisation.
+  PageAdvancedConfiguration& Open() {
+    page_ = std::make_unique<PageAdvancedConfiguration>(context_);
+    page_->resize(640, 480);
+    page_->show();
+    page_->Initialise();
+    QApplication::processEvents();
+    return *page_;
+  }
+
+  template <typename Control>
+  Control* Find(int id) {
+    Control* control = page_->findChild<Control*>(ControlName(id));
+    EXPECT_NE(control, nullptr) << id;
+    return control;
+  }
+  QTreeWidget* List() { return Find<QTreeWidget>(1031); }
+  void Click(int id) { Find<QPushButton>(id)->click(); }
+  QCheckBox* Logging() { return Find<QCheckBox>(1016); }
+  std::string LogField() { return Find<QLineEdit>(1017)->text().toStdString(); }
+  std::string DatabaseField() { return Find<QLineEdit>(1043)->text().toStdString(); }
+
+  // The rows shown, as "name|extension".
+  Rows Shown() {
+    Rows rows;
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = List()->topLevelItem(i);
+      rows.push_back((item->text(0) + "|" + item->text(1)).toStdString());
+    }
+    return rows;
+  }
+  // The configuration's lists, as "key|value"; a test that the rows are in step.
+  Rows Stored() {
+    EXPECT_EQ(config_.mimeTypeKeys.size(), config_.mimeTypeValues.size());
+    Rows rows;
+    for (size_t i = 0; i < config_.mimeTypeValues.size(); ++i)
+      rows.push_back(config_.mimeTypeKeys[i] + "|" + config_.mimeTypeValues[i]);
+    EXPECT_EQ(rows, Shown()) << "rows and configuration out of step";
+    return rows;
+  }
+
+  // Clicks row `row` as the administrator does; with `add`, Ctrl is held.
+  void ClickRow(int row, bool add = false) {
+    QTreeWidgetItem* item = List()->topLevelItem(row);
+    ASSERT_NE(item, nullptr);
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton,
+                      add ? Qt::ControlModifier : Qt::NoModifier,
+                      List()->visualItemRect(item).center());
+  }
+
+  // Scripts the next page-extension dialog: type the texts and press `button` (1 Apply,
+  // 2 Cancel). `seen` receives the texts the dialog opened with.
+  void Dialog(const std::string& name, const std::string& extension, int button = 1,
+              std::vector<std::string>* seen = nullptr) {
+    prompts_.Dialog([=](PanelDialog& dialog) {
+      auto* nameField = dialog.findChild<QLineEdit*>(ControlName(1044));
+      auto* extensionField = dialog.findChild<QLineEdit*>(ControlName(1042));
+      ASSERT_NE(nameField, nullptr);
+      ASSERT_NE(extensionField, nullptr);
+      if (seen != nullptr) {
+        seen->push_back(nameField->text().toStdString());
+        seen->push_back(extensionField->text().toStdString());
+      }
+      nameField->setText(QString::fromStdString(name));
+      extensionField->setText(QString::fromStdString(extension));
+      dialog.findChild<QPushButton*>(ControlName(button))->click();
+    });
+  }
+
+  const fs::path startFolder_ = fs::current_path();
+  testing::TempFolder temp_{"panel-advanced"};
+  IniConfig config_{temp_.File("quovara.ini")};
+  WanderingPrompts prompts_;
+  testing::RecordingSystem system_;
+  PanelContext context_{config_, prompts_, system_, 0};
+  std::unique_ptr<PageAdvancedConfiguration> page_;
+};
+
+// ---- the controls and the initialisation ----
+
+TEST_F(AdvancedPageTest, ControlsCarryThePagesTexts) {
+  Open();
+  EXPECT_EQ(page_->Caption().toStdString(), "Advanced Configuration");
+  QTreeWidget* list = List();
+  EXPECT_EQ(list->columnCount(), 2);
+  EXPECT_EQ(list->headerItem()->text(0).toStdString(), "MIME Type Name");
+  EXPECT_EQ(list->headerItem()->text(1).toStdString(), "Page Extension");
+  EXPECT_EQ(list->columnWidth(0), 210);
+  EXPECT_EQ(list->columnWidth(1), 230);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_FALSE(list->rootIsDecorated());
+  EXPECT_FALSE(list->isSortingEnabled());
+  const struct {
+    int id;
+    const char* text;
+  } buttons[] = {{1032, "&Add"},       {1033, "&Edit"}, {1034, "&Remove"},
+                 {1037, "&Clear All"}, {114, "..."},    {1000, "..."}};
+  for (const auto& b : buttons) EXPECT_EQ(Find<QPushButton>(b.id)->text().toStdString(), b.text);
+  EXPECT_EQ(Logging()->text().toStdString(), "Enable logging");
+  QStringList titles, labels;
+  for (auto* box : page_->findChildren<QGroupBox*>()) titles << box->title();
+  for (auto* label : page_->findChildren<QLabel*>()) labels << label->text();
+  EXPECT_EQ(titles.join('|').toStdString(), "Page Extensions|Logging|Quovara Database");
+  EXPECT_EQ(labels.join('|').toStdString(),
+            "Quovara ISAPI filter only process pages with following extensions.|"
+            "Log file directory:|Database file directory:");
+}
+
+TEST_F(AdvancedPageTest, StartsFromTheConfiguration) {
+  const struct {
+    const char* label;
+    std::string logging;
+    std::string ipdb;
+    Rows rows;
+    bool checked;
+  } cases[] = {
+      {"empty", "", "", {}, false},
+      {"logging and database",
+       "/var/log/quovara",
+       "/opt/quovara/geo.bin",
+       {"text/html|.htm", "text/html|.html", "application/x-asp|.ASP"},
+       true},
+      {"database only, rows kept in list order", "", "/db/x.dat", {"b|.b", "a|.a", "A|.a"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    config_.logging = c.logging;
+    config_.ipdb = c.ipdb;
+    SetList(c.rows);
+    Open();
+    EXPECT_EQ(Logging()->isChecked(), c.checked);
+    EXPECT_EQ(LogField(), c.logging);
+    EXPECT_EQ(DatabaseField(), c.ipdb);
+    EXPECT_EQ(Shown(), c.rows);
+    EXPECT_EQ(Stored(), c.rows);
+    EXPECT_FALSE(config_.modified);
+  }
+}
+
+TEST_F(AdvancedPageTest, PathFieldsAreShownOnly) {
+  config_.logging = "/var/log/quovara";
+  config_.ipdb = "/opt/quovara/geo.bin";
+  Open();
+  for (int id : {1017, 1043}) {
+    QLineEdit* field = Find<QLineEdit>(id);
+    EXPECT_TRUE(field->isReadOnly()) << id;
+    field->setFocus();
+    QTest::keyClicks(field, "/elsewhere");
+  }
+  EXPECT_EQ(LogField(), "/var/log/quovara");
+  EXPECT_EQ(DatabaseField(), "/opt/quovara/geo.bin");
+  EXPECT_EQ(config_.logging, "/var/log/quovara");
+  EXPECT_EQ(config_.ipdb, "/opt/quovara/geo.bin");
+  EXPECT_FALSE(config_.modified);
+}
+
+// ---- the page-extension list ----
+
+TEST_F(AdvancedPageTest, AddAppendsUnlessTheExtensionIsThereInAnyCase) {
+  const struct {
+    const char* label;
+    std::string name;
+    std::string extension;
+    bool added;
+  } cases[] = {
+      {"new extension", "text/plain", ".txt", true},
+      {"same extension in capitals", "text/x", ".HTM", false},
+      {"same extension in mixed case", "text/x", ".Asp", false},
+      {"letters beyond ASCII in another case", "text/x", ".\xC3\x84SPX", false},
+      {"without the leading dot", "text/x", "htm", true},
+      {"same name, new extension", "text/html", ".shtml", true},
+      {"kept as typed: blanks and case", " Text/X ", ".HtMx ", true},
+      {"an \"=\" in the extension can be stored", "text/x", "a=b", true},
+      {"empty name", "", ".new", false},
+      {"empty extension", "text/x", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetList({"text/html|.htm", "application/x-asp|.asp", "text/y|.\xC3\xA4spx"});
+    config_.modified = false;
+    Open();
+    Dialog(c.name, c.extension);
+    Click(1032);
+    ASSERT_EQ(prompts_.dialogRuns.size(), 1u);
+    EXPECT_TRUE(prompts_.dialogRuns[0].closed);
+    EXPECT_EQ(prompts_.dialogRuns[0].result, QDialog::Accepted);
+    Rows expected = {"text/html|.htm", "application/x-asp|.asp", "text/y|.\xC3\xA4spx"};
+    if (c.added) expected.push_back(c.name + "|" + c.extension);
+    EXPECT_EQ(Stored(), expected);
+    EXPECT_EQ(config_.modified, c.added);
+    EXPECT_TRUE(prompts_.messages.empty());  // a refused duplicate is dropped silently
+    prompts_.dialogRuns.clear();
+  }
+}
+
+TEST_F(AdvancedPageTest, CancelChangesNothing) {
+  SetList({"text/html|.htm"});
+  Open();
+  Dialog("text/plain", ".txt", 2);
+  Click(1032);
+  ClickRow(0);
+  Dialog("text/plain", ".txt", 2);
+  Click(1033);
+  ASSERT_EQ(prompts_.dialogRuns.size(), 2u);
+  for (const auto& run : prompts_.dialogRuns) {
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(run.result, QDialog::Rejected);
+  }
+  EXPECT_EQ(Stored(), (Rows{"text/html|.htm"}));
+  EXPECT_FALSE(config_.modified);
+}
+
+TEST_F(AdvancedPageTest, EditOpensOnTheMarkedRowAndAcceptsADuplicate) {
+  SetList({"text/html|.htm", "application/x-asp|.asp", "text/plain|.txt"});
+  Open();
+  Click(1033);  // nothing selected: no dialog
+  EXPECT_TRUE(prompts_.dialogRuns.empty());
+
+  // Three rows selected, the last click on the middle one: that row is edited.
+  ClickRow(0);
+  ClickRow(2, true);
+  ClickRow(1, true);
+  ASSERT_EQ(List()->selectedItems().size(), 3);
+  std::vector<std::string> seen;
+  Dialog("text/asp", ".htm", 1, &seen);
+  Click(1033);
+  EXPECT_EQ(seen, (std::vector<std::string>{"application/x-asp", ".asp"}));
+  EXPECT_EQ(Stored(), (Rows{"text/html|.htm", "text/asp|.htm", "text/plain|.txt"}));
+  EXPECT_TRUE(config_.modified);
+
+  // Emptied texts leave the row as it was.
+  config_.modified = false;
+  ClickRow(2);
+  Dialog("", ".new");
+  Click(1033);
+  EXPECT_EQ(Stored(), (Rows{"text/html|.htm", "text/asp|.htm", "text/plain|.txt"}));
+  EXPECT_FALSE(config_.modified);
+}
+
+TEST_F(AdvancedPageTest, RemoveTakesOnlyTheMarkedRow) {
+  SetList({"a|.a", "b|.b", "c|.c", "d|.d"});
+  Open();
+  Click(1034);  // nothing selected
+  EXPECT_EQ(Stored().size(), 4u);
+  EXPECT_FALSE(config_.modified);
+
+  ClickRow(0);
+  ClickRow(3, true);
+  ClickRow(2, true);
+  Click(1034);
+  EXPECT_EQ(Stored(), (Rows{"a|.a", "b|.b", "d|.d"}));
+  EXPECT_TRUE(config_.modified);
+  // The other two stay selected, but nothing carries the mark until a row is chosen again.
+  EXPECT_EQ(List()->selectedItems().size(), 2);
+  Click(1034);
+  EXPECT_EQ(Stored(), (Rows{"a|.a", "b|.b", "d|.d"}));
+  ClickRow(1);
+  Click(1034);
+  EXPECT_EQ(Stored(), (Rows{"a|.a", "d|.d"}));
+  EXPECT_TRUE(prompts_.messages.empty());  // no confirmation is asked
+}
+
+TEST_F(AdvancedPageTest, ClearAllEmptiesTheListAndTheSavedFile) {
+  SetList({"text/html|.htm", "application/x-asp|.asp"});
+  Open();
+  Click(1037);
+  EXPECT_EQ(Stored(), Rows{});
+  EXPECT_TRUE(config_.modified);
+  Dialog("text/plain", ".txt");
+  Click(1032);  // the list goes on from empty
+  EXPECT_EQ(Stored(), (Rows{"text/plain|.txt"}));
+  Click(1037);
+  ASSERT_EQ(config_.Save(), 0);
+  std::vector<std::string> keys, values;
+  EXPECT_EQ(config_.ReadList(IniConfig::kMIMEType, keys, values), 0u);
+  EXPECT_TRUE(prompts_.messages.empty());
+}
+
+struct RefusalCase {
+  const char* label;
+  std::string name;
+  std::string extension;
+  std::string message;
+};
+
+TEST_F(AdvancedPageTest, DialogRefusesWhatTheFileCannotHoldAndStaysOpen) {
+  const std::string kStem = " cannot be stored in the configuration file: ";
+  const std::string kTooLong =
+      "its line in the configuration file would be longer than 259 characters.";
+  const RefusalCase cases[] = {
+      {"\"=\" in the name", "text=html", ".htm", "The MIME type name" + kStem + "it holds \"=\"."},
+      {"name opening a section", "[BaseConfig]", ".htm",
+       "The MIME type name" + kStem + "it begins with \"[\"."},
+      {"name opening a comment after blanks", "  ;text", ".htm",
+       "The MIME type name" + kStem + "it begins with \";\"."},
+      {"name too long for any extension", std::string(258, 'n'), ".",
+       "The MIME type name" + kStem + kTooLong},
+      {"extension too long for any name", "t", std::string(258, 'e'),
+       "The page extension" + kStem + kTooLong},
+      {"line break in the extension", "text/html", ".htm\n[BaseConfig]",
+       "The page extension" + kStem + "it holds a line break."},
+      {"the two together too long", std::string(200, 'n'), std::string(60, 'e'),
+       "The entry" + kStem + kTooLong},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetList({"text/html|.htm"});
+    config_.modified = false;
+    Open();
+    ClickRow(0);
+    for (int button : {1032, 1033}) {
+      SCOPED_TRACE(button == 1032 ? "add" : "edit");
+      prompts_.messages.clear();
+      bool stayedOpen = false;
+      prompts_.Dialog([&](PanelDialog& dialog) {
+        dialog.findChild<QLineEdit*>(ControlName(1044))->setText(QString::fromStdString(c.name));
+        dialog.findChild<QLineEdit*>(ControlName(1042))
+            ->setText(QString::fromStdString(c.extension));
+        dialog.findChild<QPushButton*>(ControlName(1))->click();
+        stayedOpen = dialog.isVisible();
+        // The texts are still there to be corrected; the administrator gives up.
+        EXPECT_EQ(dialog.findChild<QLineEdit*>(ControlName(1044))->text().toStdString(), c.name);
+        dialog.findChild<QPushButton*>(ControlName(2))->click();
+      });
+      Click(button);
+      EXPECT_TRUE(stayedOpen);
+      ASSERT_EQ(prompts_.messages.size(), 1u);
+      EXPECT_EQ(prompts_.messages[0].text, c.message);
+      EXPECT_EQ(prompts_.messages[0].caption, "Warning");
+      EXPECT_EQ(Stored(), (Rows{"text/html|.htm"}));
+      EXPECT_FALSE(config_.modified);
+    }
+  }
+}
+
+TEST_F(AdvancedPageTest, DialogTakesACorrectedEntryAfterARefusal) {
+  Open();
+  prompts_.Dialog([](PanelDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Page Extension");
+    EXPECT_EQ(dialog.findChild<QGroupBox*>()->title().toStdString(), "Page Extensions Properties");
+    auto* apply = dialog.findChild<QPushButton*>(ControlName(1));
+    EXPECT_EQ(apply->text().toStdString(), "&Apply");
+    EXPECT_TRUE(apply->isDefault());
+    EXPECT_EQ(dialog.findChild<QPushButton*>(ControlName(2))->text().toStdString(), "&Cancel");
+    auto* name = dialog.findChild<QLineEdit*>(ControlName(1044));
+    auto* extension = dialog.findChild<QLineEdit*>(ControlName(1042));
+    EXPECT_EQ(name->text().toStdString(), "");
+    EXPECT_EQ(extension->text().toStdString(), "");
+    name->setText("text=plain");
+    extension->setText(".txt");
+    apply->click();
+    name->setText("text/plain");
+    QTest::keyClick(extension, Qt::Key_Return);  // Enter presses the default button
+  });
+  Click(1032);
+  ASSERT_EQ(prompts_.dialogRuns.size(), 1u);
+  EXPECT_TRUE(prompts_.dialogRuns[0].closed);
+  EXPECT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(Stored(), (Rows{"text/plain|.txt"}));
+  EXPECT_TRUE(config_.modified);
+}
+
+// ---- logging ----
+
+TEST_F(AdvancedPageTest, LoggingBoxStoresOnlyTheSwitchingOff) {
+  const struct {
+    const char* label;
+    std::string logging;
+    // After each click: the box, the field and Logging.
+    std::vector<std::string> after;
+  } cases[] = {
+      {"off: checking alone stores nothing", "", {"checked||", "unchecked||"}},
+      {"on: unchecking empties both", "/var/log/q", {"unchecked||", "checked||"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    config_.logging = c.logging;
+    Open();
+    for (const std::string& expected : c.after) {
+      config_.modified = false;
+      Logging()->click();
+      EXPECT_EQ(
+          (Logging()->isChecked() ? "checked|" : "unchecked|") + LogField() + "|" + config_.logging,
+          expected);
+      EXPECT_TRUE(config_.modified);
+    }
+  }
+}
+
+TEST_F(AdvancedPageTest, ChosenLogFolderIsStoredWhateverTheBox) {
+  Open();
+  prompts_.Folder(std::nullopt);  // cancelled
+  prompts_.Folder("");            // no file-system path
+  Click(114);
+  Click(114);
+  EXPECT_EQ(config_.logging, "");
+  EXPECT_FALSE(config_.modified);
+
+  prompts_.Folder("/srv/logs");
+  Click(114);
+  EXPECT_EQ(config_.logging, "/srv/logs");
+  EXPECT_EQ(LogField(), "/srv/logs");
+  EXPECT_FALSE(Logging()->isChecked());  // the box is left alone
+  EXPECT_TRUE(config_.modified);
+  EXPECT_EQ(prompts_.folderTitles,
+            std::vector<std::string>(3, "Select folder to save your log file."));
+
+  // Next start, the box shows logging on; checking it now keeps the folder.
+  Open();
+  EXPECT_TRUE(Logging()->isChecked());
+  EXPECT_EQ(LogField(), "/srv/logs");
+  Logging()->click();
+  EXPECT_EQ(config_.logging, "");
+  EXPECT_EQ(LogField(), "");
+}
+
+TEST_F(AdvancedPageTest, CheckingTheBoxThenChoosingAFolderTurnsLoggingOn) {
+  Open();
+  Logging()->click();
+  prompts_.Folder("/srv/logs");
+  Click(114);
+  EXPECT_TRUE(Logging()->isChecked());
+  EXPECT_EQ(config_.logging, "/srv/logs");
+  Logging()->click();  // and unchecking drops it again
+  EXPECT_EQ(config_.logging, "");
+}
+
+// ---- the database ----
+
+TEST_F(AdvancedPageTest, DatabasePickerStoresTheChosenPathAndKeepsTheFolder) {
+  config_.ipdb = "/opt/quovara/old.bin";
+  Open();
+  const std::string here = fs::current_path().string();
+  prompts_.wanderTo = temp_.path();
+  prompts_.File(std::nullopt);
+  Click(1000);
+  EXPECT_EQ(config_.ipdb, "/opt/quovara/old.bin");
+  EXPECT_EQ(DatabaseField(), "/opt/quovara/old.bin");
+  EXPECT_FALSE(config_.modified);
+
+  fs::current_path(here);
+  prompts_.File("/data/geo/quovara.dat");  // no ".bin": stored all the same
+  Click(1000);
+  EXPECT_EQ(config_.ipdb, "/data/geo/quovara.dat");
+  EXPECT_EQ(DatabaseField(), "/data/geo/quovara.dat");
+  EXPECT_TRUE(config_.modified);
+  EXPECT_EQ(fs::current_path().string(), here);  // restored after the picker moved it
+
+  ASSERT_EQ(prompts_.fileChoices.size(), 2u);
+  for (const auto& choice : prompts_.fileChoices) {
+    EXPECT_FALSE(choice.save);
+    EXPECT_EQ(choice.filter, "IP DataBase(*.bin)|*.bin|All Files(*.*)|*.*||");
+    EXPECT_EQ(choice.defaultSuffix, "TXT");
+    EXPECT_EQ(choice.startFolder, here);
+  }
+}
+
+}  // namespace
+}  // namespace quovara
