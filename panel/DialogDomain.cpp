@@ -1,9 +1,79 @@
 #include "panel/DialogDomain.h"
 
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <string>
+
+#include "panel/ListEntryCheck.h"
+#include "panel/PageDomainFilter.h"
+
 namespace quovara {
 
-DialogDomain::DialogDomain(QWidget* parent) : PanelDialog(parent) {
+DialogDomain::DialogDomain(PageDomainFilter& page, bool edit, int index, const QString& domain,
+                           QWidget* parent)
+    : PanelDialog(parent),
+      page_(page),
+      edit_(edit),
+      index_(index),
+      domain_(domain),
+      field_(new QLineEdit) {
   setWindowTitle(QStringLiteral("Domain Name"));
+
+  auto* group = new QGroupBox(QStringLiteral("Website Domain"));
+  field_->setObjectName(ControlName(1076));
+  auto* fieldRow = new QHBoxLayout(group);
+  fieldRow->addWidget(new QLabel(QStringLiteral("http://")));
+  fieldRow->addWidget(field_, 1);
+
+  // The default button reads "&Add" in edit mode too.
+  auto* add = new QPushButton(QStringLiteral("&Add"));
+  add->setObjectName(ControlName(1));
+  add->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancel"));
+  cancel->setObjectName(ControlName(2));
+  connect(add, &QPushButton::clicked, this, &DialogDomain::OnClickedAdd);
+  connect(cancel, &QPushButton::clicked, this, &DialogDomain::OnClickedCancel);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(add);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addLayout(buttons);
 }
+
+bool DialogDomain::Initialise() {
+  field_->setText(domain_);
+  return true;
+}
+
+void DialogDomain::OnClickedAdd() {
+  domain_ = field_->text();
+  if (!domain_.isEmpty()) {
+    const std::string domain = domain_.toStdString();
+    // The entry is stored with the domain as its key and as its value.
+    const std::string problem = ListEntryCheck::Problem(domain, domain);
+    if (!problem.empty()) {
+      page_.context().prompts.Show(ListEntryCheck::Message("The domain", problem),
+                                   ListEntryCheck::kCaption, MessageSink::Buttons::kOk,
+                                   MessageSink::Icon::kWarning);
+      return;
+    }
+    if (edit_) {
+      if (index_ >= 0) page_.UpdateDomain(domain, index_);
+    } else {
+      page_.AddDomain(domain);
+    }
+  }
+  field_->setText(domain_);
+  accept();
+}
+
+void DialogDomain::OnClickedCancel() { reject(); }
 
 }  // namespace quovara

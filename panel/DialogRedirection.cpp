@@ -1,9 +1,169 @@
 #include "panel/DialogRedirection.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <string>
+
+#include "panel/ListEntryCheck.h"
+#include "panel/PageRedirection.h"
+
 namespace quovara {
 
-DialogRedirection::DialogRedirection(QWidget* parent) : PanelDialog(parent) {
+namespace {
+
+bool HoldsLineBreak(const std::string& text) {
+  return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+// Selects entry `index` of `picker`, or nothing when it is not one of its entries.
+void Select(QComboBox* picker, int index) {
+  picker->setCurrentIndex(index >= 0 && index < picker->count() ? index : -1);
+}
+
+}  // namespace
+
+DialogRedirection::DialogRedirection(PageRedirection& page, bool edit, int index, int country,
+                                     int domain, const QString& originalUrl,
+                                     const QString& redirectTo, QWidget* parent)
+    : PanelDialog(parent),
+      page_(page),
+      edit_(edit),
+      index_(index),
+      country_(country),
+      domain_(domain),
+      originalUrl_(originalUrl),
+      redirectTo_(redirectTo),
+      domainPicker_(new QComboBox),
+      countryPicker_(new QComboBox),
+      originalField_(new QLineEdit),
+      redirectField_(new QLineEdit) {
   setWindowTitle(QStringLiteral("Redirection"));
+
+  // Selection-only pickers that keep the lists' order.
+  domainPicker_->setObjectName(ControlName(1046));
+  domainPicker_->setEditable(false);
+  countryPicker_->setObjectName(ControlName(1039));
+  countryPicker_->setEditable(false);
+  originalField_->setObjectName(ControlName(1040));
+  redirectField_->setObjectName(ControlName(1041));
+
+  auto* group = new QGroupBox(QStringLiteral("Redirection Properties"));
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(new QLabel(QStringLiteral("Domain")), 0, 0);
+  grid->addWidget(domainPicker_, 0, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Country")), 1, 0);
+  grid->addWidget(countryPicker_, 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Original URL")), 2, 0);
+  grid->addWidget(originalField_, 2, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Redirect to")), 3, 0);
+  grid->addWidget(redirectField_, 3, 1);
+  grid->setColumnStretch(1, 1);
+
+  auto* apply = new QPushButton(QStringLiteral("&Apply"));
+  apply->setObjectName(ControlName(1));
+  apply->setDefault(true);
+  auto* cancel = new QPushButton(QStringLiteral("&Cancel"));
+  cancel->setObjectName(ControlName(2));
+  connect(apply, &QPushButton::clicked, this, &DialogRedirection::OnClickedApply);
+  connect(cancel, &QPushButton::clicked, this, &DialogRedirection::OnClickedCancel);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(apply);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addLayout(buttons);
+}
+
+bool DialogRedirection::Initialise() {
+  const IniConfig& config = page_.context().config;
+  if (config.domainValues.empty()) {
+    page_.context().prompts.Show(
+        "Your domain list is empty.\nPlease add your Website domain in Domain Filter tab.",
+        "No domain found");
+    reject();
+    return false;
+  }
+  countryPicker_->clear();
+  for (size_t i = 0; i < config.countryCodeValues.size(); ++i) {
+    const std::string name = i < config.countryCodeKeys.size() ? config.countryCodeKeys[i] : "";
+    countryPicker_->addItem(
+        QString::fromStdString("[" + config.countryCodeValues[i] + "] " + name));
+  }
+  domainPicker_->clear();
+  for (const std::string& domain : config.domainValues) {
+    domainPicker_->addItem(QString::fromStdString(domain));
+  }
+  Select(countryPicker_, country_);
+  Select(domainPicker_, domain_);
+  originalField_->setText(originalUrl_);
+  redirectField_->setText(redirectTo_);
+  return true;
+}
+
+void DialogRedirection::OnClickedApply() {
+  originalUrl_ = originalField_->text();
+  redirectTo_ = redirectField_->text();
+  country_ = countryPicker_->currentIndex();
+  domain_ = domainPicker_->currentIndex();
+  if (redirectTo_.isEmpty()) {
+    accept();
+    return;
+  }
+  PanelContext& context = page_.context();
+  if (domain_ < 0) {
+    context.prompts.Show("Please select a domain name.", "Warning");
+    return;
+  }
+  if (country_ < 0) {
+    context.prompts.Show("Please select a country.", "Warning");
+    return;
+  }
+  const IniConfig& config = context.config;
+  const std::string domain = config.domainValues.at(static_cast<size_t>(domain_));
+  const std::string countryCode = config.countryCodeValues.at(static_cast<size_t>(country_));
+  const std::string originalUrl = originalUrl_.toStdString();
+  const std::string redirectTo = redirectTo_.toStdString();
+
+  // What the configuration file would be given: the rule's key and its trimmed target.
+  const std::string key = PageRedirection::RuleKey(countryCode, domain, originalUrl);
+  const std::string value = PageRedirection::TrimSlashes(redirectTo);
+  if (HoldsLineBreak(originalUrl) || originalUrl.find('=') != std::string::npos) {
+    Refuse("The original URL", ListEntryCheck::Problem(key, ""));
+    return;
+  }
+  if (HoldsLineBreak(redirectTo)) {
+    Refuse("The redirect target", ListEntryCheck::Problem(key, value));
+    return;
+  }
+  const std::string problem = ListEntryCheck::Problem(key, value);
+  if (!problem.empty()) {
+    Refuse("The rule", problem);
+    return;
+  }
+
+  if (edit_) {
+    if (index_ >= 0) page_.UpdateRedirection(domain, countryCode, originalUrl, redirectTo, index_);
+  } else {
+    page_.AddRedirection(domain, countryCode, originalUrl, redirectTo);
+  }
+  originalField_->setText(originalUrl_);
+  redirectField_->setText(redirectTo_);
+  accept();
+}
+
+void DialogRedirection::OnClickedCancel() { reject(); }
+
+void DialogRedirection::Refuse(const char* what, const std::string& problem) {
+  page_.context().prompts.Show(ListEntryCheck::Message(what, problem), ListEntryCheck::kCaption,
+                               MessageSink::Buttons::kOk, MessageSink::Icon::kWarning);
 }
 
 }  // namespace quovara

@@ -1,0 +1,336 @@
+// The Domain Filter page and its "Domain Name" dialog, through their widgets: the list
+// filled from the configuration, Add, Edit, Remove and Clear All with the dialog scripted,
+// and the domains the configuration file cannot hold refused in the dialog.
+#include "panel/PageDomainFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "config/IniConfig.h"
+#include "panel/DialogDomain.h"
+#include "panel/ListEntryCheck.h"
+#include "panel/testing/RecordingSystem.h"
+#include "panel/testing/ScriptedPrompts.h"
+#include "platform/testing/TempFolder.h"
+
+namespace quovara {
+namespace {
+
+using Texts = std::vector<std::string>;
+using testing::ScriptedPrompts;
+
+// Key and value differ in the second entry, so that the rows show which one is read.
+constexpr const char* kConfigFile =
+    "[BaseConfig]\r\n"
+    "Redirection=0\r\n"
+    "[Domain]\r\n"
+    "example.com=example.com\r\n"
+    "shop.key=shop.example.org\r\n"
+    "third.example.net=third.example.net\r\n";
+
+// The page on a configuration in a folder of the test's own, initialised and shown.
+class DomainFilterPageTest : public ::testing::Test {
+ protected:
+  DomainFilterPageTest()
+      : config_(folder_.Write("quovara.ini", kConfigFile)),
+        context_{config_, prompts_, system_},
+        page_(context_) {
+    page_.Initialise();
+    page_.show();
+  }
+
+  QTreeWidget* List() { return page_.findChild<QTreeWidget*>(ControlName(1038)); }
+
+  Texts Rows() {
+    Texts rows;
+    for (int i = 0; i < List()->topLevelItemCount(); ++i) {
+      rows.push_back(List()->topLevelItem(i)->text(0).toStdString());
+    }
+    return rows;
+  }
+
+  // Selects a row as the administrator does, with a click on it.
+  void SelectRow(int row) {
+    QTreeWidget* list = List();
+    QRect rect = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    ASSERT_TRUE(list->topLevelItem(row)->isSelected());
+  }
+
+  void Click(int id) { page_.findChild<QPushButton*>(ControlName(id))->click(); }
+
+  // A dialog step: types `text` into the domain field and clicks button `button`.
+  static ScriptedPrompts::DialogStep Type(const std::string& text, int button = 1) {
+    return [text, button](PanelDialog& dialog) {
+      dialog.findChild<QLineEdit*>(ControlName(1076))->setText(QString::fromStdString(text));
+      dialog.findChild<QPushButton*>(ControlName(button))->click();
+    };
+  }
+
+  void ExpectDomains(const Texts& domains) {
+    EXPECT_EQ(config_.domainKeys, domains);
+    EXPECT_EQ(config_.domainValues, domains);
+    EXPECT_EQ(Rows(), domains);
+  }
+
+  testing::TempFolder folder_{"domains"};
+  IniConfig config_;
+  ScriptedPrompts prompts_;
+  testing::RecordingSystem system_;
+  PanelContext context_;
+  PageDomainFilter page_;
+};
+
+TEST_F(DomainFilterPageTest, ShowsItsControlsAndTheValuesOfTheDomainList) {
+  EXPECT_EQ(page_.Caption().toStdString(), "Domain Filter");
+  ASSERT_NE(page_.findChild<QGroupBox*>(), nullptr);
+  EXPECT_EQ(page_.findChild<QGroupBox*>()->title().toStdString(), "Domain Filter Settings");
+  EXPECT_EQ(page_.findChild<QLabel*>()->text().toStdString(),
+            "Quovara ISAPI filter will only process domains listed in list below. Domains not "
+            "listed will be ignored, Quovara server variables and redirection will be not "
+            "available.");
+  const std::pair<int, const char*> buttons[] = {
+      {1032, "&Add"}, {1033, "&Edit"}, {1034, "&Remove"}, {1035, "&Clear All"}};
+  for (const auto& [id, text] : buttons) {
+    QPushButton* button = page_.findChild<QPushButton*>(ControlName(id));
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_EQ(button->text().toStdString(), text);
+  }
+  QTreeWidget* list = List();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->columnCount(), 1);
+  EXPECT_EQ(list->headerItem()->text(0).toStdString(), "Allowed Domain");
+  EXPECT_EQ(list->columnWidth(0), 470);
+  EXPECT_FALSE(list->rootIsDecorated());
+  EXPECT_FALSE(list->isSortingEnabled());
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+
+  // Row i shows value i; loading is no change.
+  EXPECT_EQ(Rows(), (Texts{"example.com", "shop.example.org", "third.example.net"}));
+  EXPECT_FALSE(config_.modified);
+}
+
+TEST_F(DomainFilterPageTest, TheDialogHasItsCaptionFieldAndButtons) {
+  prompts_.Dialog([](PanelDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle().toStdString(), "Domain Name");
+    EXPECT_EQ(dialog.findChild<QGroupBox*>()->title().toStdString(), "Website Domain");
+    EXPECT_EQ(dialog.findChild<QLabel*>()->text().toStdString(), "http://");
+    QLineEdit* field = dialog.findChild<QLineEdit*>(ControlName(1076));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->text().isEmpty());
+    QPushButton* add = dialog.findChild<QPushButton*>(ControlName(1));
+    QPushButton* cancel = dialog.findChild<QPushButton*>(ControlName(2));
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(add->text().toStdString(), "&Add");
+    EXPECT_TRUE(add->isDefault());
+    EXPECT_EQ(cancel->text().toStdString(), "&Cancel");
+    cancel->click();
+  });
+  Click(1032);
+  ASSERT_EQ(prompts_.dialogRuns.size(), 1u);
+  EXPECT_TRUE(prompts_.dialogRuns[0].closed);
+  EXPECT_EQ(prompts_.dialogRuns[0].result, QDialog::Rejected);
+  EXPECT_FALSE(config_.modified);
+}
+
+TEST_F(DomainFilterPageTest, AddStoresTheDomainExactlyAsTyped) {
+  const Texts typed = {"new.example", "http://Shop.Example.COM/path/", " spaced domain ", "a@b/c"};
+  Texts keys = config_.domainKeys;
+  Texts values = config_.domainValues;
+  for (const std::string& domain : typed) {
+    prompts_.Dialog(Type(domain));
+    Click(1032);
+    keys.push_back(domain);
+    values.push_back(domain);
+  }
+  EXPECT_EQ(config_.domainKeys, keys);
+  EXPECT_EQ(config_.domainValues, values);
+  EXPECT_EQ(Rows(), values);
+  EXPECT_TRUE(config_.modified);
+  EXPECT_TRUE(prompts_.messages.empty());
+  for (const auto& run : prompts_.dialogRuns) {
+    EXPECT_TRUE(run.closed);
+    EXPECT_EQ(run.result, QDialog::Accepted);
+  }
+}
+
+TEST_F(DomainFilterPageTest, AnEmptyDomainOrCancelClosesWithoutAChange) {
+  const Texts before = config_.domainValues;
+  prompts_.Dialog(Type(""));
+  Click(1032);
+  prompts_.Dialog(Type("typed.example", 2));
+  Click(1032);
+  SelectRow(0);
+  prompts_.Dialog(Type(""));
+  Click(1033);
+  EXPECT_EQ(config_.domainValues, before);
+  EXPECT_EQ(Rows(), before);
+  EXPECT_FALSE(config_.modified);
+  EXPECT_TRUE(prompts_.messages.empty());
+  ASSERT_EQ(prompts_.dialogRuns.size(), 3u);
+  EXPECT_EQ(prompts_.dialogRuns[0].result, QDialog::Accepted);
+  EXPECT_EQ(prompts_.dialogRuns[1].result, QDialog::Rejected);
+  EXPECT_EQ(prompts_.dialogRuns[2].result, QDialog::Accepted);
+  for (const auto& run : prompts_.dialogRuns) EXPECT_TRUE(run.closed);
+}
+
+TEST_F(DomainFilterPageTest, TheSameDomainTwiceShowsTwoRowsAndIsSavedOnce) {
+  prompts_.Dialog(Type("twice.example"));
+  Click(1032);
+  prompts_.Dialog(Type("twice.example"));
+  Click(1032);
+  EXPECT_EQ(Rows().size(), 5u);
+  EXPECT_EQ(Rows()[3], "twice.example");
+  EXPECT_EQ(Rows()[4], "twice.example");
+
+  ASSERT_EQ(config_.Save(), 0);
+  IniConfig reloaded(config_.iniPath);
+  ScriptedPrompts prompts;
+  PanelContext context{reloaded, prompts, system_};
+  PageDomainFilter page(context);
+  page.Initialise();
+  QTreeWidget* list = page.findChild<QTreeWidget*>(ControlName(1038));
+  ASSERT_EQ(list->topLevelItemCount(), 4);
+  EXPECT_EQ(list->topLevelItem(3)->text(0).toStdString(), "twice.example");
+}
+
+TEST_F(DomainFilterPageTest, EditReplacesTheSelectedRowAndLeavesNothingSelected) {
+  SelectRow(1);
+  prompts_.Dialog([](PanelDialog& dialog) {
+    QLineEdit* field = dialog.findChild<QLineEdit*>(ControlName(1076));
+    EXPECT_EQ(field->text().toStdString(), "shop.example.org");  // the row's text
+    field->setText(QStringLiteral("Edited.Example/x"));
+    dialog.findChild<QPushButton*>(ControlName(1))->click();
+  });
+  Click(1033);
+  ExpectDomains({"example.com", "Edited.Example/x", "third.example.net"});
+  EXPECT_TRUE(config_.modified);
+  ASSERT_EQ(prompts_.dialogRuns.size(), 1u);
+  EXPECT_EQ(prompts_.dialogRuns[0].result, QDialog::Accepted);
+
+  // The list was refilled: Edit and Remove do nothing until a row is selected again (an
+  // unscripted dialog would fail the test).
+  Click(1033);
+  Click(1034);
+  EXPECT_EQ(Rows().size(), 3u);
+  EXPECT_EQ(prompts_.dialogRuns.size(), 1u);
+}
+
+TEST_F(DomainFilterPageTest, EditAndRemoveWithoutASelectedRowDoNothing) {
+  Click(1033);
+  Click(1034);
+  SelectRow(0);
+  List()->clearSelection();  // the row is still current but no longer selected
+  Click(1033);
+  Click(1034);
+  EXPECT_EQ(Rows().size(), 3u);
+  EXPECT_TRUE(prompts_.dialogRuns.empty());
+  EXPECT_FALSE(config_.modified);
+}
+
+TEST_F(DomainFilterPageTest, RemoveDropsTheSelectedEntryAndLeavesNothingSelected) {
+  SelectRow(1);
+  Click(1034);
+  EXPECT_EQ(config_.domainKeys, (Texts{"example.com", "third.example.net"}));
+  EXPECT_EQ(config_.domainValues, (Texts{"example.com", "third.example.net"}));
+  EXPECT_EQ(Rows(), (Texts{"example.com", "third.example.net"}));
+  EXPECT_TRUE(config_.modified);
+  Click(1034);
+  EXPECT_EQ(Rows().size(), 2u);
+
+  SelectRow(1);
+  Click(1034);
+  SelectRow(0);
+  Click(1034);
+  ExpectDomains({});
+}
+
+TEST_F(DomainFilterPageTest, ClearAllEmptiesTheList) {
+  Click(1035);
+  ExpectDomains({});
+  EXPECT_TRUE(config_.modified);
+  EXPECT_TRUE(prompts_.messages.empty());
+  prompts_.Dialog(Type("after.example"));
+  Click(1032);
+  ExpectDomains({"after.example"});
+}
+
+TEST_F(DomainFilterPageTest, OperationsKeepKeysValuesAndRowsInStep) {
+  page_.AddDomain("added.example");
+  page_.UpdateDomain("updated.example", 0);
+  page_.UpdateDomain("ignored.example", 9);  // no such entry
+  EXPECT_EQ(config_.domainValues,
+            (Texts{"updated.example", "shop.example.org", "third.example.net", "added.example"}));
+  EXPECT_EQ(config_.domainKeys[0], "updated.example");
+  EXPECT_EQ(Rows(), config_.domainValues);
+  EXPECT_TRUE(config_.modified);
+
+  config_.domainValues = {"reloaded.example"};
+  page_.ReloadDomainList();
+  EXPECT_EQ(Rows(), Texts{"reloaded.example"});
+}
+
+struct RefusedDomain {
+  const char* what;
+  std::string domain;
+};
+
+// A domain is kept as key and value of one line; one that the file cannot give back
+// whole is refused in the dialog, which stays open with the text typed.
+TEST_F(DomainFilterPageTest, RefusesADomainTheConfigurationFileCannotHold) {
+  const RefusedDomain cases[] = {
+      {"equals sign", "a=b.example"},
+      {"section opener", "[x].example"},
+      {"comment opener", ";x.example"},
+      {"line feed", "a\nb.example"},
+      {"line of 261 characters", std::string(130, 'd')},
+  };
+  for (const RefusedDomain& c : cases) {
+    for (bool edit : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (edit ? " (edit)" : " (add)"));
+      prompts_.messages.clear();
+      prompts_.Dialog([&c](PanelDialog& dialog) {
+        QLineEdit* field = dialog.findChild<QLineEdit*>(ControlName(1076));
+        field->setText(QString::fromStdString(c.domain));
+        ASSERT_EQ(field->text().toStdString(), c.domain);
+        dialog.findChild<QPushButton*>(ControlName(1))->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(field->text().toStdString(), c.domain);
+      });
+      if (edit) SelectRow(0);
+      Click(edit ? 1033 : 1032);
+      ASSERT_EQ(prompts_.messages.size(), 1u);
+      EXPECT_EQ(prompts_.messages[0].text,
+                ListEntryCheck::Message("The domain", ListEntryCheck::Problem(c.domain, c.domain)));
+      EXPECT_EQ(prompts_.messages[0].caption, ListEntryCheck::kCaption);
+      EXPECT_FALSE(prompts_.dialogRuns.back().closed);
+      EXPECT_EQ(config_.domainValues,
+                (Texts{"example.com", "shop.example.org", "third.example.net"}));
+      EXPECT_FALSE(config_.modified);
+    }
+  }
+  EXPECT_EQ(prompts_.messages[0].text,
+            "The domain cannot be stored in the configuration file: its line in the "
+            "configuration file would be longer than 259 characters.");
+
+  // The longest domain that fits: 129 + "=" + 129 characters.
+  prompts_.Dialog(Type(std::string(129, 'd')));
+  Click(1032);
+  EXPECT_EQ(config_.domainValues.back(), std::string(129, 'd'));
+  EXPECT_TRUE(config_.modified);
+}
+
+}  // namespace
+}  // namespace quovara
