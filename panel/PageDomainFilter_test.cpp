@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +16,6 @@
 #include <vector>
 
 #include "config/IniConfig.h"
-#include "panel/DialogDomain.h"
 #include "panel/ListEntryCheck.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
