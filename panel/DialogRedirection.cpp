@@ -118,17 +118,17 @@ void DialogRedirection::OnClickedApply() {
     return;
   }
   PanelContext& context = page_.context();
-  if (domain_ < 0) {
+  const IniConfig& config = context.config;
+  if (domain_ < 0 || static_cast<size_t>(domain_) >= config.domainValues.size()) {
     context.prompts.Show("Please select a domain name.", "Warning");
     return;
   }
-  if (country_ < 0) {
+  if (country_ < 0 || static_cast<size_t>(country_) >= config.countryCodeValues.size()) {
     context.prompts.Show("Please select a country.", "Warning");
     return;
   }
-  const IniConfig& config = context.config;
-  const std::string domain = config.domainValues.at(static_cast<size_t>(domain_));
-  const std::string countryCode = config.countryCodeValues.at(static_cast<size_t>(country_));
+  const std::string domain = config.domainValues[static_cast<size_t>(domain_)];
+  const std::string countryCode = config.countryCodeValues[static_cast<size_t>(country_)];
   const std::string originalUrl = originalUrl_.toStdString();
   const std::string redirectTo = redirectTo_.toStdString();
 

@@ -313,6 +313,7 @@ TEST_F(DomainFilterPageTest, RefusesADomainTheConfigurationFileCannotHold) {
       EXPECT_EQ(prompts_.messages[0].text,
                 ListEntryCheck::Message("The domain", ListEntryCheck::Problem(c.domain, c.domain)));
       EXPECT_EQ(prompts_.messages[0].caption, ListEntryCheck::kCaption);
+      EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
       EXPECT_FALSE(prompts_.dialogRuns.back().closed);
       EXPECT_EQ(config_.domainValues,
                 (Texts{"example.com", "shop.example.org", "third.example.net"}));

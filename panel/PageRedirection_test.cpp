@@ -149,10 +149,13 @@ class RedirectionPageTest : public ::testing::Test {
     });
   }
 
-  // The messages shown, as "caption: text".
+  // The messages shown, as "caption: text"; each of them has an OK button only.
   Texts Messages() {
     Texts shown;
-    for (const auto& m : prompts_.messages) shown.push_back(m.caption + ": " + m.text);
+    for (const auto& m : prompts_.messages) {
+      EXPECT_EQ(m.buttons, MessageSink::Buttons::kOk) << m.text;
+      shown.push_back(m.caption + ": " + m.text);
+    }
     return shown;
   }
 
@@ -711,6 +714,8 @@ TEST_F(RedirectionPageTest, RefusesARuleTheConfigurationFileCannotHold) {
       ASSERT_EQ(prompts_.messages.size(), 1u);
       EXPECT_EQ(prompts_.messages[0].text, c.message);
       EXPECT_EQ(prompts_.messages[0].caption, ListEntryCheck::kCaption);
+      EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kOk);
+      EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
       ExpectRulesUnchanged();
     }
   }
