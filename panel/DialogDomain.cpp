@@ -25,6 +25,7 @@ DialogDomain::DialogDomain(PageDomainFilter& page, bool edit, int index, const Q
 
   auto* group = new QGroupBox(QStringLiteral("Website Domain"));
   field_->setObjectName(ControlName(1076));
+  field_->setMinimumWidth(240);
   auto* fieldRow = new QHBoxLayout(group);
   fieldRow->addWidget(new QLabel(QStringLiteral("http://")));
   fieldRow->addWidget(field_, 1);

@@ -64,6 +64,7 @@ DialogRedirection::DialogRedirection(PageRedirection& page, bool edit, int index
   grid->addWidget(new QLabel(QStringLiteral("Redirect to")), 3, 0);
   grid->addWidget(redirectField_, 3, 1);
   grid->setColumnStretch(1, 1);
+  grid->setColumnMinimumWidth(1, 280);
 
   auto* apply = new QPushButton(QStringLiteral("&Apply"));
   apply->setObjectName(ControlName(1));
