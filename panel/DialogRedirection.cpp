@@ -17,6 +17,7 @@ namespace quovara {
 
 namespace {
 
+// A line break, or a NUL, which the file cannot hold either.
 bool HoldsLineBreak(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
