@@ -31,21 +31,9 @@ DialogDomain::DialogDomain(PageDomainFilter& page, bool edit, int index, const Q
   fieldRow->addWidget(field_, 1);
 
   // The default button reads "&Add" in edit mode too.
-  auto* add = new QPushButton(QStringLiteral("&Add"));
-  add->setObjectName(ControlName(1));
-  add->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("&Cancel"));
-  cancel->setObjectName(ControlName(2));
+  const auto [add, cancel] = LayOut(group, QStringLiteral("&Add"));
   connect(add, &QPushButton::clicked, this, &DialogDomain::OnClickedAdd);
   connect(cancel, &QPushButton::clicked, this, &DialogDomain::OnClickedCancel);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(add);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(group);
-  layout->addLayout(buttons);
 }
 
 bool DialogDomain::Initialise() {

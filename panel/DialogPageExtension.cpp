@@ -55,18 +55,7 @@ DialogPageExtension::DialogPageExtension(PageAdvancedConfiguration& page, PanelP
   fields->addWidget(new QLabel(QStringLiteral("Page Extension"), properties), 1, 0);
   fields->addWidget(extensionField_, 1, 1);
 
-  auto* apply = new QPushButton(QStringLiteral("&Apply"), this);
-  apply->setObjectName(ControlName(1));
-  apply->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-  cancel->setObjectName(ControlName(2));
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(apply);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(properties);
-  layout->addLayout(buttons);
+  const auto [apply, cancel] = LayOut(properties, QStringLiteral("&Apply"));
   setMinimumWidth(320);
 
   connect(apply, &QPushButton::clicked, this, &DialogPageExtension::OnClickedApply);

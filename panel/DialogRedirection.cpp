@@ -67,21 +67,9 @@ DialogRedirection::DialogRedirection(PageRedirection& page, bool edit, int index
   grid->setColumnStretch(1, 1);
   grid->setColumnMinimumWidth(1, 280);
 
-  auto* apply = new QPushButton(QStringLiteral("&Apply"));
-  apply->setObjectName(ControlName(1));
-  apply->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("&Cancel"));
-  cancel->setObjectName(ControlName(2));
+  const auto [apply, cancel] = LayOut(group, QStringLiteral("&Apply"));
   connect(apply, &QPushButton::clicked, this, &DialogRedirection::OnClickedApply);
   connect(cancel, &QPushButton::clicked, this, &DialogRedirection::OnClickedCancel);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  buttons->addWidget(apply);
-  buttons->addWidget(cancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(group);
-  layout->addLayout(buttons);
 }
 
 bool DialogRedirection::Initialise() {

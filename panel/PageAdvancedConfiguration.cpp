@@ -16,16 +16,11 @@
 #include <system_error>
 
 #include "panel/DialogPageExtension.h"
+#include "panel/ReportList.h"
 
 namespace quovara {
 
 namespace {
-
-template <typename Control>
-Control* Named(Control* control, int id) {
-  control->setObjectName(ControlName(id));
-  return control;
-}
 
 // The two texts compared without regard to case, letters beyond ASCII included.
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
@@ -41,23 +36,8 @@ PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWid
       QStringLiteral("Quovara ISAPI filter only process pages with following extensions."),
       extensions);
   explanation->setWordWrap(true);
-  // A report-style list view: whole rows, several at a time, in list order, with grid lines.
-  list_ = Named(new QTreeWidget(extensions), 1031);
-  list_->setColumnCount(2);
-  list_->setHeaderLabels({QStringLiteral("MIME Type Name"), QStringLiteral("Page Extension")});
-  list_->setColumnWidth(0, 210);
-  list_->setColumnWidth(1, 230);
-  list_->header()->setStretchLastSection(false);
-  list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  list_->setRootIsDecorated(false);
-  list_->setItemsExpandable(false);
-  list_->setSortingEnabled(false);
-  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setAllColumnsShowFocus(true);
-  list_->setUniformRowHeights(true);
-  list_->setStyleSheet(QStringLiteral(
-      "QTreeWidget::item { border-right: 1px solid #d0d0d0; border-bottom: 1px solid #d0d0d0; }"));
+  list_ = new ReportList(1031, {{"MIME Type Name", 210}, {"Page Extension", 230}},
+                         QAbstractItemView::ExtendedSelection, extensions);
   auto* add = Named(new QPushButton(QStringLiteral("&Add"), extensions), 1032);
   auto* edit = Named(new QPushButton(QStringLiteral("&Edit"), extensions), 1033);
   auto* remove = Named(new QPushButton(QStringLiteral("&Remove"), extensions), 1034);
@@ -162,7 +142,7 @@ void PageAdvancedConfiguration::OnClickedAdd() {
 }
 
 void PageAdvancedConfiguration::OnClickedEdit() {
-  const int mark = SelectionMark();
+  const int mark = list_->SelectionMark();
   if (mark < 0) return;
   QTreeWidgetItem* row = list_->topLevelItem(mark);
   DialogPageExtension dialog(*this, context_.prompts, true, mark, row->text(0), row->text(1), this);
@@ -170,14 +150,12 @@ void PageAdvancedConfiguration::OnClickedEdit() {
 }
 
 void PageAdvancedConfiguration::OnClickedRemove() {
-  const int mark = SelectionMark();
+  const int mark = list_->SelectionMark();
   IniConfig& config = context_.config;
   if (mark < 0 || static_cast<size_t>(mark) >= config.mimeTypeValues.size()) return;
-  config.mimeTypeKeys.erase(config.mimeTypeKeys.begin() + mark);
-  config.mimeTypeValues.erase(config.mimeTypeValues.begin() + mark);
-  delete list_->takeTopLevelItem(mark);
+  EraseEntry(config.mimeTypeKeys, config.mimeTypeValues, mark);
   // The other selected rows stay selected, but none carries the mark any more.
-  list_->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  list_->DeleteRow(mark);
   config.modified = true;
 }
 
@@ -229,16 +207,8 @@ void PageAdvancedConfiguration::OnClickedDatabase() {
   UpdateControls();
 }
 
-int PageAdvancedConfiguration::SelectionMark() const {
-  QTreeWidgetItem* current = list_->currentItem();
-  if (current == nullptr || !current->isSelected()) return -1;
-  return list_->indexOfTopLevelItem(current);
-}
-
 void PageAdvancedConfiguration::AppendRow(const std::string& name, const std::string& extension) {
-  auto* row = new QTreeWidgetItem(list_);
-  row->setText(0, QString::fromStdString(name));
-  row->setText(1, QString::fromStdString(extension));
+  list_->AppendRow({QString::fromStdString(name), QString::fromStdString(extension)});
 }
 
 void PageAdvancedConfiguration::UpdateControls() {

@@ -17,9 +17,10 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QTreeWidget;
 
 namespace quovara {
+
+class ReportList;
 
 class PageAdvancedConfiguration : public PanelPage {
   Q_OBJECT
@@ -56,8 +57,6 @@ class PageAdvancedConfiguration : public PanelPage {
   void OnClickedDatabase();
 
  private:
-  // The row most recently selected, while it is selected; -1 when there is none.
-  int SelectionMark() const;
   void AppendRow(const std::string& name, const std::string& extension);
   // Copies the members into the controls.
   void UpdateControls();
@@ -66,7 +65,7 @@ class PageAdvancedConfiguration : public PanelPage {
   int logging_ = 0;
   std::string logFolder_;
   std::string databasePath_;
-  QTreeWidget* list_;
+  ReportList* list_;
   QCheckBox* loggingBox_;
   QLineEdit* logFolderField_;
   QLineEdit* databaseField_;

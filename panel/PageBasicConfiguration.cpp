@@ -28,12 +28,6 @@ constexpr const char* kRestarted = "Web server has been restarted.";
 constexpr const char* kRestartFailed = "Failed to restart Web server.\nPlease restart manually.";
 constexpr const char* kStatusCaption = "Web Server Status";
 
-template <typename Control>
-Control* Named(Control* control, int id) {
-  control->setObjectName(ControlName(id));
-  return control;
-}
-
 }  // namespace
 
 PageBasicConfiguration::PageBasicConfiguration(PanelContext& context, QWidget* parent)

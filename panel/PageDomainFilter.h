@@ -12,9 +12,10 @@
 #include "panel/PanelPage.h"
 
 class QPushButton;
-class QTreeWidget;
 
 namespace quovara {
+
+class ReportList;
 
 class PageDomainFilter : public PanelPage {
   Q_OBJECT
@@ -43,11 +44,8 @@ class PageDomainFilter : public PanelPage {
   void OnClickedClearAll();
 
  private:
-  // The row most recently selected while it is still selected; -1 when none.
-  int SelectionMark() const;
-
   PanelContext& context_;
-  QTreeWidget* list_;
+  ReportList* list_;
 };
 
 }  // namespace quovara

@@ -10,16 +10,11 @@
 #include <QVBoxLayout>
 
 #include "panel/DialogRedirection.h"
+#include "panel/ReportList.h"
 
 namespace quovara {
 
 namespace {
-
-QPushButton* NewButton(int id, const char* text, QWidget* parent) {
-  auto* button = new QPushButton(QString::fromUtf8(text), parent);
-  button->setObjectName(ControlName(id));
-  return button;
-}
 
 // The first index whose text equals `text` ignoring case; -1 when none does.
 int FindIgnoringCase(const std::vector<std::string>& texts, const QString& text) {
@@ -37,10 +32,13 @@ PageRedirection::PageRedirection(PanelContext& context, QWidget* parent)
     : PanelPage(parent),
       context_(context),
       enable_(new QCheckBox(QStringLiteral("Enable Redirection"))),
-      list_(new QTreeWidget),
-      edit_(NewButton(1033, "&Edit", this)),
-      remove_(NewButton(1034, "&Remove", this)),
-      clearAll_(NewButton(1035, "&Clear All", this)) {
+      list_(new ReportList(
+          1028,
+          {{"Domain Name", 100}, {"Country Code", 80}, {"Original URL", 150}, {"Redirect to", 150}},
+          QAbstractItemView::SingleSelection)),
+      edit_(Named(new QPushButton(QStringLiteral("&Edit"), this), 1033)),
+      remove_(Named(new QPushButton(QStringLiteral("&Remove"), this), 1034)),
+      clearAll_(Named(new QPushButton(QStringLiteral("&Clear All"), this), 1035)) {
   auto* group = new QGroupBox(QStringLiteral("Redirection Settings"));
   auto* explanation = new QLabel(QStringLiteral(
       "Redirect visitors to specific URL based on their country. Please add \"http://\" in "
@@ -48,25 +46,7 @@ PageRedirection::PageRedirection(PanelContext& context, QWidget* parent)
   explanation->setWordWrap(true);
   enable_->setObjectName(ControlName(1005));
 
-  // A report-style list view: four columns, whole rows, one row at a time, no sorting,
-  // grid lines.
-  list_->setObjectName(ControlName(1028));
-  list_->setColumnCount(4);
-  list_->setHeaderLabels({QStringLiteral("Domain Name"), QStringLiteral("Country Code"),
-                          QStringLiteral("Original URL"), QStringLiteral("Redirect to")});
-  list_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  list_->header()->setStretchLastSection(false);
-  const int widths[] = {100, 80, 150, 150};
-  for (int column = 0; column < 4; ++column) list_->setColumnWidth(column, widths[column]);
-  list_->setRootIsDecorated(false);
-  list_->setItemsExpandable(false);
-  list_->setSortingEnabled(false);
-  list_->setSelectionMode(QAbstractItemView::SingleSelection);
-  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  list_->setStyleSheet(QStringLiteral(
-      "QTreeWidget::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
-
-  QPushButton* add = NewButton(1032, "&Add", this);
+  QPushButton* add = Named(new QPushButton(QStringLiteral("&Add"), this), 1032);
   connect(enable_, &QCheckBox::clicked, this, &PageRedirection::OnClickedEnableRedirection);
   connect(add, &QPushButton::clicked, this, &PageRedirection::OnClickedAdd);
   connect(edit_, &QPushButton::clicked, this, &PageRedirection::OnClickedEdit);
@@ -148,10 +128,10 @@ void PageRedirection::ReloadRedirectionList() {
   list_->clear();
   for (size_t i = 0; i < config.countryValues.size(); ++i) {
     const KeyParts parts = DecodeKey(i < config.countryKeys.size() ? config.countryKeys[i] : "");
-    list_->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(parts.domain),
-                                                QString::fromStdString(parts.countryCode),
-                                                QString::fromStdString(parts.originalUrl),
-                                                QString::fromStdString(config.countryValues[i])}));
+    list_->AppendRow({QString::fromStdString(parts.domain),
+                      QString::fromStdString(parts.countryCode),
+                      QString::fromStdString(parts.originalUrl),
+                      QString::fromStdString(config.countryValues[i])});
   }
   bool anyKey = false;
   for (const std::string& key : config.countryKeys) anyKey = anyKey || !key.empty();
@@ -171,7 +151,7 @@ void PageRedirection::OnClickedAdd() {
 }
 
 void PageRedirection::OnClickedEdit() {
-  const int row = SelectionMark();
+  const int row = list_->SelectionMark();
   if (row < 0) return;
   const QTreeWidgetItem* item = list_->topLevelItem(row);
   const IniConfig& config = context_.config;
@@ -184,18 +164,12 @@ void PageRedirection::OnClickedEdit() {
 }
 
 void PageRedirection::OnClickedRemove() {
-  const int row = SelectionMark();
+  const int row = list_->SelectionMark();
   if (row < 0) return;
   IniConfig& config = context_.config;
-  const size_t i = static_cast<size_t>(row);
-  if (i < config.countryKeys.size()) config.countryKeys.erase(config.countryKeys.begin() + row);
-  if (i < config.countryValues.size()) {
-    config.countryValues.erase(config.countryValues.begin() + row);
-  }
+  EraseEntry(config.countryKeys, config.countryValues, row);
   // The other rows stay as they are and keep their indexes; nothing is marked after.
-  delete list_->takeTopLevelItem(row);
-  list_->clearSelection();
-  list_->setCurrentItem(nullptr);
+  list_->DeleteRow(row);
   config.modified = true;
 }
 
@@ -204,12 +178,6 @@ void PageRedirection::OnClickedClearAll() {
   context_.config.modified = true;
   context_.config.countryKeys.clear();
   context_.config.countryValues.clear();
-}
-
-int PageRedirection::SelectionMark() const {
-  QTreeWidgetItem* item = list_->currentItem();
-  if (item == nullptr || !item->isSelected()) return -1;
-  return list_->indexOfTopLevelItem(item);
 }
 
 }  // namespace quovara

@@ -16,9 +16,10 @@
 
 class QCheckBox;
 class QPushButton;
-class QTreeWidget;
 
 namespace quovara {
+
+class ReportList;
 
 class PageRedirection : public PanelPage {
   Q_OBJECT
@@ -70,12 +71,9 @@ class PageRedirection : public PanelPage {
   void OnClickedClearAll();
 
  private:
-  // The row most recently selected while it is still selected; -1 when none.
-  int SelectionMark() const;
-
   PanelContext& context_;
   QCheckBox* enable_;
-  QTreeWidget* list_;
+  ReportList* list_;
   QPushButton* edit_;
   QPushButton* remove_;
   QPushButton* clearAll_;

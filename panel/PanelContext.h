@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <vector>
 
 #include "config/IniConfig.h"
 #include "panel/PanelPrompts.h"
@@ -23,5 +25,20 @@ struct PanelContext {
 // The object name of the control with the numeric identifier `id` ("id1070"), by which
 // tests and the screenshots find each control.
 inline QString ControlName(int id) { return QStringLiteral("id%1").arg(id); }
+
+// Gives `control` the object name of identifier `id` and returns it.
+template <typename Control>
+Control* Named(Control* control, int id) {
+  control->setObjectName(ControlName(id));
+  return control;
+}
+
+// Removes entry `row` of the parallel lists `keys` and `values`, as far as each has it.
+inline void EraseEntry(std::vector<std::string>& keys, std::vector<std::string>& values, int row) {
+  const size_t i = static_cast<size_t>(row);
+  if (row < 0) return;
+  if (i < keys.size()) keys.erase(keys.begin() + row);
+  if (i < values.size()) values.erase(values.begin() + row);
+}
 
 }  // namespace quovara

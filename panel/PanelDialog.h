@@ -7,6 +7,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
+#include <utility>
+
+class QPushButton;
 
 namespace quovara {
 
@@ -18,6 +22,11 @@ class PanelDialog : public QDialog {
 
   // Puts the dialog's data into its controls; false when the dialog closed itself.
   virtual bool Initialise() { return true; }
+
+ protected:
+  // Lays the dialog out: `content` above a row with the default button (id 1) reading
+  // `okText` and "&Cancel" (id 2); returns the two buttons.
+  std::pair<QPushButton*, QPushButton*> LayOut(QWidget* content, const QString& okText);
 };
 
 }  // namespace quovara

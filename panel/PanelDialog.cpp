@@ -1,0 +1,25 @@
+#include "panel/PanelDialog.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "panel/PanelContext.h"
+
+namespace quovara {
+
+std::pair<QPushButton*, QPushButton*> PanelDialog::LayOut(QWidget* content, const QString& okText) {
+  auto* ok = Named(new QPushButton(okText, this), 1);
+  ok->setDefault(true);
+  auto* cancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(content);
+  layout->addLayout(buttons);
+  return {ok, cancel};
+}
+
+}  // namespace quovara
