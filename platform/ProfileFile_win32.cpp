@@ -59,9 +59,8 @@ int ProfileFile::Load(const std::string& path, ProfileDocument& document) {
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
   const char* file = path.c_str();
   std::string text;
-  const std::vector<std::string> names = WholeList([&](char* buffer, DWORD size) {
-    return GetPrivateProfileSectionNamesA(buffer, size, file);
-  });
+  const std::vector<std::string> names = WholeList(
+      [&](char* buffer, DWORD size) { return GetPrivateProfileSectionNamesA(buffer, size, file); });
   for (const std::string& name : names) {
     text += "[" + name + "]\r\n";
     const std::vector<std::string> lines = WholeList([&](char* buffer, DWORD size) {
@@ -96,8 +95,8 @@ std::vector<std::string> ProfileFile::GetSection(const std::string& path, std::s
 
 std::vector<std::string> ProfileFile::GetSectionNames(const std::string& path, size_t bufferSize) {
   std::vector<char> buffer(bufferSize + 2);
-  const DWORD length = GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(bufferSize),
-                                                      path.c_str());
+  const DWORD length =
+      GetPrivateProfileSectionNamesA(buffer.data(), static_cast<DWORD>(bufferSize), path.c_str());
   return ReadList(buffer.data(), length, bufferSize);
 }
 

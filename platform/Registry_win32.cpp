@@ -33,8 +33,8 @@ bool Registry::QueryText(const std::string& name, std::string& text) const {
   char buffer[kTextBufferSize] = {};
   DWORD type = 0;
   DWORD size = sizeof buffer;
-  const LONG result = RegQueryValueExA(key, name.c_str(), nullptr, &type,
-                                       reinterpret_cast<BYTE*>(buffer), &size);
+  const LONG result =
+      RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
   RegCloseKey(key);
   if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
   text.assign(buffer, strnlen(buffer, sizeof buffer - 1));

@@ -5,7 +5,8 @@
 # DLL's own view), the sample database built by the Linux `quovara build-db`. Then checks
 # each DLL's exports and imports with objdump -p. Exit status 0 only when both suites
 # printed that they passed; a Wine that cannot run a program prints nothing, and that
-# counts as a failure.
+# counts as a failure. Last, the profile-file engine's agreement table runs through the
+# Windows profile functions under Wine (platform/testing/ProfileCases).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -103,10 +104,34 @@ run_suite() {
   fi
 }
 
+# run_profiles NAME: the profile-file engine's agreement table through the Windows profile
+# functions and through the engine.
+run_profiles() {
+  local name=$1 run log passed
+  run=$out/$name/profiles
+  rm -rf "$run"
+  mkdir -p "$run"
+  log=$run/suite.txt
+  wine "$out/$name/ProfileAgreement.exe" "profiles-$name" "$(winepath -w "$run")" >"$log" 2>&1 ||
+    true
+  tr -d '\r' <"$log" >"$log.lf"
+  grep '^FAIL ' "$log.lf" || true
+  passed=$(grep -c '^PASS ' "$log.lf" || true)
+  if grep -qx "profiles-$name: $passed passed, 0 failed" "$log.lf" &&
+    grep -qx "profiles-$name: SUITE PASSED" "$log.lf" && [ "$passed" -gt 0 ]; then
+    echo "PASS profiles-$name: $passed reads agree under Wine"
+  else
+    echo "FAIL profiles-$name: the engines disagree or nothing ran (output in $log)"
+    failures=$((failures + 1))
+  fi
+}
+
 check_pe x64 "$out/x64/QuovaraFilter_X64.dll" x86_64-w64-mingw32-objdump
 check_pe x86 "$out/x86/QuovaraFilter.dll" i686-w64-mingw32-objdump
 run_suite x64 "$out/x64/QuovaraFilter_X64.dll" 64 32
 run_suite x86 "$out/x86/QuovaraFilter.dll" 32 64
+run_profiles x64
+run_profiles x86
 wineserver -w
 
 if [ "$failures" -ne 0 ]; then
