@@ -1,7 +1,8 @@
 // MappedFile on Windows: CreateFileA, CreateFileMappingA and MapViewOfFile of the whole
 // file; positional reads (ReadFile at an offset) where mapping fails. The file is opened
-// with every sharing right, so that a new file may be renamed over it while it is open.
-// The descriptor kept is the C run-time's for the handle.
+// with every sharing right, but Windows refuses to replace a file while a view of it is
+// mapped: a new database is renamed into place while the web server is stopped. The
+// descriptor kept is the C run-time's for the handle.
 #include <windows.h>
 // windows.h first: io.h and fcntl.h need its definitions on MinGW-w64.
 #include <fcntl.h>

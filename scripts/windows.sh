@@ -5,8 +5,9 @@
 # DLL's own view), the sample database built by the Linux `quovara build-db`. Then checks
 # each DLL's exports and imports with objdump -p. Exit status 0 only when both suites
 # printed that they passed; a Wine that cannot run a program prints nothing, and that
-# counts as a failure. Last, the profile-file engine's agreement table runs through the
-# Windows profile functions under Wine (platform/testing/ProfileCases).
+# counts as a failure. Last, for each architecture, the profile-file engine's agreement
+# table runs through the Windows profile functions (platform/testing/ProfileCases) and the
+# Win32 file mapping through its cases.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -91,37 +92,39 @@ run_suite() {
   log=$run/suite.txt
   wine "$out/$name/FilterSuite.exe" "$name" "$(winepath -w "$dll")" "$winrun\\quovara.ini" \
     "$winrun\\sample.bin" "$winrun\\log" >"$log" 2>"$run/stderr.txt" || true
-  tr -d '\r' <"$log" >"$log.lf"
-  grep '^FAIL ' "$log.lf" || true
-  local passed
-  passed=$(grep -c '^PASS ' "$log.lf" || true)
-  if grep -qx "$name: $passed passed, 0 failed" "$log.lf" &&
-    grep -qx "$name: SUITE PASSED" "$log.lf" && [ "$passed" -gt 0 ]; then
-    echo "PASS $name: $passed cases under Wine"
+  if suite_passed "$name" "$log"; then
+    echo "PASS $name: $(grep -c '^PASS ' "$log.lf") cases under Wine"
   else
     echo "FAIL $name: the host did not report a passing suite (output in $log)"
     failures=$((failures + 1))
   fi
 }
 
-# run_profiles NAME: the profile-file engine's agreement table through the Windows profile
-# functions and through the engine.
-run_profiles() {
-  local name=$1 run log passed
-  run=$out/$name/profiles
-  rm -rf "$run"
-  mkdir -p "$run"
-  log=$run/suite.txt
-  wine "$out/$name/ProfileAgreement.exe" "profiles-$name" "$(winepath -w "$run")" >"$log" 2>&1 ||
-    true
+# suite_passed NAME LOG: true when the test program's output LOG ends its PASS lines with
+# "NAME: N passed, 0 failed" (N the number of PASS lines, more than none) and
+# "NAME: SUITE PASSED"; prints its FAIL lines.
+suite_passed() {
+  local name=$1 log=$2 passed
   tr -d '\r' <"$log" >"$log.lf"
   grep '^FAIL ' "$log.lf" || true
   passed=$(grep -c '^PASS ' "$log.lf" || true)
-  if grep -qx "profiles-$name: $passed passed, 0 failed" "$log.lf" &&
-    grep -qx "profiles-$name: SUITE PASSED" "$log.lf" && [ "$passed" -gt 0 ]; then
-    echo "PASS profiles-$name: $passed reads agree under Wine"
+  grep -qx "$name: $passed passed, 0 failed" "$log.lf" &&
+    grep -qx "$name: SUITE PASSED" "$log.lf" && [ "$passed" -gt 0 ]
+}
+
+# run_folder_suite ARCH PROGRAM NAME: a test program that takes its name and a folder of
+# its own (the profile-file agreement table, the file mapping).
+run_folder_suite() {
+  local arch=$1 program=$2 name=$3 run log
+  run=$out/$arch/$program
+  rm -rf "$run"
+  mkdir -p "$run"
+  log=$run/suite.txt
+  wine "$out/$arch/$program.exe" "$name" "$(winepath -w "$run")" >"$log" 2>&1 || true
+  if suite_passed "$name" "$log"; then
+    echo "PASS $name: $(grep -c '^PASS ' "$log.lf") cases under Wine"
   else
-    echo "FAIL profiles-$name: the engines disagree or nothing ran (output in $log)"
+    echo "FAIL $name: the program did not report a passing suite (output in $log)"
     failures=$((failures + 1))
   fi
 }
@@ -130,8 +133,10 @@ check_pe x64 "$out/x64/QuovaraFilter_X64.dll" x86_64-w64-mingw32-objdump
 check_pe x86 "$out/x86/QuovaraFilter.dll" i686-w64-mingw32-objdump
 run_suite x64 "$out/x64/QuovaraFilter_X64.dll" 64 32
 run_suite x86 "$out/x86/QuovaraFilter.dll" 32 64
-run_profiles x64
-run_profiles x86
+for arch in x64 x86; do
+  run_folder_suite $arch ProfileAgreement "profiles-$arch"
+  run_folder_suite $arch MappedFileSuite "mapped-file-$arch"
+done
 wineserver -w
 
 if [ "$failures" -ne 0 ]; then
