@@ -1,7 +1,8 @@
 // FilterSuite: the Windows test host of the filter DLL. Loads QuovaraFilter.dll or
 // QuovaraFilter_X64.dll with LoadLibraryA for each case, as IIS loads a filter, runs the
 // filter tests' request and redirect tables against it (RequestCases.h), and then what
-// only Windows has: the string resource, the text-mode log with "\" in its path.
+// only Windows has: the string resource, the text-mode log with "\" in its path, the
+// configuration path from the registry.
 //
 //   FilterSuite.exe NAME DLL CONFIG DATABASE LOGFOLDER
 //
@@ -12,7 +13,10 @@
 // Windows: CR LF line ends. Prints one "PASS case" or "FAIL case: why" line per case and
 // last "NAME: SUITE PASSED" only when every case passed; the exit status says the same,
 // but a runner must go by the lines (a Wine that cannot run the program prints none).
+#include <windows.h>
+
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -217,6 +221,51 @@ void TextModeLog(Suite& suite) {
   suite.Report("Log/TextModeWithCrLfInTheBackslashPath", why);
 }
 
+// The configuration path comes from the registry: without MyConfig (in this program's
+// view, the DLL's own) the filter reads no configuration, writes no log and passes every
+// request on, low order; with the value back it works again.
+void RegistryPath(Suite& suite) {
+  const char* label = "Registry/WithoutMyConfigTheFilterIsPassive";
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\Quovara", 0, KEY_READ | KEY_SET_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    suite.Report(label, "no key software\\Quovara");
+    return;
+  }
+  std::string why;
+  char saved[1024] = {};
+  DWORD size = sizeof saved - 1;
+  if (RegQueryValueExA(key, "MyConfig", nullptr, nullptr, reinterpret_cast<BYTE*>(saved), &size) !=
+      ERROR_SUCCESS) {
+    why = "no value MyConfig";
+  }
+  std::remove(suite.LogFile().c_str());
+  const FilterConfig config = suite.Config();
+  FilterVersion version;
+  FilterOutcome outcome;
+  if (why.empty()) {
+    RegDeleteValueA(key, "MyConfig");
+    why = RunOnce(suite, config, Visit("1.0.0.1"), &version, &outcome);
+    if (why.empty()) why = Expect("the flags", Hex(version.flags), Hex(0x24103));
+    if (why.empty()) {
+      why =
+          Expect("the status", FilterStatusName(outcome.status), "SF_STATUS_REQ_NEXT_NOTIFICATION");
+    }
+    if (why.empty() && !outcome.headersSet.empty()) why = "headers were set";
+    if (why.empty() && !ReadBytes(suite.LogFile()).empty()) why = "a log was written";
+    RegSetValueExA(key, "MyConfig", 0, REG_SZ, reinterpret_cast<const BYTE*>(saved),
+                   static_cast<DWORD>(std::strlen(saved) + 1));
+  }
+  if (why.empty()) {
+    why = RunOnce(suite, config, Visit("1.0.0.1"), &version, &outcome);
+    if (why.empty()) {
+      why = Expect("X-Country-Short", HeaderValue(outcome, "X-Country-Short:"), "US");
+    }
+  }
+  RegCloseKey(key);
+  suite.Report(label, why);
+}
+
 }  // namespace
 }  // namespace quovara::testing
 
@@ -230,6 +279,7 @@ int main(int argc, char** argv) {
   quovara::testing::RequestTable(suite);
   quovara::testing::RedirectTable(suite);
   quovara::testing::TextModeLog(suite);
+  quovara::testing::RegistryPath(suite);
   std::printf("%s: %d passed, %d failed\n", suite.name.c_str(), suite.passed, suite.failed);
   if (suite.failed == 0) std::printf("%s: SUITE PASSED\n", suite.name.c_str());
   return suite.failed == 0 ? 0 : 1;
