@@ -20,7 +20,7 @@ ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 job_done "ordinary build and tests"
 
 # The Windows DLLs, cross-built with MinGW-w64, and the filter tests run against each
-# under Wine (about a minute on two cores once the packages are installed).
+# under Wine (under two minutes on two cores once the packages are installed).
 bash scripts/windows.sh
 job_done "Windows DLLs under Wine"
 
