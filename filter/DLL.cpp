@@ -2,15 +2,11 @@
 // the log of the Quovara filter (see DLL.h).
 #include "filter/DLL.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <iterator>
 #include <new>
 #include <string>
@@ -24,13 +20,14 @@
 #include "geodb/GeoDatabase.h"
 #include "geodb/HeaderCheck.h"
 #include "platform/AsciiText.h"
+#include "platform/LogStream.h"
 
 namespace quovara {
 
 namespace {
 
-// Where the configuration file's path is kept.
-constexpr const char* kLogFileName = "/quovara.log";
+// The log file's name in the `Logging` folder.
+constexpr const char* kLogFileName = "quovara.log";
 
 // Buffer sizes, terminators included, for the values read from the host.
 constexpr DWORD kUrlSize = 1024;
@@ -219,15 +216,10 @@ void DLL::OpenLog(bool report) {
     }
     return;
   }
+  config->logging += kPathSeparator;
   config->logging += kLogFileName;
   logPath = config->logging;
-  // Created with an explicit mode, as a daemonised web server runs with umask 0: never
-  // world-writable or world-readable. The group bits stay rw because, under the log
-  // folder's default ACL, they become the mask that the web server account's entry needs.
-  constexpr mode_t kLogFileMode = 0660;  // rw-rw----
-  const int fd = ::open(logPath.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kLogFileMode);
-  logFile = fd < 0 ? nullptr : ::fdopen(fd, "a+");
-  if (fd >= 0 && logFile == nullptr) ::close(fd);
+  logFile = OpenLogStream(logPath);
   logOpen = logFile != nullptr;
   if (!logOpen) {
     ReportStartupProblem(
@@ -301,12 +293,10 @@ BOOL DLL::GetFilterVersion(HTTP_FILTER_VERSION* version) {
 
 void DLL::WriteLog(std::string message) {
   if (!logOpen) return;
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const LocalTime now = LocalTimeNow();
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(stamp, sizeof stamp, "%d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
   // "[%s] %s\n" built whole (the message up to a zero byte, as %s reads it) and handed
   // to the stream in one write: its lock keeps the line whole among threads, and the
   // file's append mode among processes.

@@ -10,7 +10,12 @@
 #include "filter/DLL.h"
 #include "platform/httpfilt.h"
 
+#ifdef _WIN32
+// A DLL exports what its module-definition file (QuovaraFilter.def) names.
+#define QUOVARA_EXPORT
+#else
 #define QUOVARA_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace {
 

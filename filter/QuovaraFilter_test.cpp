@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "filter/testing/FilterSandbox.h"
+#include "filter/testing/RequestCases.h"
 #include "host/FilterHost.h"
 #include "platform/AsciiText.h"
 
@@ -26,6 +27,11 @@ using ::testing::ElementsAreArray;
 using testing::FilterConfig;
 using testing::FilterSandbox;
 using ::testing::IsEmpty;
+using testing::RedirectCase;
+using testing::RedirectCases;
+using testing::RequestCase;
+using testing::RequestCases;
+using testing::Visit;
 
 constexpr const char* kUnavailable =
     "THIS PARAMETER IS UNAVAILABLE FOR SELECTED DATA FILE. PLEASE UPGRADE THE DATA FILE.";
@@ -40,19 +46,6 @@ const std::vector<std::string> kHeaderNames = {
     "X-Country-MCC:",          "X-Country-MNC:",         "X-Country-Mobile-Brand:",
     "X-Country-Elevation:",    "X-Country-Usage-Type:"};
 // clang-format on
-
-// A visitor's request for `script` on `host` from `address`.
-FilterRequest Visit(const std::string& address, const std::string& host = "example.com",
-                    const std::string& script = "/index.asp") {
-  FilterRequest request;
-  request.url = script;
-  request.headers = {{"Host", host}};
-  request.remoteAddr = address;
-  request.serverName = "example.com";
-  request.scriptName = script;
-  request.queryString = "";
-  return request;
-}
 
 std::string HeaderValue(const FilterOutcome& outcome, const std::string& name) {
   for (const auto& [header, value] : outcome.headersSet) {
@@ -165,16 +158,6 @@ TEST_F(FilterTest, ExportsAnswerNeutrallyWhenCalledWrongly) {
 // ---------------------------------------------------------------------------------------
 // The request pipeline.
 
-struct RequestCase {
-  const char* label;
-  std::function<void(FilterConfig&)> configure;
-  std::function<void(FilterRequest&)> request;
-  DWORD status;
-  const char* countryShort;  // X-Country-Short, or nullptr when no header is set
-};
-
-void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.label; }
-
 class FilterRequests : public FilterTest, public ::testing::WithParamInterface<RequestCase> {
  protected:
   // Starts the filter on the case's configuration; the case's request.
@@ -202,110 +185,7 @@ TEST_P(FilterRequests, StatusAndHeaders) {
   EXPECT_FALSE(outcome.response.has_value());
 }
 
-auto WithAddress(std::optional<std::string> address) {
-  return [address](FilterRequest& r) { r.remoteAddr = address; };
-}
-auto WithHost(std::string host) {
-  return [host](FilterRequest& r) { r.headers = {{"Host", host}}; };
-}
-auto WithPage(std::string page) {
-  return [page](FilterRequest& r) {
-    r.scriptName = page;
-    r.url = page;
-  };
-}
-
-const RequestCase kRequestCases[] = {
-    {"Processed", nullptr, nullptr, SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"NotReadyWithoutIPDB", [](FilterConfig& c) { c.ipdb.reset(); }, nullptr,
-     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
-    {"NotReadyWhenTheDatabaseIsMissing", [](FilterConfig& c) { c.ipdb = "/nonexistent/x.bin"; },
-     nullptr, SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
-    {"DomainListEmpty", [](FilterConfig& c) { c.domain.clear(); }, nullptr,
-     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
-    {"DomainRefused", nullptr, WithHost("example.org"), SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
-    {"DomainWithSubdomainPortAndCapitals", nullptr, WithHost("WWW.Example.COM:8080"),
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"DomainEntryInCapitals",
-     [](FilterConfig& c) {
-       c.domain = {{"x", "EXAMPLE.com"}};
-     },
-     nullptr, SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"DomainSubstringOfLongerHost", nullptr, WithHost("notexample.community"),
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"EmptyDomainEntryAdmitsEveryHost",
-     [](FilterConfig& c) {
-       c.domain = {{"", ""}};
-     },
-     WithHost("anything.net"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"HostAbsent", nullptr, [](FilterRequest& r) { r.headers.clear(); },
-     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
-    {"HostLongerThanItsBuffer", nullptr, WithHost(std::string(1100, 'a') + "example.com"),
-     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
-    {"HostFillingItsBuffer", nullptr, WithHost(std::string(1012, 'a') + "example.com"),
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"AddressInvalid", nullptr, WithAddress("1.2.3"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
-     "INVALID IPV4 ADDRESS"},
-    {"AddressIPv6AgainstIPv4File", nullptr, WithAddress("::1"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
-     "INVALID IPV4 ADDRESS"},
-    {"AddressInNoRange", nullptr, WithAddress("8.8.8.8"), SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
-    {"AddressAbsent", nullptr, WithAddress(std::nullopt), SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
-    {"AddressOf80Bytes", nullptr, WithAddress(std::string(80, '1')),
-     SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
-    {"AddressOf79Bytes", nullptr, WithAddress(std::string(79, '1')),
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
-    {"CountryDash", nullptr, WithAddress("2.0.0.9"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "--"},
-    {"CountryQuestionMarks", nullptr, WithAddress("3.0.0.9"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
-     "--"},
-    {"CountryInLowerCase", nullptr, WithAddress("7.1.2.3"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
-     "DE"},
-    {"ExtensionInCapitals", nullptr, WithPage("/shop/index.ASP"),
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"ExtensionEntryInCapitals",
-     [](FilterConfig& c) {
-       c.mimeType = {{"x", ".ASP"}};
-     },
-     nullptr, SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"ExtensionRefused", nullptr, WithPage("/index.php"), SF_STATUS_REQ_HANDLED_NOTIFICATION,
-     nullptr},
-    {"ExtensionEntryWithoutDot",
-     [](FilterConfig& c) {
-       c.mimeType = {{"x", "asp"}};
-     },
-     nullptr, SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
-    {"RootPassesAnEmptyList", [](FilterConfig& c) { c.mimeType.clear(); }, WithPage("/"),
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"DirectoryRefused", nullptr, WithPage("/dir/"), SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
-    {"DottedDirectoryGivesTheRestAsExtension",
-     [](FilterConfig& c) {
-       c.mimeType = {{"x", ".old/page"}};
-     },
-     WithPage("/dir.old/page"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"PageFromTheUrlWithoutScriptName", nullptr,
-     [](FilterRequest& r) {
-       r.scriptName = "";
-       r.url = "//shop/item.asp?id=7";
-     },
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"PageFromTheUrlWhenScriptNameIsAbsent", nullptr,
-     [](FilterRequest& r) {
-       r.scriptName.reset();
-       r.url = "/shop/item.php?x=.asp";
-     },
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
-    {"EmptyUrlAndScriptNameIsTheRoot", [](FilterConfig& c) { c.mimeType.clear(); },
-     [](FilterRequest& r) {
-       r.scriptName = "";
-       r.url = "";
-     },
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-    {"HeadersOnlyForExactlyOne", [](FilterConfig& c) { c.isServerVar = "true"; }, nullptr,
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
-    {"HeadersOff", [](FilterConfig& c) { c.isServerVar = "0"; }, nullptr,
-     SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, FilterRequests, ::testing::ValuesIn(kRequestCases),
+INSTANTIATE_TEST_SUITE_P(Table, FilterRequests, ::testing::ValuesIn(RequestCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------------------
@@ -594,15 +474,6 @@ TEST_F(FilterTest, OutsideValuesOfAnyLengthAndBytesNeverBreakARequest) {
 // ---------------------------------------------------------------------------------------
 // Country redirection.
 
-struct RedirectCase {
-  const char* label;
-  testing::KeyValues rules;
-  std::function<void(FilterRequest&)> request;
-  const char* location;  // the header block's Location value, or nullptr when not sent
-};
-
-void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.label; }
-
 class FilterRedirects : public FilterTest, public ::testing::WithParamInterface<RedirectCase> {};
 
 TEST_P(FilterRedirects, LocationByRule) {
@@ -625,125 +496,7 @@ TEST_P(FilterRedirects, LocationByRule) {
   EXPECT_EQ(FilterStatusName(outcome.status), "SF_STATUS_REQ_FINISHED_KEEP_CONN");
 }
 
-auto From(std::string address, std::string page) {
-  return [address, page](FilterRequest& r) {
-    r.remoteAddr = address;
-    r.scriptName = page;
-    r.url = page;
-  };
-}
-auto WithQuery(std::string url, std::optional<std::string> query) {
-  return [url, query](FilterRequest& r) {
-    r.url = url;
-    r.queryString = query;
-  };
-}
-
-// A list line holds at most 259 characters: key, "=" and value.
-const std::string kLongTarget = "http://t.example/" + std::string(259 - 25 - 17, 'x');
-const std::string kQuery8191(8191, 'q');
-const std::string kLocationWith8191 = "T?" + kQuery8191;
-
-const RedirectCase kRedirectCases[] = {
-    {"ExactPage",
-     {{"us@example.com/index.asp", "http://us.example/"}},
-     nullptr,
-     "http://us.example/"},
-    {"TargetKeepsItsCase",
-     {{"us@example.com/index.asp", "/Welcome/US.asp"}},
-     nullptr,
-     "/Welcome/US.asp"},
-    {"OtherCountry", {{"de@example.com/index.asp", "http://de.example/"}}, nullptr, nullptr},
-    {"OtherDomain", {{"us@example.org/index.asp", "http://us.example/"}}, nullptr, nullptr},
-    {"GbRuleMatchesUkVisitorInAnyCase",
-     {{"GB@Example.com/Index.asp", "http://uk.example/"}},
-     [](FilterRequest& r) {
-       r.remoteAddr = "5.0.0.1";
-       r.scriptName = r.url = "/Index.ASP";
-       r.headers = {{"Host", "EXAMPLE.COM"}};
-     },
-     "http://uk.example/"},
-    {"GbVisitorMatchesNoGbRule",
-     {{"gb@example.com/index.asp", "http://uk.example/"}},
-     From("4.0.0.1", "/index.asp"),
-     nullptr},
-    {"StarMatchesEveryPage",
-     {{"us@example.com/*", "http://all.example/"}},
-     From("1.0.0.1", "/shop/deep/page.asp"),
-     "http://all.example/"},
-    {"StarMatchesTheRoot",
-     {{"us@example.com/*", "http://all.example/"}},
-     From("1.0.0.1", "/"),
-     "http://all.example/"},
-    {"StarBeforeExtension",
-     {{"us@example.com/*.asp", "http://news.example/"}},
-     From("1.0.0.1", "/news.asp"),
-     "http://news.example/"},
-    {"StarBeforeExtensionSkipsTwoDots",
-     {{"us@example.com/*.asp", "http://news.example/"}},
-     From("1.0.0.1", "/a.b.asp"),
-     nullptr},
-    {"TwoStarsTakeThePageBaseTwice",
-     {{"us@example.com/*.*", "http://twice.example/"}},
-     From("1.0.0.1", "/asp.asp"),
-     "http://twice.example/"},
-    {"DirectoryAndStarMatchesNothing",
-     {{"us@example.com/dir/*", "http://dir.example/"}},
-     From("1.0.0.1", "/dir/page.asp"),
-     nullptr},
-    {"FirstMatchWins",
-     {{"us@example.com/*", "http://first.example/"},
-      {"us@example.com/index.asp", "http://second.example/"}},
-     nullptr,
-     "http://first.example/"},
-    {"LaterRuleWhenTheFirstFails",
-     {{"de@example.com/*", "http://de.example/"}, {"us@example.com/*", "http://us.example/"}},
-     nullptr,
-     "http://us.example/"},
-    {"QueryAppended",
-     {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?a=1&b=2", "a=1&b=2"),
-     "http://us.example/?a=1&b=2"},
-    {"QueryAppendedAfterTargetQuery",
-     {{"us@example.com/index.asp", "http://us.example/?x=1"}},
-     WithQuery("/index.asp?a=1", "a=1"),
-     "http://us.example/?x=1?a=1"},
-    {"BareQuestionMark",
-     {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?", ""),
-     "http://us.example/?"},
-    {"QueryUnreadable",
-     {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?a=1", std::nullopt),
-     "http://us.example/?"},
-    {"QueryLongerThanItsBuffer",
-     {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?a", std::string(8192, 'q')),
-     "http://us.example/?"},
-    {"QueryFillingItsBuffer",
-     {{"us@example.com/index.asp", "T"}},
-     WithQuery("/index.asp?a", kQuery8191),
-     kLocationWith8191.c_str()},
-    {"QueryWithLineBreakDropped",
-     {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp?a", "a=1\r\nSet-Cookie: s=1"),
-     "http://us.example/?"},
-    {"NoQueryWithoutQuestionMarkInUrl",
-     {{"us@example.com/index.asp", "http://us.example/"}},
-     WithQuery("/index.asp", "a=1"),
-     "http://us.example/"},
-    {"LongestTargetAFileHolds",
-     {{"us@example.com/index.asp", kLongTarget}},
-     nullptr,
-     kLongTarget.c_str()},
-    {"EmptyTarget", {{"us@example.com/index.asp", ""}}, nullptr, nullptr},
-    {"PageRefusedByExtension",
-     {{"us@example.com/*", "http://all.example/"}},
-     From("1.0.0.1", "/index.php"),
-     nullptr},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, FilterRedirects, ::testing::ValuesIn(kRedirectCases),
+INSTANTIATE_TEST_SUITE_P(Table, FilterRedirects, ::testing::ValuesIn(RedirectCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FilterTest, RedirectsWithoutHeadersWhenHeadersAreOff) {

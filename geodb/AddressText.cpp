@@ -4,7 +4,11 @@
 // with the same result as the rules stated on SplitText's pieces in AddressText.h.
 #include "geodb/AddressText.h"
 
+#ifdef _WIN32
+#include <winsock2.h>  // inet_addr from Winsock
+#else
 #include <arpa/inet.h>
+#endif
 
 #include <array>
 #include <cstddef>

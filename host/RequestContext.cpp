@@ -46,7 +46,11 @@ RequestContext::RequestContext(FilterRequest&& request)
 }
 
 void RequestContext::Attach() {
+#ifdef _WIN32
+  context_.cbSize = sizeof(context_);  // the SDK's name for the field
+#else
   context_.cb = sizeof(context_);
+#endif
   context_.Revision = HTTP_FILTER_REVISION;
   context_.ServerContext = this;
   context_.GetServerVariable = &RequestContext::GetServerVariable;

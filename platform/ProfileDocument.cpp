@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/AsciiText.h"
 
@@ -97,17 +96,19 @@ ProfileDocument::Line ProfileDocument::MakeLine(std::string text, std::string en
   if (trimmed.empty()) return line;
   if (trimmed.front() == ';') {
     line.kind = Kind::kComment;
-  } else if (trimmed.front() == '[') {
+  } else if (trimmed.front() == '[' && trimmed.find(']') != std::string_view::npos) {
     line.kind = Kind::kHeader;
     std::string_view inner = trimmed.substr(1);
-    place(Trim(inner.substr(0, inner.find(']'))), line.namePos, line.nameSize);
+    place(Trim(inner.substr(0, inner.rfind(']'))), line.namePos, line.nameSize);
+    return line;
   } else {
     line.kind = Kind::kEntry;
-    size_t equals = trimmed.find('=');
-    line.hasEquals = equals != std::string_view::npos;
-    place(Trim(trimmed.substr(0, equals)), line.namePos, line.nameSize);
-    if (line.hasEquals) place(Trim(trimmed.substr(equals + 1)), line.valuePos, line.valueSize);
   }
+  // An entry, or a comment, which a key read finds by the same split.
+  size_t equals = trimmed.find('=');
+  line.hasEquals = equals != std::string_view::npos;
+  place(Trim(trimmed.substr(0, equals)), line.namePos, line.nameSize);
+  if (line.hasEquals) place(Trim(trimmed.substr(equals + 1)), line.valuePos, line.valueSize);
   return line;
 }
 
@@ -132,19 +133,44 @@ std::vector<ProfileDocument::Range> ProfileDocument::RangesOf(std::string_view s
   return ranges;
 }
 
+bool ProfileDocument::FirstRange(std::string_view section, Range* range) const {
+  section = Trim(section);
+  bool found = false;
+  if (section.empty()) {
+    *range = {SIZE_MAX, 0, lines_.size()};
+    found = true;
+  }
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (ParseLine(i).kind != Kind::kHeader) continue;
+    if (found) {
+      range->last = i;
+      return true;
+    }
+    if (SameName(ParseLine(i).name, section)) {
+      *range = {i, i + 1, lines_.size()};
+      found = true;
+    }
+  }
+  return found;
+}
+
 size_t ProfileDocument::FindKey(std::string_view section, std::string_view key) const {
   key = Trim(key);
-  for (const Range& range : RangesOf(section)) {
-    for (size_t i = range.first; i < range.last; ++i) {
-      Parsed parsed = ParseLine(i);
-      if (parsed.kind == Kind::kEntry && SameName(parsed.name, key)) return i;
+  Range range;
+  if (!FirstRange(section, &range)) return SIZE_MAX;
+  for (size_t i = range.first; i < range.last; ++i) {
+    Parsed parsed = ParseLine(i);
+    if ((parsed.kind == Kind::kEntry || parsed.kind == Kind::kComment) &&
+        SameName(parsed.name, key)) {
+      return i;
     }
   }
   return SIZE_MAX;
 }
 
 bool ProfileDocument::HasSection(std::string_view section) const {
-  return !RangesOf(section).empty();
+  Range range;
+  return FirstRange(section, &range);
 }
 
 bool ProfileDocument::HasKey(std::string_view section, std::string_view key) const {
@@ -162,30 +188,29 @@ std::vector<std::string> ProfileDocument::GetSection(std::string_view section,
                                                      size_t bufferSize) const {
   std::vector<std::string> entries;
   size_t used = 1;  // the final zero
-  for (const Range& range : RangesOf(section)) {
-    for (size_t i = range.first; i < range.last; ++i) {
-      Parsed parsed = ParseLine(i);
-      if (parsed.kind != Kind::kEntry) continue;
-      std::string entry(parsed.name);
-      if (parsed.hasEquals) {
-        entry += '=';
-        entry += parsed.value;
-      }
-      if (used + entry.size() + 1 > bufferSize) return entries;
-      used += entry.size() + 1;
-      entries.push_back(std::move(entry));
+  Range range;
+  if (!FirstRange(section, &range)) return entries;
+  for (size_t i = range.first; i < range.last; ++i) {
+    Parsed parsed = ParseLine(i);
+    if (parsed.kind != Kind::kEntry) continue;
+    std::string entry(parsed.name);
+    if (parsed.hasEquals) {
+      entry += '=';
+      entry += parsed.value;
     }
+    if (used + entry.size() + 1 > bufferSize) return entries;
+    used += entry.size() + 1;
+    entries.push_back(std::move(entry));
   }
   return entries;
 }
 
 std::vector<std::string> ProfileDocument::GetSectionNames(size_t bufferSize) const {
   std::vector<std::string> names;
-  std::unordered_set<std::string> seen;
   size_t used = 1;
   for (size_t i = 0; i < lines_.size(); ++i) {
     Parsed parsed = ParseLine(i);
-    if (parsed.kind != Kind::kHeader || !seen.insert(LowerCopy(parsed.name)).second) continue;
+    if (parsed.kind != Kind::kHeader || parsed.name.empty()) continue;
     if (used + parsed.name.size() + 1 > bufferSize) break;
     used += parsed.name.size() + 1;
     names.emplace_back(parsed.name);
@@ -238,19 +263,19 @@ int ProfileDocument::WriteString(std::string_view section, std::string_view key,
     return 0;
   }
   std::string line = std::string(key) + "=" + std::string(value);
-  std::vector<Range> ranges = RangesOf(section);
-  if (ranges.empty()) {
+  Range range;
+  if (!FirstRange(section, &range)) {
     AppendSection(section, std::move(line));
     return 0;
   }
-  // After the last entry of the section's last occurrence, or right after its header.
-  const Range& range = ranges.back();
+  // After the last entry of the section's first occurrence, the one that reads see, or
+  // right after its header.
   size_t at = range.first;
   for (size_t i = range.first; i < range.last; ++i) {
     if (ParseLine(i).kind == Kind::kEntry) at = i + 1;
   }
   const std::string end = LineEnd();
-  if (lines_[at - 1].end.empty()) lines_[at - 1].end = end;
+  if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = end;
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), MakeLine(std::move(line), end));
   return 0;
 }
@@ -266,19 +291,18 @@ int ProfileDocument::WriteStrings(std::string_view section, const Entries& entri
     WriteString(section, entries[0].first, entries[0].second);
     next = 1;
   }
-  // The first line of each key in the section, and where new lines go: after the last
-  // entry of the section's last occurrence. Every entry line lies before that point, so
-  // inserting there moves none of them.
+  // The first line of each key in the section's first occurrence, and where new lines
+  // go: after its last entry. Every entry line lies before that point, so inserting there
+  // moves none of them.
   std::unordered_map<std::string, size_t> firstLine;
-  std::vector<Range> ranges = RangesOf(section);
-  size_t at = ranges.back().first;
-  for (const Range& range : ranges) {
-    for (size_t i = range.first; i < range.last; ++i) {
-      Parsed parsed = ParseLine(i);
-      if (parsed.kind != Kind::kEntry) continue;
-      firstLine.try_emplace(LowerCopy(parsed.name), i);
-      if (&range == &ranges.back()) at = i + 1;
-    }
+  Range range;
+  FirstRange(section, &range);
+  size_t at = range.first;
+  for (size_t i = range.first; i < range.last; ++i) {
+    Parsed parsed = ParseLine(i);
+    if (parsed.kind != Kind::kEntry) continue;
+    firstLine.try_emplace(LowerCopy(parsed.name), i);
+    at = i + 1;
   }
   const std::string end = LineEnd();
   for (; next < entries.size(); ++next) {
@@ -289,7 +313,7 @@ int ProfileDocument::WriteStrings(std::string_view section, const Entries& entri
       lines_[found->second] = MakeLine(std::move(text), lines_[found->second].end);
       continue;
     }
-    if (lines_[at - 1].end.empty()) lines_[at - 1].end = end;
+    if (at > 0 && lines_[at - 1].end.empty()) lines_[at - 1].end = end;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
                   MakeLine(std::string(key) + "=" + std::string(value), end));
     ++at;

@@ -8,22 +8,27 @@
 //    readable part of its line (the rest of that line is ignored, as a C string would).
 //  - Blanks (space, tab, vertical tab, form feed) around section names, keys and values
 //    are not part of them. Names compare without case (ASCII letters).
-//  - A line whose first non-blank character is "[" starts a section; its name runs to
-//    the first "]" (or to the line end when there is none). Lines before the first
-//    section belong to no section and are never read, but are kept by every write.
-//  - A line whose first non-blank character is ";" is a comment; blank lines and
-//    comments are skipped by every read.
+//  - A line whose first non-blank character is "[" and that holds a "]" starts a
+//    section; its name runs to the last "]" (text after it is ignored). A "[" line
+//    without "]" is an entry. The lines before the first section are a section of the
+//    empty name; a "[]" section is never read (that one comes first).
+//  - A line whose first non-blank character is ";" is a comment: section reads skip it,
+//    but a key read finds it as an entry (the key ";k" of the line ";k=v"). Blank lines
+//    are skipped by every read.
 //  - Any other line is an entry: the key is the text before the first "=", the value the
 //    text after it; a line without "=" is a key with an empty value.
-//  - Sections of one name that appear several times read as one section: their lines in
-//    file order. A key read finds the first line with that key.
+//  - Of a section that appears several times, reads and writes see only its first
+//    occurrence; the section names list each occurrence, in file order, but none of
+//    the empty name. A key read finds the first line with that key.
+//  These are the answers of the Windows profile functions (platform/testing/ProfileCases
+//  holds the table that both are held to).
 //
 // How a text is written: every other byte of the text is kept. Writing a key replaces
 // the first line with that key (keeping the key as spelt there) or appends "key=value"
-// after the last entry of the section; a missing section is created at the end of the
-// text, after a blank line. New lines end like the first line of the text as parsed
-// (CR LF when it had no line end).
-// Names and values that would not read back as written are refused with EINVAL.
+// after the last entry of the section's first occurrence; a missing section is created at the end
+// of the text, after a blank line. New lines end like the first line of the text as parsed (CR LF
+// when it had no line end). Names and values that would not read back as written are refused with
+// EINVAL.
 //
 // A plain value type: no locking; one thread at a time per object.
 #pragma once
@@ -60,13 +65,14 @@ class ProfileDocument {
   // True when the section has a line with this key.
   bool HasKey(std::string_view section, std::string_view key) const;
 
-  // GetPrivateProfileSection: the section's entries in file order, each "key=value"
+  // GetPrivateProfileSection: the entries of the section's first occurrence, each "key=value"
   // (or the bare key of a line without "="), blanks trimmed. Only whole lines that fit
   // a buffer of bufferSize bytes (a zero after each line and one more at the end).
   std::vector<std::string> GetSection(std::string_view section, size_t bufferSize) const;
 
-  // GetPrivateProfileSectionNames: each section name once, in file order, as many whole
-  // names as fit a buffer of bufferSize bytes (a zero after each, one more at the end).
+  // GetPrivateProfileSectionNames: the name of each section header in file order, repeats
+  // included, empty names left out, as many whole names as fit a buffer of bufferSize
+  // bytes (a zero after each, one more at the end).
   std::vector<std::string> GetSectionNames(size_t bufferSize) const;
 
   // WritePrivateProfileString(section, key, value): 0, or kInvalidText when the section
@@ -122,6 +128,9 @@ class ProfileDocument {
 
   static Line MakeLine(std::string text, std::string end);
   Parsed ParseLine(size_t index) const;
+  // The lines of the section's first occurrence (header SIZE_MAX for the lines before
+  // the first section, the section of the empty name); false when there is none.
+  bool FirstRange(std::string_view section, Range* range) const;
   // The index of the first line with `key` in the section, or SIZE_MAX.
   size_t FindKey(std::string_view section, std::string_view key) const;
   std::vector<Range> RangesOf(std::string_view section) const;

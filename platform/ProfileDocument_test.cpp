@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/testing/ProfileCases.h"
+
 namespace quovara {
 namespace {
 
@@ -50,18 +52,36 @@ const ReadCase kReadCases[] = {
     {"BlankLinesAndComments", "\n[A]\n\n; k=no\n  ;x\nk=yes\n", "A", "k", "yes"},
     {"CommentedKeyIsNoKey", "[A]\n;k=v\n", "A", "k", "dflt"},
     {"FirstDuplicateKeyWins", "[A]\nk=1\nK=2\n", "A", "k", "1"},
-    {"DuplicateSectionsReadAsOne", "[A]\nx=1\n[B]\nk=b\n[a]\nk=2\n", "A", "k", "2"},
+    {"DuplicateSectionReadsOnlyItsFirstOccurrence", "[A]\nx=1\n[B]\nk=b\n[a]\nk=2\n", "A", "k",
+     "dflt"},
     {"KeysBeforeAnySectionAreNotRead", "k=v\n[A]\n", "A", "k", "dflt"},
     {"ByteOrderMarkSkipped", "\xEF\xBB\xBF[A]\nk=v\n", "A", "k", "v"},
     {"NulEndsItsLine", std::string("[A]\nk=v\0junk\nj=w\n", 17), "A", "k", "v"},
     {"NulDoesNotJoinLines", std::string("[A]\nk=v\0\nj=w\n", 13), "A", "j", "w"},
-    {"HeaderWithoutBracket", "[A\nk=v\n", "A", "k", "v"},
+    {"HeaderWithoutBracketIsAnEntry", "[A\nk=v\n", "A", "k", "dflt"},
     {"TextAfterBracketIgnored", "[A] trailing\nk=v\n", "A", "k", "v"},
     {"BinaryJunk", "\x01\x02\xff\xfe=\x80\n[A]\n\x7f\x1b\nk=v\n", "A", "k", "v"},
 };
 // clang-format on
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, ::testing::ValuesIn(kReadCases),
                          [](const auto& info) { return info.param.name; });
+
+// The agreement table: every read gives what the Windows profile functions give on the
+// same text (platform/windows/ProfileAgreement holds them to the same answers under Wine).
+class ProfileAgreement : public ::testing::TestWithParam<testing::ProfileCase> {};
+
+TEST_P(ProfileAgreement, EngineGivesWhatWindowsGives) {
+  const testing::ProfileCase& c = GetParam();
+  const ProfileDocument document(c.text);
+  for (const testing::ProfileQuery& read : c.reads) {
+    SCOPED_TRACE(testing::ReadName(read));
+    EXPECT_EQ(testing::Escaped(testing::EngineAnswer(read, document)),
+              testing::Escaped(read.expected));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProfileAgreement, ::testing::ValuesIn(testing::ProfileCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ProfileReadLimits, ValueAndDefaultAreCutToTheBuffer) {
   ProfileDocument document("[A]\nk=" + std::string(300, 'x') + "\n");
@@ -86,8 +106,8 @@ TEST(ProfileSection, LinesComeBackInFileOrderTrimmed) {
   ProfileDocument document(
       "[Domain]\r\n b.com = b.com \r\n\r\n;note\r\nbare line\r\n=v\r\n"
       "[Other]\r\nx=1\r\n[domain]\r\na.com=a.com\r\n");
-  EXPECT_EQ(document.GetSection("DOMAIN", 204800),
-            (Lines{"b.com=b.com", "bare line", "=v", "a.com=a.com"}));
+  // The section's first occurrence only: the second [domain] is never read.
+  EXPECT_EQ(document.GetSection("DOMAIN", 204800), (Lines{"b.com=b.com", "bare line", "=v"}));
   EXPECT_EQ(document.GetSection("Missing", 204800), Lines{});
   EXPECT_EQ(ProfileDocument("[E]\n\n").GetSection("E", 204800), Lines{});
 }
@@ -100,10 +120,10 @@ TEST(ProfileSection, OnlyWholeLinesThatFitTheBuffer) {
   EXPECT_EQ(document.GetSection("A", 1), Lines{});
 }
 
-TEST(ProfileSectionNames, EachNameOnceInFileOrderWithinTheBuffer) {
-  ProfileDocument document("x=1\n[B]\n[ a ]\n[b]\n[C]\n");
-  EXPECT_EQ(document.GetSectionNames(2048), (Lines{"B", "a", "C"}));
-  // "B\0a\0" plus the final zero is 5 bytes; "C" needs two more.
+TEST(ProfileSectionNames, EveryHeaderInFileOrderWithinTheBuffer) {
+  ProfileDocument document("x=1\n[B]\n[ a ]\n[b]\n[]\n[C]\n");
+  EXPECT_EQ(document.GetSectionNames(2048), (Lines{"B", "a", "b", "C"}));
+  // "B\0a\0" plus the final zero is 5 bytes; "b" needs two more.
   EXPECT_EQ(document.GetSectionNames(6), (Lines{"B", "a"}));
   EXPECT_TRUE(document.HasSection("A"));
   EXPECT_FALSE(document.HasSection("D"));
@@ -141,8 +161,8 @@ const WriteCase kWriteCases[] = {
      "[A]\nk=1\n\n[B]\nj=2\n"},
     {"NewSectionAfterFileWithoutEnd", "[A]\r\nk=1", "B", "j", "2",
      "[A]\r\nk=1\r\n\r\n[B]\r\nj=2\r\n"},
-    {"AppendGoesToTheLastDuplicateSection", "[A]\nx=1\n[B]\n[A]\ny=2\n[C]\n", "A", "z", "3",
-     "[A]\nx=1\n[B]\n[A]\ny=2\nz=3\n[C]\n"},
+    {"AppendGoesToTheFirstDuplicateSection", "[A]\nx=1\n[B]\n[A]\ny=2\n[C]\n", "A", "z", "3",
+     "[A]\nx=1\nz=3\n[B]\n[A]\ny=2\n[C]\n"},
     {"BomAndJunkKept", "\xEF\xBB\xBFjunk\x01\n[A]\nk=1\n", "A", "k", "2",
      "\xEF\xBB\xBFjunk\x01\n[A]\nk=2\n"},
     {"BareKeyLineGetsAValue", "[A]\nflag\n", "A", "flag", "1", "[A]\nflag=1\n"},

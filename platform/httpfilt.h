@@ -12,8 +12,14 @@
 
 #ifdef _WIN32
 
-#include <httpfilt.h>
+/* MinGW-w64's SDK header; it declares the exports but not their pointer types. */
 #include <windows.h>
+/* windows.h first: httpfilt.h uses its types. */
+#include <httpfilt.h>
+
+typedef BOOL(WINAPI* PFN_GETFILTERVERSION)(HTTP_FILTER_VERSION* pVer);
+typedef DWORD(WINAPI* PFN_HTTPFILTERPROC)(HTTP_FILTER_CONTEXT* pfc, DWORD NotificationType,
+                                          VOID* pvNotification);
 
 #else /* POSIX */
 

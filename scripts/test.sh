@@ -19,6 +19,11 @@ cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
 job_done "ordinary build and tests"
 
+# The Windows DLLs, cross-built with MinGW-w64, and the filter tests run against each
+# under Wine (under two minutes on two cores once the packages are installed).
+bash scripts/windows.sh
+job_done "Windows DLLs under Wine"
+
 # ThreadSanitizer job: the filter under 16 threads at once, and concurrent lookups on one
 # database; it builds only what these tests need.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_SANITIZE=thread \

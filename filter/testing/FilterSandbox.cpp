@@ -13,15 +13,6 @@ namespace quovara::testing {
 
 namespace {
 
-void AppendValue(std::string& ini, const char* key, const std::optional<std::string>& value) {
-  if (value) ini += std::string(key) + "=" + *value + "\n";
-}
-
-void AppendList(std::string& ini, const char* section, const KeyValues& entries) {
-  ini += std::string("[") + section + "]\n";
-  for (const auto& [key, value] : entries) ini += key + "=" + value + "\n";
-}
-
 GeoRangeValues Full(std::string_view code, std::string_view name) {
   GeoRangeValues v;
   v.countryShort = code;
@@ -74,23 +65,6 @@ std::vector<SampleRange> BuildSampleRanges() {
 }
 
 }  // namespace
-
-std::string FilterConfig::ToIni() const {
-  std::string ini = "[BaseConfig]\n";
-  AppendValue(ini, "IPDB", ipdb);
-  AppendValue(ini, "isServerVar", isServerVar);
-  AppendValue(ini, "Priority", priority);
-  AppendValue(ini, "Redirection", redirection);
-  AppendValue(ini, "Logging", logging);
-  ini += "[ExtendInfo]\n";
-  AppendValue(ini, "LogInfo", logInfo);
-  AppendList(ini, "Country", country);
-  AppendList(ini, "MIMEType", mimeType);
-  AppendList(ini, "Domain", domain);
-  AppendList(ini, "countryCode", {{"United States", "US"}, {"United Kingdom", "GB"}});
-  AppendList(ini, "SearchRobot", {});
-  return ini;
-}
 
 const std::vector<SampleRange>& SampleRanges() {
   static const std::vector<SampleRange> ranges = BuildSampleRanges();

@@ -15,27 +15,10 @@
 #include <utility>
 #include <vector>
 
+#include "filter/testing/FilterConfig.h"
 #include "geodb/GeoDatabaseWriter.h"
 
 namespace quovara::testing {
-
-using KeyValues = std::vector<std::pair<std::string, std::string>>;
-
-// The configuration file the filter reads; an unset value leaves its key out.
-struct FilterConfig {
-  std::optional<std::string> ipdb;
-  std::optional<std::string> isServerVar = "1";
-  std::optional<std::string> priority = "Low";
-  std::optional<std::string> redirection = "0";
-  std::optional<std::string> logging;
-  std::optional<std::string> logInfo;
-  KeyValues country;
-  KeyValues mimeType = {{"ASP page", ".asp"}};
-  KeyValues domain = {{"example.com", "example.com"}};
-
-  // The file's text.
-  std::string ToIni() const;
-};
 
 // One range of a database fixture: first..last inclusive, with its values.
 struct SampleRange {

@@ -1,0 +1,51 @@
+// Registry on Windows: RegOpenKeyExA and RegQueryValueExA on HKEY_LOCAL_MACHINE, in the
+// registry view of the running program's own bitness (a 32-bit filter in a 32-bit web
+// server process reads the 32-bit view). Only the reads; the installation writes.
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/Registry.h"
+
+namespace quovara {
+
+bool Registry::OpenKey(const std::string& keyPath) {
+  open_ = false;
+  storePath_.clear();
+  section_ = keyPath;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(key);
+  open_ = true;
+  return true;
+}
+
+bool Registry::QueryText(const std::string& name, std::string& text) const {
+  text.clear();
+  if (!open_) return false;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, section_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return false;
+  }
+  // A zeroed buffer of kTextBufferSize bytes: at most kTextBufferSize - 1 characters.
+  char buffer[kTextBufferSize] = {};
+  DWORD type = 0;
+  DWORD size = sizeof buffer;
+  const LONG result =
+      RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(key);
+  if (result != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return false;
+  text.assign(buffer, strnlen(buffer, sizeof buffer - 1));
+  return true;
+}
+
+std::string Registry::ReadText(const std::string& keyPath, const std::string& name) {
+  Registry key;
+  std::string text;
+  if (key.OpenKey(keyPath)) key.QueryText(name, text);
+  return text;
+}
+
+}  // namespace quovara
