@@ -1,0 +1,64 @@
+// NamedMutex: the stand-in for a Windows named mutex (CreateMutexA with initial ownership,
+// WaitForSingleObject, ReleaseMutex, CloseHandle), as the control panel's relaunch uses
+// one to keep two relaunches apart.
+//
+// The mutex is a lock file named after it in the machine's lock folder, ROOT/run/lock
+// (world-writable and sticky; created so when missing), held with flock. Ownership
+// belongs to the open file description, so the lock is held until the object releases
+// it or the process ends, and a program this process starts does not inherit it (the
+// file is opened close-on-exec). The file is opened without following a link and only
+// when it is a regular file, so another user's link or pipe in the shared folder cannot
+// redirect or block it.
+//
+// An object belongs to one thread; any number of objects may exist, each its own handle.
+#pragma once
+
+#include <string>
+
+namespace quovara {
+
+class NamedMutex {
+ public:
+  // What Create found.
+  enum class Created {
+    kOwned,          // a new mutex, now owned by this object
+    kAlreadyExists,  // another handle owns it; this object has it open, not owned
+    kFailed,         // it could not be opened (error() says why)
+  };
+
+  NamedMutex() = default;
+  // Releases and closes the handle.
+  ~NamedMutex();
+  NamedMutex(const NamedMutex&) = delete;
+  NamedMutex& operator=(const NamedMutex&) = delete;
+
+  // Opens the mutex `name` (creating its file) and takes it if no one holds it.
+  Created Create(const std::string& name);
+
+  // Waits without a time limit until this object owns the open mutex; false when none
+  // is open or the wait fails.
+  bool Wait();
+
+  // Gives up ownership; the handle stays open.
+  void Release();
+
+  // Releases and closes the handle.
+  void Close();
+
+  // True while this object owns the mutex.
+  bool Owned() const { return owned_; }
+
+  // The system error code of the last failed call, else 0.
+  int error() const { return error_; }
+
+  // The lock folder, and the lock file of the mutex `name` in it.
+  static std::string Folder();
+  static std::string LockFile(const std::string& name);
+
+ private:
+  int fd_ = -1;
+  bool owned_ = false;
+  int error_ = 0;
+};
+
+}  // namespace quovara
