@@ -1,8 +1,10 @@
-// DialogAbout: the "About" dialog.
-// (Placeholder: its controls and handlers come next.)
+// DialogAbout: the "About" box of the main window: the product's icon, name and version,
+// and a "Close" button (id 1).
 //
-// Created on the stack by its page's handler; GUI thread only.
+// Created on the stack by PageMain's About handler; GUI thread only.
 #pragma once
+
+#include <QString>
 
 #include "panel/PanelDialog.h"
 
@@ -13,6 +15,10 @@ class DialogAbout : public PanelDialog {
 
  public:
   explicit DialogAbout(QWidget* parent = nullptr);
+
+  // The product's name (string 101) and the version line ("QuovaraPanel 0.1").
+  static QString ProductName();
+  static QString VersionLine();
 };
 
 }  // namespace quovara

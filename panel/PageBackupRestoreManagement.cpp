@@ -1,10 +1,113 @@
 #include "panel/PageBackupRestoreManagement.h"
 
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cerrno>
+
+#include "config/QuovaraKey.h"
+#include "panel/FileFailure.h"
+#include "platform/WholeFile.h"
+
 namespace quovara {
+namespace {
+
+constexpr const char* kRestoreFailed = "Restore failed";
+constexpr const char* kBackupFailed = "Backup failed";
+
+PanelPrompts::FileChoice Choice(bool save) {
+  PanelPrompts::FileChoice choice;
+  choice.save = save;
+  choice.filter = PageBackupRestoreManagement::kFileFilter;
+  choice.defaultSuffix = PageBackupRestoreManagement::kDefaultSuffix;
+  return choice;
+}
+
+}  // namespace
 
 PageBackupRestoreManagement::PageBackupRestoreManagement(PanelContext& context, QWidget* parent)
-    : PanelPage(parent), context_(context) {}
+    : PanelPage(parent), context_(context), relaunch_(context.system) {
+  auto* group = new QGroupBox(QStringLiteral("Backup/Restore configuration"), this);
+  auto* text = new QLabel(
+      QStringLiteral("You can restore your previous configuration from your existed INI file. "
+                     "To backup your current configuration, you can export your current INI "
+                     "file and save it at another place."),
+      group);
+  text->setWordWrap(true);
+  auto* restore = new QPushButton(QStringLiteral("&Restore configuration file"), group);
+  restore->setObjectName(ControlName(115));
+  auto* backup = new QPushButton(QStringLiteral("&Backup configuration file"), group);
+  backup->setObjectName(ControlName(116));
+  connect(restore, &QPushButton::clicked, this, &PageBackupRestoreManagement::OnClickedRestore);
+  connect(backup, &QPushButton::clicked, this, &PageBackupRestoreManagement::OnClickedBackup);
 
-void PageBackupRestoreManagement::Initialise() {}
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(restore);
+  buttons->addSpacing(24);
+  buttons->addWidget(backup);
+  buttons->addStretch(1);
+  auto* inside = new QVBoxLayout(group);
+  inside->addWidget(text);
+  inside->addSpacing(8);
+  inside->addLayout(buttons);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(group);
+  layout->addStretch(1);
+}
+
+void PageBackupRestoreManagement::OnClickedRestore() {
+  const std::string configPath = QuovaraKey::ConfigPath();
+  std::string source;
+  if (!context_.prompts.ChooseFile(Choice(false), source)) return;
+  std::unique_ptr<IniConfig> restored = LoadFrom(source, kRestoreFailed);
+  if (!restored || !ExportTo(*restored, configPath, kRestoreFailed)) return;
+  const MessageSink::Answer answer = context_.prompts.Show(
+      "Settings file has been loaded successfully.\nDo you to restart your application and IIS "
+      "now?",
+      "Restart Application", MessageSink::Buttons::kYesNo);
+  if (answer != MessageSink::Answer::kYes) return;
+  context_.system.RestartWebServer();
+  relaunch_.Run();
+  context_.system.EndProcess(0);
+}
+
+void PageBackupRestoreManagement::OnClickedBackup() {
+  const std::string configPath = QuovaraKey::ConfigPath();
+  std::string target;
+  if (!context_.prompts.ChooseFile(Choice(true), target)) return;
+  std::unique_ptr<IniConfig> saved = LoadFrom(configPath, kBackupFailed);
+  if (!saved || !ExportTo(*saved, target, kBackupFailed)) return;
+  context_.prompts.Show("Settings file exported successfully!", "Quovara ISAPI Filter");
+}
+
+std::unique_ptr<IniConfig> PageBackupRestoreManagement::LoadFrom(const std::string& source,
+                                                                 const char* caption) {
+  // IniConfig reads a missing or unreadable file as an empty configuration without a
+  // word: the file is read once first, to tell the two apart.
+  std::string text;
+  const int error = source.empty() ? ENOENT : ReadWholeFile(source, text);
+  if (error != 0) {
+    Report(FileFailure::Text("Failed to read the configuration file:", source, error), caption);
+    return nullptr;
+  }
+  return std::make_unique<IniConfig>(source);
+}
+
+bool PageBackupRestoreManagement::ExportTo(IniConfig& config, const std::string& target,
+                                           const char* caption) {
+  // Export does nothing, successfully, for an empty target: that is a failure here.
+  const int error = target.empty() ? ENOENT : config.Export(target);
+  if (error == 0) return true;
+  Report(FileFailure::Text("Failed to write the configuration file:", target, error), caption);
+  return false;
+}
+
+void PageBackupRestoreManagement::Report(const std::string& text, const char* caption) {
+  context_.prompts.Show(text, caption, MessageSink::Buttons::kOk, MessageSink::Icon::kWarning);
+}
 
 }  // namespace quovara

@@ -1,0 +1,205 @@
+#include "panel/PageMain.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+#include "panel/DialogAbout.h"
+#include "panel/FileFailure.h"
+#include "panel/PageAdvancedConfiguration.h"
+#include "panel/PageBackupRestoreManagement.h"
+#include "panel/PageBasicConfiguration.h"
+#include "panel/PageDomainFilter.h"
+#include "panel/PageRedirection.h"
+
+namespace quovara {
+namespace {
+
+// The banner's size, 310 x 45 dialog units at the dialog's font.
+constexpr QSize kBannerSize(542, 80);
+
+// A globe: a blue disc with its meridians and parallels, for the icon and the banner.
+void DrawGlobe(QPainter& painter, const QRectF& box) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  QRadialGradient sea(box.center() - QPointF(box.width() / 5, box.height() / 5), box.width() * 0.7);
+  sea.setColorAt(0, QColor(120, 190, 255));
+  sea.setColorAt(1, QColor(20, 70, 160));
+  painter.setBrush(sea);
+  const qreal line = std::max<qreal>(1.0, box.width() / 24);
+  painter.setPen(QPen(QColor(10, 40, 100), line));
+  painter.drawEllipse(box);
+  painter.setPen(QPen(QColor(230, 240, 255, 190), line * 0.8));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(box.adjusted(box.width() * 0.3, 0, -box.width() * 0.3, 0));
+  painter.drawLine(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom()));
+  painter.drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));
+  const qreal dy = box.height() * 0.25;
+  const qreal dx = box.width() * 0.067;
+  painter.drawLine(QPointF(box.left() + dx, box.center().y() - dy),
+                   QPointF(box.right() - dx, box.center().y() - dy));
+  painter.drawLine(QPointF(box.left() + dx, box.center().y() + dy),
+                   QPointF(box.right() - dx, box.center().y() + dy));
+  painter.restore();
+}
+
+}  // namespace
+
+PageMain::PageMain(PanelContext& context, QWidget* parent)
+    : PageMain(context,
+               {new PageBasicConfiguration(context), new PageAdvancedConfiguration(context),
+                new PageDomainFilter(context), new PageRedirection(context),
+                new PageBackupRestoreManagement(context)},
+               parent) {}
+
+PageMain::PageMain(PanelContext& context, std::vector<PanelPage*> pages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      context_(context),
+      pages_(std::move(pages)) {
+  setWindowTitle(QString::fromUtf8(kCaption));
+  setWindowIcon(WindowIcon());
+
+  // The banner spans the window; its picture is drawn at its size when the window shows.
+  banner_ = new QLabel(this);
+  banner_->setObjectName(ControlName(1055));
+  banner_->setFrameShape(QFrame::Box);
+  banner_->setMinimumSize(kBannerSize);
+  banner_->setFixedHeight(kBannerSize.height());
+  banner_->setPixmap(Banner(banner_->contentsRect().size()));
+
+  tabs_ = new QTabWidget(this);
+  // Every tab's caption whole, as a property sheet shows them: the window widens instead.
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setElideMode(Qt::ElideNone);
+  for (PanelPage* page : pages_) tabs_->addTab(page, page->Caption());
+  initialised_.assign(pages_.size(), false);
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    if (isVisible()) ShowPage(index);
+  });
+
+  auto* about = new QPushButton(QStringLiteral("About"), this);
+  about->setObjectName(ControlName(1019));
+  about->setDefault(true);
+  auto* save = new QPushButton(QStringLiteral("&Save"), this);
+  save->setObjectName(ControlName(1023));
+  auto* exit = new QPushButton(QStringLiteral("&Exit"), this);
+  exit->setObjectName(ControlName(1025));
+  for (QPushButton* button : {about, save, exit}) button->setMinimumWidth(96);
+  connect(about, &QPushButton::clicked, this, &PageMain::OnClickedAbout);
+  connect(save, &QPushButton::clicked, this, &PageMain::OnClickedSave);
+  connect(exit, &QPushButton::clicked, this, &PageMain::OnClickedExit);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(about);
+  buttons->addStretch(1);
+  buttons->addWidget(save);
+  buttons->addWidget(exit);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(banner_);
+  layout->addWidget(tabs_, 1);
+  layout->addLayout(buttons);
+  // Not resizable: the window keeps the size its contents ask for.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void PageMain::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (banner_->pixmap().size() != banner_->contentsRect().size()) {
+    banner_->setPixmap(Banner(banner_->contentsRect().size()));
+  }
+  ShowPage(tabs_->currentIndex());
+}
+
+void PageMain::ShowPage(int index) {
+  if (index < 0 || static_cast<size_t>(index) >= pages_.size() || initialised_[index]) return;
+  initialised_[index] = true;
+  pages_[index]->Initialise();
+}
+
+void PageMain::OnClickedAbout() {
+  DialogAbout about(this);
+  context_.prompts.RunDialog(about);
+}
+
+void PageMain::OnClickedSave() {
+  IniConfig& config = context_.config;
+  config.modified = false;
+  if (const int error = config.Save()) {
+    // Nothing was written: the changes are still unsaved, and a restart would not show
+    // them.
+    config.modified = true;
+    context_.prompts.Show(
+        FileFailure::Text("Failed to save the configuration file.", config.iniPath, error),
+        "Save failed", MessageSink::Buttons::kOk, MessageSink::Icon::kWarning);
+    return;
+  }
+  const MessageSink::Answer answer = context_.prompts.Show(
+      "IIS requires restart to make the new configurations take effect.\nDo you want to "
+      "restart your IIS now?",
+      "Restart IIS", MessageSink::Buttons::kYesNo);
+  if (answer == MessageSink::Answer::kYes) context_.system.RestartWebServer();
+}
+
+void PageMain::OnClickedExit() {
+  if (context_.config.modified) {
+    const MessageSink::Answer answer = context_.prompts.Show(
+        "You have made changes to the configuration.\nAre you sure you want to exit without "
+        "saving?",
+        "Exit without save?", MessageSink::Buttons::kYesNo);
+    if (answer != MessageSink::Answer::kYes) return;
+  }
+  context_.system.EndProcess(0);
+}
+
+QIcon PageMain::WindowIcon() {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    DrawGlobe(painter, QRectF(0.5, 0.5, size - 1.0, size - 1.0));
+    painter.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+QPixmap PageMain::Banner(const QSize& size) {
+  QPixmap pixmap(size);
+  QPainter painter(&pixmap);
+  QLinearGradient sky(0, 0, size.width(), 0);
+  sky.setColorAt(0, QColor(16, 52, 120));
+  sky.setColorAt(1, QColor(90, 160, 230));
+  painter.fillRect(pixmap.rect(), sky);
+  const qreal globe = size.height() * 0.8;
+  const qreal margin = (size.height() - globe) / 2;
+  DrawGlobe(painter, QRectF(margin, margin, globe, globe));
+  painter.setPen(Qt::white);
+  QFont title = painter.font();
+  title.setPixelSize(std::max(10, size.height() * 2 / 5));
+  title.setBold(true);
+  painter.setFont(title);
+  const QRectF text(globe + 2 * margin + 8, 0, size.width() - globe - 3 * margin - 8,
+                    size.height() * 0.6);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("Quovara ISAPI Filter"));
+  QFont subtitle = title;
+  subtitle.setBold(false);
+  subtitle.setPixelSize(std::max(8, size.height() / 5));
+  painter.setFont(subtitle);
+  painter.drawText(QRectF(text.left(), size.height() * 0.62, text.width(), size.height() * 0.3),
+                   Qt::AlignLeft | Qt::AlignTop, QStringLiteral("Control Panel"));
+  return pixmap;
+}
+
+}  // namespace quovara

@@ -1,0 +1,69 @@
+// PageMain: the control panel's main window, a fixed-size dialog with a banner, the tab
+// widget of the five pages (each page's Initialise runs once, when its tab is first
+// shown) and the buttons About (1019, the default), Save (1023) and Exit (1025).
+//
+// Save writes the run's configuration (clearing `modified` first, setting it again when
+// the write fails, which it reports) and offers the web server restart; Exit asks first
+// when there are unsaved changes and ends the process through SystemActions; closing
+// from the title bar ends the dialog without a question. (Windows adds an About item to
+// the window's system menu; the window systems Qt runs on here have no such menu.)
+//
+// Created by MainApplication (or a test) around a PanelContext that outlives it; owns its
+// pages. GUI thread only.
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+#include <vector>
+
+#include "panel/PanelContext.h"
+#include "panel/PanelPage.h"
+
+class QLabel;
+class QShowEvent;
+class QTabWidget;
+
+namespace quovara {
+
+class PageMain : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kCaption = "Quovara ISAPI Filter - Control Panel";
+
+  explicit PageMain(PanelContext& context, QWidget* parent = nullptr);
+  // The window with other pages in the tabs (tests); it takes ownership of them.
+  PageMain(PanelContext& context, std::vector<PanelPage*> pages, QWidget* parent = nullptr);
+
+  // Button 1019: the About box.
+  void OnClickedAbout();
+  // Button 1023: saves the configuration and offers the web server restart.
+  void OnClickedSave();
+  // Button 1025: ends the control panel, asking first when there are unsaved changes.
+  void OnClickedExit();
+
+  // The tab widget, and its pages in tab order.
+  QTabWidget* tabs() const { return tabs_; }
+  const std::vector<PanelPage*>& pages() const { return pages_; }
+
+  // The window icon (drawn: a globe), and the banner picture of the given size.
+  static QIcon WindowIcon();
+  static QPixmap Banner(const QSize& size);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  // Runs the page's Initialise the first time its tab is shown.
+  void ShowPage(int index);
+
+  PanelContext& context_;
+  QLabel* banner_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  std::vector<PanelPage*> pages_;
+  std::vector<bool> initialised_;
+};
+
+}  // namespace quovara

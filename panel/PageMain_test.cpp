@@ -1,0 +1,325 @@
+// The main window: its caption, controls and tabs, the pages' initialisation, About,
+// Save (and the restart it offers, and how a failed save is reported), Exit and the
+// title-bar close.
+#include "panel/PageMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+#include "config/QuovaraKey.h"
+#include "panel/DialogAbout.h"
+#include "panel/PanelStartup.h"
+#include "panel/testing/RecordingSystem.h"
+#include "panel/testing/ScriptedPrompts.h"
+#include "platform/Registry.h"
+#include "platform/testing/TempFolder.h"
+
+namespace quovara {
+namespace {
+
+using Answer = MessageSink::Answer;
+using testing::ReadFile;
+using testing::RecordingSystem;
+using testing::ScriptedPrompts;
+using testing::TempFolder;
+
+constexpr const char* kRestartQuestion =
+    "IIS requires restart to make the new configurations take effect.\nDo you want to restart "
+    "your IIS now?";
+constexpr const char* kExitQuestion =
+    "You have made changes to the configuration.\nAre you sure you want to exit without saving?";
+
+// The control panel as start-up leaves it, with the configuration file MyConfig names
+// (or none), and its main window.
+class PageMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_.UseAsRoot();
+    ini_ = root_.Write("quovara.ini", "[BaseConfig]\nIPDB=/data/old.bin\nPriority=Low\n");
+  }
+
+  // Starts up with MyConfig naming `path` (none when empty) and opens the window.
+  void Open(const std::string& path) {
+    if (!path.empty()) {
+      ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, path), 0);
+    }
+    startup_.StartUp(prompts_);
+    context_ = std::make_unique<PanelContext>(
+        PanelContext{*startup_.config, prompts_, system_, startup_.isWow64});
+    window_ = std::make_unique<PageMain>(*context_);
+    window_->show();
+  }
+  void Open() { Open(ini_); }
+
+  QPushButton* Button(int id) const { return window_->findChild<QPushButton*>(ControlName(id)); }
+  IniConfig& Config() { return *startup_.config; }
+
+  TempFolder root_{"panel-main"};
+  std::string ini_;
+  ScriptedPrompts prompts_;
+  RecordingSystem system_;
+  PanelStartup startup_;
+  std::unique_ptr<PanelContext> context_;
+  std::unique_ptr<PageMain> window_;
+};
+
+TEST_F(PageMainTest, ShowsItsCaptionBannerButtonsAndTheFivePagesInOrder) {
+  Open();
+  EXPECT_EQ(window_->windowTitle().toStdString(), "Quovara ISAPI Filter - Control Panel");
+  EXPECT_FALSE(window_->windowIcon().isNull());
+  EXPECT_TRUE(window_->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(window_->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(window_->minimumSize(), window_->maximumSize()) << "not resizable";
+  auto* banner = window_->findChild<QLabel*>(ControlName(1055));
+  ASSERT_NE(banner, nullptr);
+  EXPECT_FALSE(banner->pixmap().isNull());
+
+  const struct {
+    int id;
+    const char* text;
+    bool isDefault;
+  } buttons[] = {{1019, "About", true}, {1023, "&Save", false}, {1025, "&Exit", false}};
+  for (const auto& b : buttons) {
+    QPushButton* button = Button(b.id);
+    ASSERT_NE(button, nullptr) << b.id;
+    EXPECT_EQ(button->text().toStdString(), b.text);
+    EXPECT_EQ(button->isDefault(), b.isDefault) << b.text;
+  }
+
+  const char* captions[] = {"Basic Configuration", "Advanced Configuration", "Domain Filter",
+                            "Redirection", "Backup/Restore Management"};
+  QTabWidget* tabs = window_->tabs();
+  ASSERT_EQ(tabs->count(), 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(tabs->tabText(i).toStdString(), captions[i]);
+    EXPECT_EQ(window_->pages()[i]->Caption().toStdString(), captions[i]);
+    EXPECT_EQ(tabs->widget(i), window_->pages()[i]);
+  }
+}
+
+// A page that counts its initialisations.
+class CountingPage : public PanelPage {
+ public:
+  explicit CountingPage(QString caption) : PanelPage(nullptr), caption_(std::move(caption)) {}
+  QString Caption() const override { return caption_; }
+  void Initialise() override { ++initialised; }
+  int initialised = 0;
+
+ private:
+  QString caption_;
+};
+
+TEST_F(PageMainTest, EachPageIsInitialisedOnceWhenItsTabIsFirstShown) {
+  ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, ini_), 0);
+  startup_.StartUp(prompts_);
+  PanelContext context{*startup_.config, prompts_, system_, 0};
+  auto* first = new CountingPage("first");
+  auto* second = new CountingPage("second");
+  auto* third = new CountingPage("third");
+  PageMain window(context, {first, second, third});
+  EXPECT_EQ(first->initialised + second->initialised + third->initialised, 0)
+      << "nothing before the window is shown";
+  window.show();
+  EXPECT_EQ(first->initialised, 1);
+  EXPECT_EQ(second->initialised, 0);
+  window.tabs()->setCurrentIndex(2);
+  window.tabs()->setCurrentIndex(0);
+  window.tabs()->setCurrentIndex(2);
+  window.hide();
+  window.show();
+  EXPECT_EQ(first->initialised, 1);
+  EXPECT_EQ(second->initialised, 0);
+  EXPECT_EQ(third->initialised, 1);
+}
+
+TEST_F(PageMainTest, AboutShowsTheProductAndVersionAndCloses) {
+  Open();
+  std::string caption, text;
+  prompts_.Dialog([&](PanelDialog& dialog) {
+    caption = dialog.windowTitle().toStdString();
+    for (QLabel* label : dialog.findChildren<QLabel*>()) text += label->text().toStdString() + "|";
+    auto* close = dialog.findChild<QPushButton*>(ControlName(1));
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text().toStdString(), "Close");
+    close->click();
+  });
+  Button(1019)->click();
+  ASSERT_EQ(prompts_.dialogRuns.size(), 1u);
+  EXPECT_TRUE(prompts_.dialogRuns[0].closed);
+  EXPECT_EQ(caption, "About");
+  EXPECT_NE(text.find("Quovara ISAPI Filter Control Panel|"), std::string::npos) << text;
+  EXPECT_NE(text.find("QuovaraPanel " QUOVARA_TEST_VERSION "|"), std::string::npos) << text;
+  EXPECT_TRUE(prompts_.messages.empty());
+}
+
+struct SaveCase {
+  const char* label;
+  Answer answer;
+  int restarts;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.label; }
+
+class PageMainSave : public PageMainTest, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(PageMainSave, WritesTheFileThenOffersTheRestart) {
+  Open();
+  Config().ipdb = "/data/new.bin";
+  Config().modified = true;
+  prompts_.Reply(GetParam().answer);
+  Button(1023)->click();
+  EXPECT_NE(ReadFile(ini_).find("IPDB=/data/new.bin\n"), std::string::npos) << ReadFile(ini_);
+  EXPECT_FALSE(Config().modified);
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(prompts_.messages[0].text, kRestartQuestion);
+  EXPECT_EQ(prompts_.messages[0].caption, "Restart IIS");
+  EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kYesNo);
+  EXPECT_EQ(system_.restarts, GetParam().restarts);
+  EXPECT_TRUE(system_.endCodes.empty());
+  EXPECT_TRUE(prompts_.Done());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, PageMainSave,
+                         ::testing::Values(SaveCase{"YesRestarts", Answer::kYes, 1},
+                                           SaveCase{"NoDoesNot", Answer::kNo, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PageMainTest, SaveWithoutChangesStillWritesAndOffersTheRestart) {
+  Open();
+  // Changed on disk since start-up: the Save writes what the panel holds over it.
+  ASSERT_TRUE(testing::WriteFile(ini_, "[BaseConfig]\nIPDB=/elsewhere.bin\n"));
+  prompts_.Reply(Answer::kNo);
+  Button(1023)->click();
+  EXPECT_NE(ReadFile(ini_).find("IPDB=/data/old.bin\n"), std::string::npos) << ReadFile(ini_);
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(prompts_.messages[0].caption, "Restart IIS");
+}
+
+// Saves that cannot write: each is reported with the file and the reason, the changes
+// stay marked unsaved, the old file stays whole, and no restart is offered.
+struct SaveFailure {
+  const char* label;
+  // Makes the case; returns the configuration path to start up with.
+  std::function<std::string(TempFolder&, std::string& ini)> prepare;
+  std::function<void(IniConfig&)> edit;
+  std::function<std::string(const std::string& ini)> text;
+};
+
+void PrintTo(const SaveFailure& c, std::ostream* os) { *os << c.label; }
+
+const SaveFailure kSaveFailures[] = {
+    {"FolderIsAFile",
+     [](TempFolder& root, std::string&) {
+       root.Write("plain", "a file where a folder should be");
+       return root.File("plain/quovara.ini");
+     },
+     [](IniConfig&) {},
+     [](const std::string&) {
+       return "Failed to save the configuration file.\n" + std::string(getenv("QUOVARA_ROOT")) +
+              "/plain/quovara.ini\nNot a directory";
+     }},
+    {"ValueTheFileCannotHold", [](TempFolder&, std::string& ini) { return ini; },
+     [](IniConfig& c) { c.ipdb = "/data/a\nb.bin"; },
+     [](const std::string& ini) {
+       return "Failed to save the configuration file.\n" + ini + "\nInvalid argument";
+     }},
+    {"NoConfigurationPath", [](TempFolder&, std::string&) { return std::string(); },
+     [](IniConfig&) {},
+     [](const std::string&) {
+       return "Failed to save the configuration file.\nNo configuration file is named: cannot "
+              "read the registry \"" +
+              std::string(getenv("QUOVARA_ROOT")) +
+              "/etc/quovara/registry.ini\": No such file or directory.";
+     }},
+};
+
+class PageMainSaveFailure : public PageMainTest,
+                            public ::testing::WithParamInterface<SaveFailure> {};
+
+TEST_P(PageMainSaveFailure, ReportsTheFileAndReasonAndKeepsTheChangesUnsaved) {
+  const std::string before = ReadFile(ini_);
+  Open(GetParam().prepare(root_, ini_));
+  GetParam().edit(Config());
+  Button(1023)->click();
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(prompts_.messages[0].text, GetParam().text(ini_));
+  EXPECT_EQ(prompts_.messages[0].caption, "Save failed");
+  EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kOk);
+  EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
+  EXPECT_TRUE(Config().modified) << "set again although nothing had changed";
+  EXPECT_EQ(ReadFile(ini_), before);
+  EXPECT_EQ(system_.restarts, 0);
+  // Exit now asks, since the changes are not saved.
+  prompts_.Reply(Answer::kNo);
+  Button(1025)->click();
+  EXPECT_EQ(prompts_.messages.back().text, kExitQuestion);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PageMainSaveFailure, ::testing::ValuesIn(kSaveFailures),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(PageMainTest, ExitWithChangesAsksAndYesEndsWithoutWriting) {
+  Open();
+  const std::string before = ReadFile(ini_);
+  Config().ipdb = "/data/new.bin";
+  Config().modified = true;
+  prompts_.Reply(Answer::kYes);
+  Button(1025)->click();
+  ASSERT_EQ(prompts_.messages.size(), 1u);
+  EXPECT_EQ(prompts_.messages[0].text, kExitQuestion);
+  EXPECT_EQ(prompts_.messages[0].caption, "Exit without save?");
+  EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kYesNo);
+  EXPECT_EQ(system_.endCodes, std::vector<int>{0});
+  EXPECT_EQ(ReadFile(ini_), before);
+}
+
+TEST_F(PageMainTest, ExitWithChangesAndNoStaysWithTheEditsWhichALaterSaveWrites) {
+  Open();
+  Config().ipdb = "/data/new.bin";
+  Config().modified = true;
+  prompts_.Reply(Answer::kNo);
+  Button(1025)->click();
+  EXPECT_TRUE(system_.endCodes.empty());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(Config().ipdb, "/data/new.bin");
+  EXPECT_TRUE(Config().modified);
+  prompts_.Reply(Answer::kNo);
+  Button(1023)->click();
+  EXPECT_NE(ReadFile(ini_).find("IPDB=/data/new.bin\n"), std::string::npos);
+}
+
+TEST_F(PageMainTest, ExitWithoutChangesOrRightAfterASaveEndsAtOnce) {
+  Open();
+  Button(1025)->click();
+  EXPECT_TRUE(prompts_.messages.empty());
+  EXPECT_EQ(system_.endCodes, std::vector<int>{0});
+
+  Config().modified = true;
+  prompts_.Reply(Answer::kNo);
+  Button(1023)->click();
+  Button(1025)->click();
+  EXPECT_EQ(prompts_.messages.size(), 1u) << "only the restart question of the Save";
+  EXPECT_EQ(system_.endCodes, (std::vector<int>{0, 0}));
+}
+
+TEST_F(PageMainTest, TitleBarCloseEndsTheDialogWithoutAskingOrSaving) {
+  Open();
+  const std::string before = ReadFile(ini_);
+  Config().ipdb = "/data/new.bin";
+  Config().modified = true;
+  EXPECT_TRUE(window_->close());
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_EQ(window_->result(), QDialog::Rejected);
+  EXPECT_TRUE(prompts_.messages.empty());
+  EXPECT_TRUE(system_.endCodes.empty()) << "the dialog's end returns from the window's run";
+  EXPECT_EQ(ReadFile(ini_), before);
+}
+
+}  // namespace
+}  // namespace quovara
