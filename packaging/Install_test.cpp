@@ -65,6 +65,8 @@ TEST_F(InstallTest, InstallsEachFileWhereTheSystemLooksWithItsMode) {
       {"share/doc/quovara/examples/quovara.ini", 0644},
       {"share/doc/quovara/examples/registry.ini", 0644},
       {"etc/logrotate.d/quovara", 0644},
+      {"bin/QuovaraPanel", 0755},
+      {"share/applications/QuovaraPanel.desktop", 0644},
   };
   for (const auto& c : cases) {
     struct stat st {};
@@ -77,6 +79,10 @@ TEST_F(InstallTest, InstallsEachFileWhereTheSystemLooksWithItsMode) {
   const std::string rotate = ReadText(prefix_ + "/etc/logrotate.d/quovara");
   EXPECT_NE(rotate.find(prefix_ + "/var/log/quovara/*.log {"), std::string::npos) << rotate;
   EXPECT_NE(rotate.find("\tcopytruncate\n"), std::string::npos) << rotate;
+  // The control panel's menu entry starts the installed program.
+  const std::string entry = ReadText(prefix_ + "/share/applications/QuovaraPanel.desktop");
+  EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u) << entry;
+  EXPECT_NE(entry.find("\nExec=QuovaraPanel\n"), std::string::npos) << entry;
 }
 
 TEST_F(InstallTest, InstalledToolRunsAndReadsTheExampleConfiguration) {
@@ -164,6 +170,8 @@ TEST(DebianPackageTest, PackageDependsOnTheNginxAbiAndHoldsTheInstalledFiles) {
   const std::string depends = field("Depends");
   EXPECT_EQ(depends.rfind(std::string(QUOVARA_NGINX_ABI) + ", ", 0), 0) << depends;
   EXPECT_NE(depends.find("libexpat1"), std::string::npos) << depends;
+  // The control panel is not in this package, so it needs no Qt.
+  EXPECT_EQ(depends.find("qt6"), std::string::npos) << depends;
 
   ASSERT_EQ(ChildProcess::Run({"/usr/bin/dpkg-deb", "-c", deb.string()}, {}, &output), 0);
   for (const char* path :
@@ -173,6 +181,7 @@ TEST(DebianPackageTest, PackageDependsOnTheNginxAbiAndHoldsTheInstalledFiles) {
         "./usr/share/nginx/modules-available/mod-http-isapi.conf", "./etc/logrotate.d/quovara"}) {
     EXPECT_NE(output.find(std::string(" ") + path + "\n"), std::string::npos) << path << output;
   }
+  EXPECT_EQ(output.find("QuovaraPanel"), std::string::npos) << output;
   const fs::path control = temp.File("control");
   ASSERT_EQ(
       ChildProcess::Run({"/usr/bin/dpkg-deb", "-e", deb.string(), control.string()}, {}, &output),
