@@ -31,7 +31,10 @@ int RunShell(const std::string& command, std::string& output) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-TEST(QuovaraPanelProgram, StaysUpAndShowsItsWindowWithItsCaption) {
+// Started plainly, and as a relaunch starts it ("--Restart", which changes nothing).
+class QuovaraPanelProgram : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(QuovaraPanelProgram, StaysUpAndShowsItsWindowWithItsCaption) {
   if (access("/usr/bin/xvfb-run", X_OK) != 0 || access("/usr/bin/xwininfo", X_OK) != 0) {
     GTEST_SKIP() << "needs xvfb-run (xvfb, xauth) and xwininfo (x11-utils)";
   }
@@ -42,9 +45,10 @@ TEST(QuovaraPanelProgram, StaysUpAndShowsItsWindowWithItsCaption) {
 
   const std::string caption = "Quovara ISAPI Filter - Control Panel";
   std::string output;
-  const int status = RunShell("xvfb-run -a bash " + Quoted(QUOVARA_PANEL_UNDER_X) + " " +
-                                  Quoted(QUOVARA_PANEL_BIN) + " " + Quoted(caption),
-                              output);
+  const int status =
+      RunShell("xvfb-run -a bash " + Quoted(QUOVARA_PANEL_UNDER_X) + " " +
+                   Quoted(QUOVARA_PANEL_BIN) + " " + Quoted(caption) + " " + GetParam(),
+               output);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("Window id: "), std::string::npos) << output;
   EXPECT_NE(output.find("\"" + caption + "\""), std::string::npos) << output;
@@ -53,6 +57,11 @@ TEST(QuovaraPanelProgram, StaysUpAndShowsItsWindowWithItsCaption) {
   EXPECT_NE(output.find("STRING) = \"" + caption + "\"\n"), std::string::npos) << output;
   EXPECT_NE(output.find("WM_CLASS(STRING) = \"QuovaraPanel\""), std::string::npos) << output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Arguments, QuovaraPanelProgram, ::testing::Values("", "--Restart"),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "None" : "Restart");
+                         });
 
 }  // namespace
 }  // namespace quovara

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Runs on a virtual X display (xvfb-run -a bash panel-under-x.sh PROGRAM CAPTION): starts
-# the control panel PROGRAM, waits until its window with the title CAPTION is mapped,
+# Runs on a virtual X display (xvfb-run -a bash panel-under-x.sh PROGRAM CAPTION [ARG...]):
+# starts the control panel PROGRAM with the ARGs, waits until its window with the title CAPTION is mapped,
 # checks that the program is still running a second later, prints what xwininfo and
 # xprop say of the window, and ends the program. Exit status 0 when all of that held.
 set -euo pipefail
 program=$1
 caption=$2
+shift 2
 
 # The test programs run Qt on the offscreen platform; this one needs the display.
 unset QT_QPA_PLATFORM
-"$program" &
+"$program" "$@" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true' EXIT
 
