@@ -21,7 +21,9 @@
 #include "panel/PanelStartup.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
+#include "platform/MachinePaths.h"
 #include "platform/Registry.h"
+#include "platform/testing/AppHostText.h"
 #include "platform/testing/TempFolder.h"
 
 namespace quovara {
@@ -64,6 +66,10 @@ class PanelScreenshots : public ::testing::Test {
     std::filesystem::create_directories(folder_);
     root_.UseAsRoot();
     const std::string ini = root_.Write("quovara.ini", kSample);
+    // A web server with IIS 7's configuration, so that the Basic page offers it.
+    const std::filesystem::path appHost = MachinePaths::ApplicationHostConfig();
+    std::filesystem::create_directories(appHost.parent_path());
+    ASSERT_TRUE(testing::WriteFile(appHost, testing::IisConfig("", "")));
     ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, ini), 0);
     startup_.StartUp(prompts_);
     context_ = std::make_unique<PanelContext>(PanelContext{*startup_.config, prompts_, system_, 0});
