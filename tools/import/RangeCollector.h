@@ -1,0 +1,64 @@
+// RangeCollector: gathers imported ranges in any order, then sorts them, refuses
+// overlaps, merges neighbours with equal values and hands the result to a
+// GeoDatabaseWriter.
+//
+// Memory follows the output: a range is two bounds, its place and a value number; each
+// distinct combination of the database type's field values is stored once, encoded as
+// bytes. One object belongs to one thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "geodb/GeoDatabaseWriter.h"
+#include "tools/import/RangeImporter.h"
+
+namespace quovara::tools {
+
+class RangeCollector {
+ public:
+  // A collector of the fields of database type `type`.
+  explicit RangeCollector(int type);
+
+  // Adds a range with its values (only the type's fields are kept).
+  void Add(const ImportedRange& range, const GeoRangeValues& values);
+
+  // What stopped WriteTo: the writer's status, the range it refused and, for an
+  // overlap, the range before it.
+  struct Failure {
+    GeoWriteStatus status = GeoWriteStatus::kOk;
+    ImportedRange range, previous;
+  };
+
+  // Sorts, checks and merges the ranges and adds them to `writer`; false with `failure`
+  // set at the first overlap or refused range. The ranges are released either way.
+  bool WriteTo(GeoDatabaseWriter* writer, Failure* failure);
+
+  // Ranges added so far, and ranges written by WriteTo after merging.
+  uint64_t AddedCount() const { return added_; }
+  uint64_t WrittenCount() const { return written_; }
+
+ private:
+  struct Range {
+    UInt128 first, last;
+    uint64_t line;
+    uint32_t input;
+    uint32_t value;  // index into values_
+  };
+
+  void Encode(const GeoRangeValues& values);
+  void Decode(uint32_t value, GeoRangeValues* values) const;
+
+  std::vector<GeoField> fields_;  // the type's fields, in record order
+  std::vector<Range> ranges_;
+  bool sorted_ = true;
+  std::unordered_map<std::string, uint32_t> index_;  // encoded values to their number
+  std::vector<const std::string*> values_;           // the keys of index_ by number
+  std::string scratch_;
+  uint64_t added_ = 0;
+  uint64_t written_ = 0;
+};
+
+}  // namespace quovara::tools
