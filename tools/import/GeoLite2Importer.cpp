@@ -83,6 +83,17 @@ bool GeoLite2Importer::ReadLocations() {
       location.city = row[columns["city_name"]];
       location.timeZone = row[columns["time_zone"]];
     }
+    // A text that cannot be stored is named at its own line, not at each network using it.
+    for (const std::string* text :
+         {&location.countryName, &location.region, &location.city, &location.timeZone}) {
+      if (text->size() > 255)
+        return FailAt(1, line,
+                      "a text of " + std::to_string(text->size()) + " bytes (\"" +
+                          text->substr(0, 20) + "...\"); a text holds at most 255");
+      if (text->find_first_of("\r\n") != std::string::npos)
+        return FailAt(1, line,
+                      "\"" + *text + "\" holds a line break, which a request header cannot carry");
+    }
     if (!locations_.emplace(id.low, std::move(location)).second)
       return FailAt(1, line, "geoname_id " + row[idColumn] + " is given twice");
   }

@@ -193,8 +193,10 @@ bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
       *values = ValuesOf(MMDB_entry_s{mmdb_.get(), static_cast<uint32_t>(p.node)});
       return true;
     }
+    // A tree reaches each node once outside the skipped aliases; a budget of visits keeps
+    // a damaged file whose nodes point back at each other from walking for ever.
     MMDB_search_node_s n{};
-    if (p.node >= mmdb_->metadata.node_count || ++visited_ > mmdb_->metadata.node_count ||
+    if (p.node >= mmdb_->metadata.node_count || ++visited_ > 4ull * mmdb_->metadata.node_count ||
         MMDB_read_node(mmdb_.get(), static_cast<uint32_t>(p.node), &n) != MMDB_SUCCESS)
       return Fail(inputs_[0] + ": the search tree is damaged (node " + std::to_string(p.node) +
                   ")");
