@@ -104,7 +104,9 @@ const char kTorIPv6[] =
     "2001:4860::,2001:4860:ffff:ffff:ffff:ffff:ffff:ffff,US\n"
     "2a00:1450::,2a00:1450:ffff:ffff:ffff:ffff:ffff:ffff,??\n";
 
+// Out of order: the import sorts it, then merges 1.0.4.0 - 1.0.7.255 and 1.0.8.0/24.
 const char kDbipCountry[] =
+    "1.0.8.0,1.0.8.255,AU\n"
     "1.0.0.0,1.0.0.255,AU\n"
     "2001:200::,2001:200:ffff:ffff:ffff:ffff:ffff:ffff,JP\n"
     "1.0.1.0,1.0.3.255,CN\n"
@@ -200,10 +202,11 @@ TEST_F(BuildDbImportTest, EachLayoutImportsAndLooksUpItsValues) {
       {"dbip-country, IPv4 rows of a mixed file",
        {"--from", "dbip-country"},
        {{"dbip.csv", kDbipCountry}},
-       "type 1 IPv4, 4 ranges in 5 rows (4 read from dbip-country)",
+       "type 1 IPv4, 4 ranges in 5 rows (5 read from dbip-country)",
        {{"1.0.0.1", au},
         {"1.0.2.1", Country("CN", "China")},
         {"1.0.7.255", au},
+        {"1.0.8.255", au},
         {"5.0.0.9", unknown},
         {"4.0.0.1", unknown}}},
       {"dbip-country, IPv6 rows of a mixed file",

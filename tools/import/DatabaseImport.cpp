@@ -11,6 +11,7 @@
 #include "tools/RecordFields.h"
 #include "tools/import/RangeCollector.h"
 #include "tools/import/RangeImporter.h"
+#include "tools/import/RangeMerger.h"
 
 namespace quovara::tools {
 namespace {
@@ -123,6 +124,84 @@ class Progress {
   uint64_t calls_ = 0;
 };
 
+struct ImportCounts {
+  uint64_t read = 0;     // ranges read
+  uint64_t written = 0;  // ranges written, after merging
+};
+
+enum class PassResult { kWritten, kFailed, kUnsorted };
+
+// Why `status` refused `range` (after `previous`), as the message of a failed import.
+std::string RefusalText(const RangeImporter& importer, GeoWriteStatus status,
+                        const ImportedRange& range, const ImportedRange& previous) {
+  if (status == GeoWriteStatus::kOverlap && !importer.KeepsOrder())
+    return importer.Where(range) + ": this range overlaps the one at " + importer.Where(previous);
+  return importer.Where(range) + ": " + GeoWriteStatusText(status);
+}
+
+// Reads every range of `importer` into `writer`: the project's layout as given; any other
+// through a RangeMerger, or a RangeCollector when `collect`. kUnsorted when the merger
+// met a range out of order; kFailed with the message printed.
+PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields, int type,
+                    bool collect, GeoDatabaseWriter* writer, const std::string& outputName,
+                    ImportCounts* counts) {
+  *counts = ImportCounts{};
+  RangeMerger merger(type, writer);
+  RangeCollector collector(type);
+  Progress progress(*importer);
+  ImportedRange range;
+  const GeoRangeValues* values = nullptr;
+  while (importer->Next(&range, &values)) {
+    if (std::string why = ValueProblem(*values, fields); !why.empty()) {
+      Fail(importer->Where(range) + ": " + why);
+      return PassResult::kFailed;
+    }
+    ++counts->read;
+    progress.Update();
+    if (collect) {
+      collector.Add(range, *values);
+      continue;
+    }
+    if (importer->KeepsOrder()) {
+      GeoWriteStatus status = writer->AddRange(range.first, range.last, *values);
+      if (status != GeoWriteStatus::kOk) {
+        Fail(RefusalText(*importer, status, range, range));
+        return PassResult::kFailed;
+      }
+      ++counts->written;
+      continue;
+    }
+    GeoWriteStatus status = merger.Add(range, *values);
+    if (status == GeoWriteStatus::kOutOfOrder) return PassResult::kUnsorted;
+    if (status != GeoWriteStatus::kOk) {
+      bool theRange =
+          status == GeoWriteStatus::kOverlap || status == GeoWriteStatus::kFirstAfterLast;
+      Fail(RefusalText(*importer, status, theRange ? range : merger.failed(), merger.previous()));
+      return PassResult::kFailed;
+    }
+  }
+  progress.Finish(outputName);
+  if (!importer->error().empty()) {
+    Fail(importer->error());
+    return PassResult::kFailed;
+  }
+  if (collect) {
+    RangeCollector::Failure failure;
+    if (!collector.WriteTo(writer, &failure)) {
+      Fail(RefusalText(*importer, failure.status, failure.range, failure.previous));
+      return PassResult::kFailed;
+    }
+    counts->written = collector.WrittenCount();
+  } else if (!importer->KeepsOrder()) {
+    if (GeoWriteStatus status = merger.Finish(); status != GeoWriteStatus::kOk) {
+      Fail(RefusalText(*importer, status, merger.failed(), merger.previous()));
+      return PassResult::kFailed;
+    }
+    counts->written = merger.WrittenCount();
+  }
+  return PassResult::kWritten;
+}
+
 }  // namespace
 
 int DatabaseImport::Run() {
@@ -178,41 +257,29 @@ int DatabaseImport::Run() {
                  "quovara build-db: %s has no %s; type %d stores \"-\" there (0 for numbers)\n",
                  importer->InputsText(), FieldNames(lacking).c_str(), type);
 
-  GeoDatabaseWriter writer(type, o.ipv6);
-  writer.SetDate(year, month, day);
   std::vector<GeoField> fields;
   for (int f = 0; f < kGeoFieldCount; ++f)
     if (GeoDatabaseWriter::Column(type, static_cast<GeoField>(f)) != 0)
       fields.push_back(static_cast<GeoField>(f));
 
-  RangeCollector collector(type);
-  Progress progress(*importer);
-  ImportedRange range;
-  const GeoRangeValues* values = nullptr;
-  uint64_t read = 0;
-  while (importer->Next(&range, &values)) {
-    if (std::string why = ValueProblem(*values, fields); !why.empty()) {
-      Fail(importer->Where(range) + ": " + why);
+  // Ranges that ascend go straight to the writer; the first one that does not starts
+  // the import again, collecting every range to sort it.
+  ImportCounts counts;
+  auto writer = std::make_unique<GeoDatabaseWriter>(type, o.ipv6);
+  PassResult pass =
+      ReadInto(importer.get(), fields, type, false, writer.get(), outputName, &counts);
+  if (pass == PassResult::kUnsorted) {
+    importer = MakeRangeImporter(o.format);
+    importer->SetRowType(o.type);
+    if (!importer->Open(o.inputs, o.ipv6)) {
+      Fail(importer->error());
       return kFailure;
     }
-    if (importer->KeepsOrder()) {
-      GeoWriteStatus status = writer.AddRange(range.first, range.last, *values);
-      if (status != GeoWriteStatus::kOk) {
-        Fail(importer->Where(range) + ": " + GeoWriteStatusText(status));
-        return kFailure;
-      }
-    } else {
-      collector.Add(range, *values);
-    }
-    ++read;
-    progress.Update();
+    writer = std::make_unique<GeoDatabaseWriter>(type, o.ipv6);
+    pass = ReadInto(importer.get(), fields, type, true, writer.get(), outputName, &counts);
   }
-  progress.Finish(outputName);
-  if (!importer->error().empty()) {
-    Fail(importer->error());
-    return kFailure;
-  }
-  if (read == 0) {
+  if (pass != PassResult::kWritten) return kFailure;
+  if (counts.read == 0) {
     Fail(o.inputs[0] + " holds no " +
          (importer->KeepsOrder() ? ""
           : o.ipv6               ? "IPv6 "
@@ -220,22 +287,10 @@ int DatabaseImport::Run() {
          "ranges");
     return kFailure;
   }
-  uint64_t written = read;
-  if (!importer->KeepsOrder()) {
-    RangeCollector::Failure failure;
-    if (!collector.WriteTo(&writer, &failure)) {
-      if (failure.status == GeoWriteStatus::kOverlap)
-        Fail(importer->Where(failure.range) + ": this range overlaps the one at " +
-             importer->Where(failure.previous));
-      else
-        Fail(importer->Where(failure.range) + ": " + GeoWriteStatusText(failure.status));
-      return kFailure;
-    }
-    written = collector.WrittenCount();
-  }
+  writer->SetDate(year, month, day);
 
   GeoWriteStatus status =
-      toStandardOutput ? writer.WriteTo(stdout, &error) : writer.Write(o.output, &error);
+      toStandardOutput ? writer->WriteTo(stdout, &error) : writer->Write(o.output, &error);
   if (status != GeoWriteStatus::kOk) {
     Fail(error);
     return kFailure;
@@ -243,10 +298,10 @@ int DatabaseImport::Run() {
   // The summary stays out of the database's bytes when they go to standard output.
   std::FILE* summary = toStandardOutput ? stderr : stdout;
   std::fprintf(summary, "%s: type %d %s, %llu ranges in %u rows", outputName.c_str(), type,
-               o.ipv6 ? "IPv6" : "IPv4", static_cast<unsigned long long>(written),
-               writer.RowCount());
+               o.ipv6 ? "IPv6" : "IPv4", static_cast<unsigned long long>(counts.written),
+               writer->RowCount());
   if (!importer->KeepsOrder())
-    std::fprintf(summary, " (%llu read from %s)", static_cast<unsigned long long>(read),
+    std::fprintf(summary, " (%llu read from %s)", static_cast<unsigned long long>(counts.read),
                  importer->Name());
   std::fprintf(summary, "\n");
   return kOk;

@@ -62,7 +62,7 @@ void RangeCollector::Encode(const GeoRangeValues& values) {
 }
 
 void RangeCollector::Decode(uint32_t value, GeoRangeValues* values) const {
-  const char* in = values_[value]->data();
+  const char* in = Value(value).data();
   for (GeoField field : fields_) {
     switch (field) {
 #define QUOVARA_RECORD_FIELD(field, member, ...) \
@@ -74,11 +74,37 @@ void RangeCollector::Decode(uint32_t value, GeoRangeValues* values) const {
   }
 }
 
+uint32_t RangeCollector::Intern() {
+  size_t count = starts_.size() - 1;
+  if (count * 2 >= slots_.size()) {
+    // Grow and put every value back in its new place, found from its kept hash.
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.value == 0) continue;
+      size_t i = slot.hash & mask;
+      while (slots_[i].value != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
+  }
+  size_t mask = slots_.size() - 1;
+  uint32_t hash = static_cast<uint32_t>(std::hash<std::string_view>{}(scratch_));
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.value == 0) {
+      bytes_.append(scratch_);
+      starts_.push_back(bytes_.size());
+      slot = Slot{hash, static_cast<uint32_t>(count + 1)};
+      return static_cast<uint32_t>(count);
+    }
+    if (slot.hash == hash && Value(slot.value - 1) == scratch_) return slot.value - 1;
+  }
+}
+
 void RangeCollector::Add(const ImportedRange& range, const GeoRangeValues& values) {
   Encode(values);
-  auto [it, added] = index_.try_emplace(scratch_, static_cast<uint32_t>(values_.size()));
-  if (added) values_.push_back(&it->first);
-  Range r{range.first, range.last, range.line, range.input, it->second};
+  Range r{range.first, range.last, range.line, range.input, Intern()};
   if (!ranges_.empty() && Before(r, ranges_.back())) sorted_ = false;
   ranges_.push_back(r);
   ++added_;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "geodb/GeoDatabaseWriter.h"
@@ -45,17 +45,31 @@ class RangeCollector {
     UInt128 first, last;
     uint64_t line;
     uint32_t input;
-    uint32_t value;  // index into values_
+    uint32_t value;  // the number of its encoded values
   };
 
   void Encode(const GeoRangeValues& values);
   void Decode(uint32_t value, GeoRangeValues* values) const;
 
+  // The number of the encoded values in scratch_, adding them when new.
+  uint32_t Intern();
+  std::string_view Value(uint32_t value) const {
+    return std::string_view(bytes_).substr(starts_[value], starts_[value + 1] - starts_[value]);
+  }
+
   std::vector<GeoField> fields_;  // the type's fields, in record order
   std::vector<Range> ranges_;
   bool sorted_ = true;
-  std::unordered_map<std::string, uint32_t> index_;  // encoded values to their number
-  std::vector<const std::string*> values_;           // the keys of index_ by number
+  // Each distinct encoding once: bytes_ holds them one after another, value n from
+  // starts_[n] to starts_[n + 1]; slots_ is an open-addressing hash table of value
+  // numbers plus one (0: empty), each with the low bits of its hash.
+  struct Slot {
+    uint32_t hash = 0;
+    uint32_t value = 0;
+  };
+  std::string bytes_;
+  std::vector<uint64_t> starts_{0};
+  std::vector<Slot> slots_;
   std::string scratch_;
   uint64_t added_ = 0;
   uint64_t written_ = 0;
