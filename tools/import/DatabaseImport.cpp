@@ -202,6 +202,35 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
   return PassResult::kWritten;
 }
 
+// kOk when the options fit `importer`'s layout, with the date to store; else kUsage with
+// the message printed.
+int CheckOptions(const ImportOptions& o, const RangeImporter& importer, int* year, int* month,
+                 int* day) {
+  if (o.type == -1 && importer.KeepsOrder()) {
+    Fail("--type is required with --from " + std::string(importer.Name()) +
+         ": it tells which fields the rows hold");
+    return kUsage;
+  }
+  if (o.type != -1 && (o.type < 1 || o.type > 24)) {
+    Fail("--type must be 1 to 24");
+    return kUsage;
+  }
+  if (o.inputs.size() != importer.InputCount()) {
+    Fail("--from " + std::string(importer.Name()) + " reads " + importer.InputsText() + ": " +
+         std::to_string(importer.InputCount()) + " input" +
+         (importer.InputCount() == 1 ? "" : "s") + " before OUTPUT.bin, not " +
+         std::to_string(o.inputs.size()));
+    return kUsage;
+  }
+  if (o.date.empty()) {
+    Today(year, month, day);
+  } else if (!ParseDate(o.date, year, month, day)) {
+    Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not \"" + o.date + "\"");
+    return kUsage;
+  }
+  return kOk;
+}
+
 }  // namespace
 
 int DatabaseImport::Run() {
@@ -212,29 +241,8 @@ int DatabaseImport::Run() {
          "\"");
     return kUsage;
   }
-  if (o.type == -1 && importer->KeepsOrder()) {
-    Fail("--type is required with --from " + std::string(importer->Name()) +
-         ": it tells which fields the rows hold");
-    return kUsage;
-  }
-  if (o.type != -1 && (o.type < 1 || o.type > 24)) {
-    Fail("--type must be 1 to 24");
-    return kUsage;
-  }
-  if (o.inputs.size() != importer->InputCount()) {
-    Fail("--from " + std::string(importer->Name()) + " reads " + importer->InputsText() + ": " +
-         std::to_string(importer->InputCount()) + " input" +
-         (importer->InputCount() == 1 ? "" : "s") + " before OUTPUT.bin, not " +
-         std::to_string(o.inputs.size()));
-    return kUsage;
-  }
   int year = 0, month = 0, day = 0;
-  if (o.date.empty()) {
-    Today(&year, &month, &day);
-  } else if (!ParseDate(o.date, &year, &month, &day)) {
-    Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not \"" + o.date + "\"");
-    return kUsage;
-  }
+  if (int status = CheckOptions(o, *importer, &year, &month, &day); status != kOk) return status;
   bool toStandardOutput = o.output == "-";
   std::string outputName = toStandardOutput ? "standard output" : o.output;
   // A folder, FIFO or device at OUTPUT is refused before the input is read.
@@ -245,11 +253,11 @@ int DatabaseImport::Run() {
     return kFailure;
   }
 
-  importer->SetRowType(o.type);
-  if (!importer->Open(o.inputs, o.ipv6)) {
-    Fail(importer->error());
-    return kFailure;
-  }
+  auto open = [&o](RangeImporter* importer) {
+    importer->SetRowType(o.type);
+    return importer->Open(o.inputs, o.ipv6) || Fail(importer->error());
+  };
+  if (!open(importer.get())) return kFailure;
   int type = o.type != -1 ? o.type : TypeHolding(importer->Fields());
   uint32_t lacking = TypeFields(static_cast<uint8_t>(type)) & ~importer->Fields();
   if (lacking != 0)
@@ -270,21 +278,14 @@ int DatabaseImport::Run() {
       ReadInto(importer.get(), fields, type, false, writer.get(), outputName, &counts);
   if (pass == PassResult::kUnsorted) {
     importer = MakeRangeImporter(o.format);
-    importer->SetRowType(o.type);
-    if (!importer->Open(o.inputs, o.ipv6)) {
-      Fail(importer->error());
-      return kFailure;
-    }
+    if (!open(importer.get())) return kFailure;
     writer = std::make_unique<GeoDatabaseWriter>(type, o.ipv6);
     pass = ReadInto(importer.get(), fields, type, true, writer.get(), outputName, &counts);
   }
   if (pass != PassResult::kWritten) return kFailure;
   if (counts.read == 0) {
-    Fail(o.inputs[0] + " holds no " +
-         (importer->KeepsOrder() ? ""
-          : o.ipv6               ? "IPv6 "
-                                 : "IPv4 ") +
-         "ranges");
+    std::string family = importer->KeepsOrder() ? "" : o.ipv6 ? "IPv6 " : "IPv4 ";
+    Fail(o.inputs[0] + " holds no " + family + "ranges");
     return kFailure;
   }
   writer->SetDate(year, month, day);

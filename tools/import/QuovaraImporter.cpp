@@ -53,12 +53,6 @@ bool QuovaraImporter::FillValues(uint64_t line) {
     if (recordField.number != nullptr && !ParseNumber(text, &number))
       return FailAt(0, line,
                     "unreadable number \"" + text + "\" for " + std::string(recordField.name));
-    if (text.size() > 255)
-      return FailAt(0, line,
-                    std::string(recordField.name) + " is " + std::to_string(text.size()) +
-                        " bytes long; a text holds at most 255");
-    if (field == GeoField::kCountryShort && text.size() > 2)
-      return FailAt(0, line, "the country code \"" + text + "\" is longer than 2 bytes");
     switch (field) {
 #define QUOVARA_RECORD_FIELD(field, member, ...) \
   case GeoField::field:                          \

@@ -4,8 +4,9 @@
 // The caller makes one with MakeRangeImporter, opens it on the layout's inputs and takes
 // ranges with Next until it returns false; then error() is empty at a clean end. The
 // importer owns the values it returns; they stay valid until the next call. Each range
-// is checked as it is read: a line that does not fit the layout ends the import with an
-// error naming its file and line. One object belongs to one thread.
+// is checked against the layout as it is read: a line that does not fit ends the import
+// with an error naming its file and line (the caller checks the texts' lengths and line
+// breaks, the same for every layout). One object belongs to one thread.
 #pragma once
 
 #include <cstdint>
