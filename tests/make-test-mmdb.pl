@@ -1,15 +1,16 @@
 #!/usr/bin/perl
 # Writes the MaxMind DB fixture of the build-db tests with Debian's MaxMind DB writer
 # (libmaxmind-db-writer-perl): an IPv6 tree that also holds IPv4 networks (with the
-# aliases of the IPv4 subtree that real files carry), or an IPv4-only tree.
+# aliases of the IPv4 subtree that real files carry), or an IPv4-only tree; with
+# long-city, also a network whose city name is 256 bytes long.
 #
-#   make-test-mmdb.pl OUTPUT.mmdb DATABASE_TYPE IP_VERSION
+#   make-test-mmdb.pl OUTPUT.mmdb DATABASE_TYPE IP_VERSION [long-city]
 use strict;
 use warnings;
 use utf8;
 use MaxMind::DB::Writer::Tree;
 
-my ($output, $database_type, $ip_version) = @ARGV;
+my ($output, $database_type, $ip_version, $extra) = @ARGV;
 die "usage: $0 OUTPUT.mmdb DATABASE_TYPE 4|6\n" unless defined $ip_version;
 
 my %types = (
@@ -53,6 +54,8 @@ my @networks = (
   ['200.1.0.0/16', place(code => 'BR', country => 'Brazil', region => 'São Paulo',
     city => 'São José dos Campos', lat => -23.1794, lon => -45.8869)],
 );
+push @networks, ['9.9.9.0/24', place(code => 'US', country => 'United States', city => 'x' x 256)]
+  if defined $extra && $extra eq 'long-city';
 if ($ip_version == 6) {
   push @networks,
     ['2001:db8::/33', place(code => 'JP', country => 'Japan', region => 'Tokyo',
