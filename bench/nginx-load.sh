@@ -62,8 +62,7 @@ build() {
 # The filter's machine: database, configuration, registry values, registration.
 prepare_filter() {
   mkdir -p "$QUOVARA_ROOT/etc/quovara/system/inetsrv/config" "$WORK/log"
-  python3 "$REPO/scripts/geoip-to-csv.py" /usr/share/tor/geoip "$WORK/country-ipv4.csv"
-  "$BUILD/tools/quovara" build-db --type 1 "$WORK/country-ipv4.csv" "$WORK/country-ipv4.bin"
+  "$BUILD/tools/quovara" build-db --from tor /usr/share/tor/geoip "$WORK/country-ipv4.bin"
   cat >"$QUOVARA_ROOT/etc/quovara/quovara.ini" <<INI
 [BaseConfig]
 IPDB=$WORK/country-ipv4.bin

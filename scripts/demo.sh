@@ -33,10 +33,8 @@ demo_build() {
 # demo_databases: $DEMO/db/country-ipv4.bin and country-ipv6.bin, type 1.
 demo_databases() {
   mkdir -p "$DEMO/db"
-  python3 "$REPO/scripts/geoip-to-csv.py" "$GEOIP4" "$DEMO/db/country-ipv4.csv"
-  python3 "$REPO/scripts/geoip-to-csv.py" "$GEOIP6" "$DEMO/db/country-ipv6.csv"
-  "$QUOVARA" build-db --type 1 "$DEMO/db/country-ipv4.csv" "$DEMO/db/country-ipv4.bin"
-  "$QUOVARA" build-db --type 1 --ipv6 "$DEMO/db/country-ipv6.csv" "$DEMO/db/country-ipv6.bin"
+  "$QUOVARA" build-db --from tor "$GEOIP4" "$DEMO/db/country-ipv4.bin"
+  "$QUOVARA" build-db --from tor --ipv6 "$GEOIP6" "$DEMO/db/country-ipv6.bin"
 }
 
 demo_lookup() {
@@ -198,7 +196,7 @@ main() {
   demo_build
   demo_databases
   demo_lookup
-  echo "Databases and CSV files are in $DEMO/db"
+  echo "Databases are in $DEMO/db"
   demo_configure
   demo_register
   demo_nginx_conf

@@ -4,7 +4,7 @@
 QUOVARA_PACKAGES=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libcli11-dev libcsv-dev
+  nlohmann-json3-dev libcli11-dev libcsv-dev libmaxminddb-dev libmaxmind-db-writer-perl
   tor-geoipdb iso-codes
   libacl1-dev acl
   nginx nginx-dev libexpat1-dev curl wrk python3

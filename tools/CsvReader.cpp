@@ -50,8 +50,10 @@ void CsvReader::OnField(void* data, size_t size, void* self) {
 void CsvReader::OnRowEnd(int, void* self) {
   auto* r = static_cast<CsvReader*>(self);
   r->current_.line = r->rowStartLine_ != 0 ? r->rowStartLine_ : r->lineNumber_;
+  size_t fields = r->current_.fields.size();
   r->ready_.push_back(std::move(r->current_));
   r->current_ = Row{};
+  r->current_.fields.reserve(fields);  // rows of one file mostly have the same length
   r->rowStartLine_ = 0;
 }
 

@@ -1,0 +1,313 @@
+// DatabaseImport: options checked, the importer opened, ranges checked and written.
+#include "tools/import/DatabaseImport.h"
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "geodb/GeoDatabase.h"
+#include "geodb/GeoDatabaseWriter.h"
+#include "platform/Console.h"
+#include "tools/RecordFields.h"
+#include "tools/import/RangeCollector.h"
+#include "tools/import/RangeImporter.h"
+#include "tools/import/RangeMerger.h"
+
+namespace quovara::tools {
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kFailure = 1;
+constexpr int kUsage = 2;
+
+// Reads YYYY-MM-DD (a real date, year 2000 to 2255) into its parts.
+bool ParseDate(const std::string& text, int* year, int* month, int* day) {
+  unsigned y = 0, m = 0, d = 0;
+  int used = 0;
+  if (text.size() != 10 || std::sscanf(text.c_str(), "%4u-%2u-%2u%n", &y, &m, &d, &used) != 3 ||
+      used != 10 || text[4] != '-' || text[7] != '-')
+    return false;
+  std::chrono::year_month_day date{std::chrono::year(static_cast<int>(y)), std::chrono::month(m),
+                                   std::chrono::day(d)};
+  if (!date.ok() || y < 2000 || y > 2255) return false;
+  *year = static_cast<int>(y);
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(d);
+  return true;
+}
+
+void Today(int* year, int* month, int* day) {
+  auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  std::chrono::year_month_day date{today};
+  *year = static_cast<int>(date.year());
+  *month = static_cast<int>(static_cast<unsigned>(date.month()));
+  *day = static_cast<int>(static_cast<unsigned>(date.day()));
+}
+
+bool Fail(const std::string& message) {
+  std::fprintf(stderr, "quovara build-db: %s\n", message.c_str());
+  return false;
+}
+
+// The names of the fields of `bits`, comma-separated.
+std::string FieldNames(uint32_t bits) {
+  std::string names;
+  for (const RecordField& f : RECORD_FIELDS)
+    if (bits & f.mask) names += (names.empty() ? "" : ", ") + std::string(f.name);
+  return names;
+}
+
+// The smallest database type that holds every field of `fields`.
+int TypeHolding(uint32_t fields) {
+  for (int type = 1; type <= 24; ++type)
+    if ((TypeFields(static_cast<uint8_t>(type)) & fields) == fields) return type;
+  return 24;
+}
+
+const std::string* TextValue(const std::string& text) { return &text; }
+const std::string* TextValue(const float&) { return nullptr; }
+
+// Why `values` cannot be stored in a file of the fields `fields`, or empty: a text over
+// 255 bytes, a country code over 2 bytes or, when `noLineBreaks`, a text holding a line
+// break (which a request header cannot carry). The project's own layout stores line
+// breaks as given: tests build files with them to see what the filter makes of them.
+std::string ValueProblem(const GeoRangeValues& values, const std::vector<GeoField>& fields,
+                         bool noLineBreaks) {
+  for (GeoField field : fields) {
+    const std::string* text = nullptr;
+    switch (field) {
+#define QUOVARA_RECORD_FIELD(field, member, ...) \
+  case GeoField::field:                          \
+    text = TextValue(values.member);             \
+    break;
+#include "geodb/RecordFields.def"
+    }
+    if (text == nullptr) continue;
+    const char* name = RECORD_FIELDS[static_cast<int>(field)].name;
+    if (text->size() > 255)
+      return std::string(name) + " is " + std::to_string(text->size()) +
+             " bytes long; a text holds at most 255";
+    if (noLineBreaks && text->find_first_of("\r\n") != std::string::npos)
+      return std::string(name) + " holds a line break, which a request header cannot carry";
+    if (field == GeoField::kCountryShort && text->size() > 2)
+      return "the country code \"" + *text + "\" is longer than 2 bytes";
+  }
+  return std::string();
+}
+
+// Shows how far the input has been read, on a terminal only.
+class Progress {
+ public:
+  explicit Progress(const RangeImporter& importer)
+      : importer_(importer), shown_(StandardErrorIsTerminal()) {}
+  void Update() {
+    if (!shown_ || (++calls_ & 0xFFFF) != 0) return;
+    Draw();
+  }
+  // The last count, and what comes next.
+  void Finish(const std::string& output) {
+    if (!shown_ || !drawn_) return;
+    Draw();
+    std::fprintf(stderr, "\nbuild-db: writing %s\n", output.c_str());
+  }
+
+ private:
+  void Draw() {
+    int percent = importer_.ReadPercent();
+    std::fprintf(stderr, "\rbuild-db: %llu %s read (%d%%)",
+                 static_cast<unsigned long long>(importer_.ReadCount()), importer_.ReadUnit(),
+                 percent > 100 ? 100 : percent);
+    std::fflush(stderr);
+    drawn_ = true;
+  }
+  const RangeImporter& importer_;
+  bool shown_;
+  bool drawn_ = false;
+  uint64_t calls_ = 0;
+};
+
+struct ImportCounts {
+  uint64_t read = 0;     // ranges read
+  uint64_t written = 0;  // ranges written, after merging
+};
+
+enum class PassResult { kWritten, kFailed, kUnsorted };
+
+// Why `status` refused `range` (after `previous`), as the message of a failed import.
+std::string RefusalText(const RangeImporter& importer, GeoWriteStatus status,
+                        const ImportedRange& range, const ImportedRange& previous) {
+  if (status == GeoWriteStatus::kOverlap && !importer.KeepsOrder())
+    return importer.Where(range) + ": this range overlaps the one at " + importer.Where(previous);
+  return importer.Where(range) + ": " + GeoWriteStatusText(status);
+}
+
+// Reads every range of `importer` into `writer`: the project's layout as given; any other
+// through a RangeMerger, or a RangeCollector when `collect`. kUnsorted when the merger
+// met a range out of order; kFailed with the message printed.
+PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields, int type,
+                    bool collect, GeoDatabaseWriter* writer, const std::string& outputName,
+                    ImportCounts* counts) {
+  *counts = ImportCounts{};
+  RangeMerger merger(type, writer);
+  RangeCollector collector(type);
+  Progress progress(*importer);
+  ImportedRange range;
+  const GeoRangeValues* values = nullptr;
+  while (importer->Next(&range, &values)) {
+    if (std::string why = ValueProblem(*values, fields, !importer->KeepsOrder()); !why.empty()) {
+      Fail(importer->Where(range) + ": " + why);
+      return PassResult::kFailed;
+    }
+    ++counts->read;
+    progress.Update();
+    if (collect) {
+      collector.Add(range, *values);
+      continue;
+    }
+    if (importer->KeepsOrder()) {
+      GeoWriteStatus status = writer->AddRange(range.first, range.last, *values);
+      if (status != GeoWriteStatus::kOk) {
+        Fail(RefusalText(*importer, status, range, range));
+        return PassResult::kFailed;
+      }
+      ++counts->written;
+      continue;
+    }
+    GeoWriteStatus status = merger.Add(range, *values);
+    if (status == GeoWriteStatus::kOutOfOrder) return PassResult::kUnsorted;
+    if (status != GeoWriteStatus::kOk) {
+      bool theRange =
+          status == GeoWriteStatus::kOverlap || status == GeoWriteStatus::kFirstAfterLast;
+      Fail(RefusalText(*importer, status, theRange ? range : merger.failed(), merger.previous()));
+      return PassResult::kFailed;
+    }
+  }
+  progress.Finish(outputName);
+  if (!importer->error().empty()) {
+    Fail(importer->error());
+    return PassResult::kFailed;
+  }
+  if (collect) {
+    RangeCollector::Failure failure;
+    if (!collector.WriteTo(writer, &failure)) {
+      Fail(RefusalText(*importer, failure.status, failure.range, failure.previous));
+      return PassResult::kFailed;
+    }
+    counts->written = collector.WrittenCount();
+  } else if (!importer->KeepsOrder()) {
+    if (GeoWriteStatus status = merger.Finish(); status != GeoWriteStatus::kOk) {
+      Fail(RefusalText(*importer, status, merger.failed(), merger.previous()));
+      return PassResult::kFailed;
+    }
+    counts->written = merger.WrittenCount();
+  }
+  return PassResult::kWritten;
+}
+
+// kOk when the options fit `importer`'s layout, with the date to store; else kUsage with
+// the message printed.
+int CheckOptions(const ImportOptions& o, const RangeImporter& importer, int* year, int* month,
+                 int* day) {
+  if (o.type == -1 && importer.KeepsOrder()) {
+    Fail("--type is required with --from " + std::string(importer.Name()) +
+         ": it tells which fields the rows hold");
+    return kUsage;
+  }
+  if (o.type != -1 && (o.type < 1 || o.type > 24)) {
+    Fail("--type must be 1 to 24");
+    return kUsage;
+  }
+  if (o.inputs.size() != importer.InputCount()) {
+    Fail("--from " + std::string(importer.Name()) + " reads " + importer.InputsText() + ": " +
+         std::to_string(importer.InputCount()) + " input" +
+         (importer.InputCount() == 1 ? "" : "s") + " before OUTPUT.bin, not " +
+         std::to_string(o.inputs.size()));
+    return kUsage;
+  }
+  if (o.date.empty()) {
+    Today(year, month, day);
+  } else if (!ParseDate(o.date, year, month, day)) {
+    Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not \"" + o.date + "\"");
+    return kUsage;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+int DatabaseImport::Run() {
+  const ImportOptions& o = options_;
+  std::unique_ptr<RangeImporter> importer = MakeRangeImporter(o.format);
+  if (!importer) {
+    Fail("--from must be one of " + std::string(RangeImporterNames()) + ", not \"" + o.format +
+         "\"");
+    return kUsage;
+  }
+  int year = 0, month = 0, day = 0;
+  if (int status = CheckOptions(o, *importer, &year, &month, &day); status != kOk) return status;
+  bool toStandardOutput = o.output == "-";
+  std::string outputName = toStandardOutput ? "standard output" : o.output;
+  // A folder, FIFO or device at OUTPUT is refused before the input is read.
+  std::string error;
+  if (!toStandardOutput &&
+      GeoDatabaseWriter::CheckDestination(o.output, &error) != GeoWriteStatus::kOk) {
+    Fail(error);
+    return kFailure;
+  }
+
+  auto open = [&o](RangeImporter* importer) {
+    importer->SetRowType(o.type);
+    return importer->Open(o.inputs, o.ipv6) || Fail(importer->error());
+  };
+  if (!open(importer.get())) return kFailure;
+  int type = o.type != -1 ? o.type : TypeHolding(importer->Fields());
+  uint32_t lacking = TypeFields(static_cast<uint8_t>(type)) & ~importer->Fields();
+  if (lacking != 0)
+    std::fprintf(stderr,
+                 "quovara build-db: %s has no %s; type %d stores \"-\" there (0 for numbers)\n",
+                 importer->InputsText(), FieldNames(lacking).c_str(), type);
+
+  std::vector<GeoField> fields;
+  for (int f = 0; f < kGeoFieldCount; ++f)
+    if (GeoDatabaseWriter::Column(type, static_cast<GeoField>(f)) != 0)
+      fields.push_back(static_cast<GeoField>(f));
+
+  // Ranges that ascend go straight to the writer; the first one that does not starts
+  // the import again, collecting every range to sort it.
+  ImportCounts counts;
+  auto writer = std::make_unique<GeoDatabaseWriter>(type, o.ipv6);
+  PassResult pass =
+      ReadInto(importer.get(), fields, type, false, writer.get(), outputName, &counts);
+  if (pass == PassResult::kUnsorted) {
+    importer = MakeRangeImporter(o.format);
+    if (!open(importer.get())) return kFailure;
+    writer = std::make_unique<GeoDatabaseWriter>(type, o.ipv6);
+    pass = ReadInto(importer.get(), fields, type, true, writer.get(), outputName, &counts);
+  }
+  if (pass != PassResult::kWritten) return kFailure;
+  if (counts.read == 0) {
+    std::string family = importer->KeepsOrder() ? "" : o.ipv6 ? "IPv6 " : "IPv4 ";
+    Fail(o.inputs[0] + " holds no " + family + "ranges");
+    return kFailure;
+  }
+  writer->SetDate(year, month, day);
+
+  GeoWriteStatus status =
+      toStandardOutput ? writer->WriteTo(stdout, &error) : writer->Write(o.output, &error);
+  if (status != GeoWriteStatus::kOk) {
+    Fail(error);
+    return kFailure;
+  }
+  // The summary stays out of the database's bytes when they go to standard output.
+  std::FILE* summary = toStandardOutput ? stderr : stdout;
+  std::fprintf(summary, "%s: type %d %s, %llu ranges in %u rows", outputName.c_str(), type,
+               o.ipv6 ? "IPv6" : "IPv4", static_cast<unsigned long long>(counts.written),
+               writer->RowCount());
+  if (!importer->KeepsOrder())
+    std::fprintf(summary, " (%llu read from %s)", static_cast<unsigned long long>(counts.read),
+                 importer->Name());
+  std::fprintf(summary, "\n");
+  return kOk;
+}
+
+}  // namespace quovara::tools

@@ -1,0 +1,101 @@
+// TorImporter: Tor's geoip lines read one at a time.
+#include "tools/import/TorImporter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "geodb/GeoRecord.h"
+#include "tools/import/RangeText.h"
+
+namespace quovara::tools {
+namespace {
+
+bool IsCountryCode(const std::string& code) {
+  return code.size() == 2 && code[0] >= 'A' && code[0] <= 'Z' && code[1] >= 'A' && code[1] <= 'Z';
+}
+
+// `text` without the blanks around it.
+std::string Trimmed(const std::string& text) {
+  size_t begin = text.find_first_not_of(" \t\r");
+  if (begin == std::string::npos) return std::string();
+  return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+}
+
+}  // namespace
+
+uint32_t TorImporter::Fields() const { return QUERY_COUNTRY_SHORT | QUERY_COUNTRY_LONG; }
+
+bool TorImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
+  inputs_ = inputs;
+  ipv6_ = ipv6;
+  std::string error;
+  if (!names_.Load(&error)) return Fail(error);
+  std::error_code ec;
+  if (std::filesystem::is_directory(inputs_[0], ec))
+    return Fail("cannot read " + inputs_[0] + ": it is a folder");
+  in_.open(inputs_[0], std::ios::binary);
+  if (!in_) return Fail("cannot read " + inputs_[0] + ": " + std::strerror(errno));
+  uintmax_t size = std::filesystem::file_size(inputs_[0], ec);
+  fileSize_ = ec ? 0 : size;
+  return true;
+}
+
+int TorImporter::ReadPercent() const {
+  return fileSize_ ? static_cast<int>(bytesRead_ * 100 / fileSize_) : 0;
+}
+
+bool TorImporter::ReadBound(const std::string& text, UInt128* number) {
+  bool isIPv6 = false;
+  if (!ipv6_) {
+    if (text.find(':') != std::string::npos && ParseAddress(text, number, &isIPv6))
+      return FailAt(0, line_,
+                    "an IPv6 address (" + text +
+                        ") in an IPv4 import: this is Tor's geoip6 file; add --ipv6");
+    if (!ParseDecimal(text, number) || number->high != 0 || number->low > 0xFFFFFFFFull)
+      return FailAt(0, line_,
+                    "\"" + text + "\" is not a decimal IPv4 address, as Tor's geoip file has");
+    return true;
+  }
+  if (ParseDecimal(text, number))
+    return FailAt(0, line_,
+                  "a decimal IPv4 address (" + text +
+                      ") in an IPv6 import: this is Tor's geoip file; leave out --ipv6");
+  if (!ParseAddress(text, number, &isIPv6) || !isIPv6)
+    return FailAt(0, line_, "\"" + text + "\" is not an IPv6 address, as Tor's geoip6 file has");
+  return true;
+}
+
+bool TorImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
+  while (std::getline(in_, text_)) {
+    ++line_;
+    bytesRead_ += text_.size() + 1;
+    std::string line = Trimmed(text_);
+    if (line.empty() || line[0] == '#') continue;
+    size_t comma1 = line.find(',');
+    size_t comma2 = comma1 == std::string::npos ? comma1 : line.find(',', comma1 + 1);
+    if (comma2 == std::string::npos || line.find(',', comma2 + 1) != std::string::npos)
+      return FailAt(0, line_, "not a line of Tor's geoip layout (low,high,country code)");
+    if (!ReadBound(Trimmed(line.substr(0, comma1)), &range->first) ||
+        !ReadBound(Trimmed(line.substr(comma1 + 1, comma2 - comma1 - 1)), &range->last))
+      return false;
+    std::string code = Trimmed(line.substr(comma2 + 1));
+    if (code == "??") {
+      values_.countryShort = "-";
+      values_.countryLong = "-";
+    } else if (IsCountryCode(code)) {
+      values_.countryShort = code;
+      values_.countryLong = names_.Name(code);
+    } else {
+      return FailAt(0, line_, "\"" + code + "\" is not a two-letter country code or ??");
+    }
+    range->input = 0;
+    range->line = line_;
+    *values = &values_;
+    return true;
+  }
+  if (in_.bad()) return FailAt(0, 0, std::string("read error: ") + std::strerror(errno));
+  return false;
+}
+
+}  // namespace quovara::tools
