@@ -2,12 +2,12 @@
 # Builds the filter for IIS, QuovaraFilter.dll (32-bit) and QuovaraFilter_X64.dll
 # (64-bit), and its Windows test host with MinGW-w64 into build-windows/, and runs the
 # filter tests against each DLL under Wine: the configuration path in Wine's registry (the
-# DLL's own view), the sample database built by the Linux `quovara build-db`. Then checks
-# each DLL's exports and imports with objdump -p. Exit status 0 only when both suites
-# printed that they passed; a Wine that cannot run a program prints nothing, and that
-# counts as a failure. Last, for each architecture, the profile-file engine's agreement
-# table runs through the Windows profile functions (platform/testing/ProfileCases) and the
-# Win32 file mapping through its cases.
+# DLL's own view), the sample database that the Linux filter tests read, written by the
+# Linux build's write_sample_database. Then checks each DLL's exports and imports with
+# objdump -p. Exit status 0 only when both suites printed that they passed; a Wine that
+# cannot run a program prints nothing, and that counts as a failure. Last, for each
+# architecture, the profile-file engine's agreement table runs through the Windows profile
+# functions (platform/testing/ProfileCases) and the Win32 file mapping through its cases.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -24,10 +24,10 @@ jobs=$(nproc)
 top=$PWD
 out=$top/build-windows
 
-# The Linux tool, for build-db.
+# The Linux writer of the filter tests' sample database.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_WERROR=ON >/dev/null
-cmake --build build -j"$jobs" --target quovara
-quovara=$top/build/tools/quovara
+cmake --build build -j"$jobs" --target write_sample_database
+write_sample_database=$top/build/filter/write_sample_database
 
 # Both DLLs and hosts.
 for arch in x64 x86; do
@@ -83,8 +83,7 @@ run_suite() {
   run=$out/$name/run
   rm -rf "$run"
   mkdir -p "$run/log"
-  "$quovara" build-db --type 24 --date 2024-01-01 filter/testing/windows/SampleRanges.csv \
-    "$run/sample.bin" >/dev/null
+  "$write_sample_database" "$run/sample.bin"
   winrun=$(winepath -w "$run")
   wine reg delete 'HKLM\software\Quovara' /f "/reg:$other" >/dev/null 2>&1 || true
   wine reg add 'HKLM\software\Quovara' /v MyConfig /t REG_SZ /d "$winrun\\quovara.ini" /f \

@@ -71,6 +71,24 @@ const std::vector<SampleRange>& SampleRanges() {
   return ranges;
 }
 
+GeoWriteStatus WriteDatabaseFile(const std::string& path, int type, bool ipv6,
+                                 const std::vector<SampleRange>& ranges, std::string* error) {
+  GeoDatabaseWriter writer(type, ipv6);
+  writer.SetDate(2024, 5, 1);
+  for (const SampleRange& range : ranges) {
+    // IPv6 files hold the same ranges as IPv4-compatible addresses ::a.b.c.d.
+    const GeoWriteStatus status =
+        ipv6 ? writer.AddRange(UInt128{0, range.first}, UInt128{0, range.last}, range.values)
+             : writer.AddRange(range.first, range.last, range.values);
+    if (status != GeoWriteStatus::kOk) return status;
+  }
+  return writer.Write(path, error);
+}
+
+GeoWriteStatus WriteSampleDatabaseFile(const std::string& path, std::string* error) {
+  return WriteDatabaseFile(path, 24, false, SampleRanges(), error);
+}
+
 std::string AddressText(uint32_t address) {
   return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
          std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);
@@ -99,21 +117,13 @@ std::string FilterSandbox::Path(const std::string& relative) const {
 
 std::string FilterSandbox::WriteDatabase(const std::string& name, int type, bool ipv6,
                                          const std::vector<SampleRange>& ranges) const {
-  GeoDatabaseWriter writer(type, ipv6);
-  writer.SetDate(2024, 5, 1);
-  for (const SampleRange& range : ranges) {
-    // IPv6 files hold the same ranges as IPv4-compatible addresses ::a.b.c.d.
-    const GeoWriteStatus status =
-        ipv6 ? writer.AddRange(UInt128{0, range.first}, UInt128{0, range.last}, range.values)
-             : writer.AddRange(range.first, range.last, range.values);
-    if (status != GeoWriteStatus::kOk) return "";
-  }
   const std::string path = Path(name);
-  return writer.Write(path) == GeoWriteStatus::kOk ? path : "";
+  return WriteDatabaseFile(path, type, ipv6, ranges) == GeoWriteStatus::kOk ? path : "";
 }
 
 std::string FilterSandbox::WriteSampleDatabase() const {
-  return WriteDatabase("sample.bin", 24, false, SampleRanges());
+  const std::string path = Path("sample.bin");
+  return WriteSampleDatabaseFile(path) == GeoWriteStatus::kOk ? path : "";
 }
 
 std::string FilterSandbox::LogFolder() const {

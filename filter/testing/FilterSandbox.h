@@ -33,6 +33,15 @@ struct SampleRange {
 // Addresses from 8.0.0.0 up are in no range.
 const std::vector<SampleRange>& SampleRanges();
 
+// Writes a database of `type` with the ranges at `path` (IPv6 files take them as
+// ::a.b.c.d), dated 2024-05-01; kOk, or why not with the writer's message in `error`.
+GeoWriteStatus WriteDatabaseFile(const std::string& path, int type, bool ipv6,
+                                 const std::vector<SampleRange>& ranges,
+                                 std::string* error = nullptr);
+// WriteDatabaseFile of the sample ranges as type 24 IPv4: the sample database of the
+// Linux filter tests and, through write_sample_database, of the Windows suite.
+GeoWriteStatus WriteSampleDatabaseFile(const std::string& path, std::string* error = nullptr);
+
 // The dotted text of an address number.
 std::string AddressText(uint32_t address);
 
@@ -47,11 +56,10 @@ class FilterSandbox {
   const std::string& Root() const { return root_; }
   std::string Path(const std::string& relative) const;
 
-  // Writes a database of `type` with the ranges (IPv6 files take them as ::a.b.c.d);
-  // returns its path, or empty on failure.
+  // WriteDatabaseFile at Path(name); returns its path, or empty on failure.
   std::string WriteDatabase(const std::string& name, int type, bool ipv6,
                             const std::vector<SampleRange>& ranges) const;
-  // WriteDatabase of the sample ranges as type 24 IPv4.
+  // WriteSampleDatabaseFile at Path("sample.bin"); its path, or empty on failure.
   std::string WriteSampleDatabase() const;
 
   // The folder that tests name as `Logging`, created; the filter's log file inside it.

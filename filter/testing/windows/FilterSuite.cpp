@@ -8,11 +8,12 @@
 //
 // CONFIG is the configuration file that the registry value MyConfig (HKEY_LOCAL_MACHINE
 // "software\Quovara", in this program's registry view) names; scripts/windows.sh writes
-// the value with `wine reg add` and builds DATABASE, the sample database, with
-// `quovara build-db`. Each case writes CONFIG afresh, as an administrator edits it on
-// Windows: CR LF line ends. Prints one "PASS case" or "FAIL case: why" line per case and
-// last "NAME: SUITE PASSED" only when every case passed; the exit status says the same,
-// but a runner must go by the lines (a Wine that cannot run the program prints none).
+// the value with `wine reg add` and writes DATABASE, the Linux filter tests' sample
+// database, with write_sample_database (filter/testing). Each case writes CONFIG afresh,
+// as an administrator edits it on Windows: CR LF line ends. Prints one "PASS case" or
+// "FAIL case: why" line per case and last "NAME: SUITE PASSED" only when every case
+// passed; the exit status says the same, but a runner must go by the lines (a Wine that
+// cannot run the program prints none).
 #include <windows.h>
 
 #include <cstdio>

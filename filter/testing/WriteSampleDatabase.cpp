@@ -1,0 +1,28 @@
+// write_sample_database: writes the filter tests' sample database to a file, for the
+// Windows filter suite (scripts/windows.sh runs it before the suite under Wine).
+//
+//   write_sample_database OUTPUT.bin
+//
+// The file is the one FilterSandbox::WriteSampleDatabase writes for the Linux filter
+// tests: SampleRanges() as type 24 IPv4, so both suites hold their shared request tables
+// (RequestCases.h) against the same bytes. Exit status 0 when the file was written, 1
+// when it could not be, 2 for a wrong command line.
+#include <cstdio>
+#include <string>
+
+#include "filter/testing/FilterSandbox.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: write_sample_database OUTPUT.bin\n");
+    return 2;
+  }
+  std::string error;
+  const quovara::GeoWriteStatus status = quovara::testing::WriteSampleDatabaseFile(argv[1], &error);
+  if (status != quovara::GeoWriteStatus::kOk) {
+    std::fprintf(stderr, "write_sample_database: %s: %s\n", argv[1],
+                 error.empty() ? quovara::GeoWriteStatusText(status) : error.c_str());
+    return 1;
+  }
+  return 0;
+}
