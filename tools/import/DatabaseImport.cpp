@@ -68,11 +68,9 @@ const std::string* TextValue(const std::string& text) { return &text; }
 const std::string* TextValue(const float&) { return nullptr; }
 
 // Why `values` cannot be stored in a file of the fields `fields`, or empty: a text over
-// 255 bytes, a country code over 2 bytes or, when `noLineBreaks`, a text holding a line
-// break (which a request header cannot carry). The project's own layout stores line
-// breaks as given: tests build files with them to see what the filter makes of them.
-std::string ValueProblem(const GeoRangeValues& values, const std::vector<GeoField>& fields,
-                         bool noLineBreaks) {
+// 255 bytes, a text holding a line break (which a request header cannot carry) or a
+// country code over 2 bytes. The same for every layout, the project's own included.
+std::string ValueProblem(const GeoRangeValues& values, const std::vector<GeoField>& fields) {
   for (GeoField field : fields) {
     const std::string* text = nullptr;
     switch (field) {
@@ -87,7 +85,7 @@ std::string ValueProblem(const GeoRangeValues& values, const std::vector<GeoFiel
     if (text->size() > 255)
       return std::string(name) + " is " + std::to_string(text->size()) +
              " bytes long; a text holds at most 255";
-    if (noLineBreaks && text->find_first_of("\r\n") != std::string::npos)
+    if (text->find_first_of("\r\n") != std::string::npos)
       return std::string(name) + " holds a line break, which a request header cannot carry";
     if (field == GeoField::kCountryShort && text->size() > 2)
       return "the country code \"" + *text + "\" is longer than 2 bytes";
@@ -154,7 +152,7 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
   ImportedRange range;
   const GeoRangeValues* values = nullptr;
   while (importer->Next(&range, &values)) {
-    if (std::string why = ValueProblem(*values, fields, !importer->KeepsOrder()); !why.empty()) {
+    if (std::string why = ValueProblem(*values, fields); !why.empty()) {
       Fail(importer->Where(range) + ": " + why);
       return PassResult::kFailed;
     }

@@ -6,7 +6,7 @@
 // importer owns the values it returns; they stay valid until the next call. Each range
 // is checked against the layout as it is read: a line that does not fit ends the import
 // with an error naming its file and line (the caller checks the texts' lengths and line
-// breaks). One object belongs to one thread.
+// breaks, the same for every layout). One object belongs to one thread.
 #pragma once
 
 #include <cstdint>
