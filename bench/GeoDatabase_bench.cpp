@@ -7,7 +7,9 @@
 // index are in memory and the runs time a server's steady state, not its first
 // page faults. Each iteration looks up one random address (from a prepared list) and
 // frees the record; the _PerLookup runs also time every lookup and report their median
-// as median_ns.
+// as median_ns. The _Open runs open and close a file whose pages are in the page cache.
+// With QUOVARA_BENCH_FILE naming a database file (the real country ranges, say), the
+// BM_File_ runs look random addresses of its family up in it.
 //
 //   quovara_geodb_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -114,6 +116,8 @@ class Fixture {
   GeoDatabase* IPv6() const { return ipv6_; }
   const std::vector<std::string>& IPv4Addresses() const { return v4Addresses_; }
   const std::vector<std::string>& IPv6Addresses() const { return v6Addresses_; }
+  const std::string& IPv4Path() const { return ipv4Path_; }
+  const std::string& IPv6Path() const { return ipv6Path_; }
 
  private:
   // kAddresses random IPv4 and IPv6 texts.
@@ -165,8 +169,15 @@ class Fixture {
     std::fprintf(stderr, "%s: %u rows, %ju bytes\n", path.c_str(), writer.RowCount(),
                  static_cast<uintmax_t>(std::filesystem::file_size(path)));
     DropFromPageCache(path);
+    auto begin = std::chrono::steady_clock::now();
     GeoDatabase* db = OpenDatabase(path.c_str());
     if (db == nullptr) std::abort();
+    std::fprintf(
+        stderr, "%s: opened from a cold cache in %.1f ms, index %zu bytes, %d steps\n",
+        path.c_str(),
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count(),
+        db->index.Bytes(), db->index.Levels());
+    (ipv6 ? ipv6Path_ : ipv4Path_) = path;
     return db;
   }
 
@@ -174,6 +185,7 @@ class Fixture {
   GeoDatabase* ipv4_ = nullptr;
   GeoDatabase* ipv6_ = nullptr;
   std::vector<std::string> v4Addresses_, v6Addresses_;
+  std::string ipv4Path_, ipv6Path_;
 };
 
 const Fixture& Files() {
@@ -251,12 +263,69 @@ void BM_IPv6_GetAll_PerLookup(benchmark::State& state) {
   RunLookups<GetAll, true>(state, Files().IPv6(), Files().IPv6Addresses());
 }
 
+// Opening a file whose pages are in the page cache (the index's reads included) and
+// closing it again.
+void RunOpens(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    GeoDatabase* db = OpenDatabase(path.c_str());
+    benchmark::DoNotOptimize(db);
+    CloseDatabase(db);
+  }
+}
+// The file QUOVARA_BENCH_FILE names, opened once, with random addresses of its family.
+struct NamedFile {
+  GeoDatabase* db = nullptr;
+  std::vector<std::string> addresses;
+};
+const NamedFile& File() {
+  static const NamedFile file = [] {
+    NamedFile f;
+    const char* path = std::getenv("QUOVARA_BENCH_FILE");
+    f.db = path != nullptr ? OpenDatabase(path) : nullptr;
+    if (f.db == nullptr) return f;
+    std::mt19937_64 random(14);
+    bool ipv6 = f.db->ipVersion == 1;
+    for (size_t i = 0; i < kAddresses; ++i) {
+      char text[48];
+      uint64_t v = random();
+      if (ipv6) {
+        std::snprintf(text, sizeof text, "%x:%x:%x:%x::%x", unsigned(v >> 48),
+                      unsigned(v >> 32 & 0xFFFF), unsigned(v >> 16 & 0xFFFF), unsigned(v & 0xFFFF),
+                      unsigned(random() & 0xFFFF));
+      } else {
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(v >> 24 & 255),
+                      unsigned(v >> 16 & 255), unsigned(v >> 8 & 255), unsigned(v & 255));
+      }
+      f.addresses.push_back(text);
+    }
+    for (const std::string& address : f.addresses) FreeRecord(GetAll(f.db, address));
+    return f;
+  }();
+  return file;
+}
+template <GeoRecord* (*Lookup)(GeoDatabase*, std::string_view), bool timed>
+void RunFileLookups(benchmark::State& state) {
+  if (File().db == nullptr) {
+    state.SkipWithError("QUOVARA_BENCH_FILE names no database file");
+    return;
+  }
+  RunLookups<Lookup, timed>(state, File().db, File().addresses);
+}
+
+void BM_IPv4_Open(benchmark::State& state) { RunOpens(state, Files().IPv4Path()); }
+void BM_IPv6_Open(benchmark::State& state) { RunOpens(state, Files().IPv6Path()); }
+
 BENCHMARK(BM_IPv4_GetAll);
 BENCHMARK(BM_IPv4_GetCountryShort);
 BENCHMARK(BM_IPv6_GetAll);
 BENCHMARK(BM_IPv4_GetAll_PerLookup);
 BENCHMARK(BM_IPv4_GetCountryShort_PerLookup);
 BENCHMARK(BM_IPv6_GetAll_PerLookup);
+BENCHMARK(RunFileLookups<GetAll, false>)->Name("BM_File_GetAll");
+BENCHMARK(RunFileLookups<GetCountryShort, false>)->Name("BM_File_GetCountryShort");
+BENCHMARK(RunFileLookups<GetCountryShort, true>)->Name("BM_File_GetCountryShort_PerLookup");
+BENCHMARK(BM_IPv4_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IPv6_Open)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quovara
