@@ -82,6 +82,7 @@ typedef struct {
     ngx_http_request_t           *request;
     void                        **filter_contexts;
     uint64_t                      names[2];    /* a bit for each name's hash */
+    ngx_str_t                     value;       /* the last value added, a copy */
     unsigned                      names_valid:1;
     unsigned                      respond:1;
 } ngx_http_isapi_ctx_t;
@@ -1159,6 +1160,23 @@ ngx_http_isapi_header_text(LPSTR value, ngx_str_t *text)
 }
 
 
+/* A header value: the copy kept of the last one where it is the same text (checked
+ * for line breaks then), else the filter's text, checked. */
+static ngx_int_t
+ngx_http_isapi_value(ngx_http_isapi_ctx_t *ctx, LPSTR value, ngx_str_t *text)
+{
+    if (ctx->value.len
+        && ngx_strncmp(value, ctx->value.data, ctx->value.len) == 0
+        && value[ctx->value.len] == '\0')
+    {
+        *text = ctx->value;
+        return NGX_OK;
+    }
+
+    return ngx_http_isapi_header_text(value, text);
+}
+
+
 static ngx_int_t
 ngx_http_isapi_copy_str(ngx_pool_t *pool, ngx_str_t *dst, ngx_str_t *src)
 {
@@ -1391,9 +1409,14 @@ again:
 }
 
 
+/*
+ * Adds a header. With a context, the copy of its value is kept there, and a value
+ * that is that copy (the same text again: a filter gives most of its headers one
+ * value) is shared rather than copied once more; header values are only read.
+ */
 static ngx_int_t
 ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
-    ngx_str_t *value)
+    ngx_str_t *value, ngx_http_isapi_ctx_t *ctx)
 {
     ngx_table_elt_t  *h;
 
@@ -1402,9 +1425,15 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    if (ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK) {
+    if (ctx && value->data == ctx->value.data) {
+        h->value = *value;
+
+    } else if (ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK) {
         h->hash = 0;
         return NGX_ERROR;
+
+    } else if (ctx) {
+        ctx->value = h->value;
     }
 
     h->key = n->key;
@@ -1488,7 +1517,7 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     }
 
     if (first == NULL) {
-        return ngx_http_isapi_push_header(r, n, value);
+        return ngx_http_isapi_push_header(r, n, value, NULL);
     }
 
     if (ngx_http_isapi_copy_str(r->pool, &copy, value) != NGX_OK) {
@@ -1531,6 +1560,8 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
         return FALSE;
     }
 
+    ctx = pfc->ServerContext;
+
     rc = ngx_http_isapi_header_name(r, name, &n);
 
     if (rc == NGX_ERROR) {
@@ -1538,15 +1569,13 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
         return FALSE;
     }
 
-    if (rc != NGX_OK || ngx_http_isapi_header_text(value, &text) != NGX_OK) {
+    if (rc != NGX_OK || ngx_http_isapi_value(ctx, value, &text) != NGX_OK) {
         ngx_log_error(NGX_LOG_INFO, r->connection->log, 0,
                       "isapi filter set a header with an invalid name or value"
                       " refused: \"%s\"", name);
         ngx_set_errno(EINVAL);
         return FALSE;
     }
-
-    ctx = pfc->ServerContext;
 
     if (!add && ngx_http_isapi_absent(ctx, &n)) {
         /* not there: set means add, and an empty value removes nothing */
@@ -1558,7 +1587,7 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
     }
 
     if (add) {
-        rc = ngx_http_isapi_push_header(r, &n, &text);
+        rc = ngx_http_isapi_push_header(r, &n, &text, ctx);
 
     } else {
         rc = ngx_http_isapi_replace_header(r, &n, &text);
