@@ -2,7 +2,7 @@
 # Load benchmark of the nginx ISAPI host module running QuovaraFilter.so; run by hand:
 #
 #   bash bench/nginx-load.sh [--duration SECONDS] [--rounds N] [--requests N]
-#                            [--connections N] [--workers N]
+#                            [--connections N] [--workers N] [--instructions N]
 #
 # Starts, in a folder of its own under /tmp, a small nginx upstream application and three
 # front nginx servers proxying to it, the same configuration with the module, without
@@ -15,6 +15,9 @@
 #   1. side by side, ROUNDS rounds of wrk runs of DURATION seconds against each front, in
 #      an order that turns each round: the requests per second with the filter as a share
 #      of those without the module and of those with geoip2;
+#   1b. with --instructions N, each front once more as one process under callgrind
+#      (valgrind), serving N requests on one connection after a warm-up: the user-space
+#      instructions a request, a figure that the machine's load does not move;
 #   2. REQUESTS requests over CONNECTIONS connections through the filter, one in ten
 #      redirected for visitors from the US: no error, no worker crash, and every line of
 #      the filter's log whole (several workers write it).
@@ -30,6 +33,7 @@ ROUNDS=5
 REQUESTS=1000000
 CONNECTIONS=256
 WORKERS=2
+INSTRUCTIONS=0
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -38,7 +42,8 @@ while [ $# -gt 0 ]; do
     --requests) REQUESTS=$2; shift 2 ;;
     --connections) CONNECTIONS=$2; shift 2 ;;
     --workers) WORKERS=$2; shift 2 ;;
-    *) echo "usage: $0 [--duration S] [--rounds N] [--requests N] [--connections N] [--workers N]" >&2
+    --instructions) INSTRUCTIONS=$2; shift 2 ;;
+    *) echo "usage: $0 [--duration S] [--rounds N] [--requests N] [--connections N] [--workers N] [--instructions N]" >&2
        exit 2 ;;
   esac
 done
@@ -205,6 +210,42 @@ measure() {
 port_of() { case $1 in with) echo "$WITH_PORT" ;; without) echo "$WITHOUT_PORT" ;; geoip2) echo "$GEOIP2_PORT" ;; esac; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
+# requests PORT N: N requests on one keep-alive connection, each from a random visitor.
+requests() {
+  python3 - "$1" "$2" <<'PY'
+import http.client, random, sys
+port, n = int(sys.argv[1]), int(sys.argv[2])
+random.seed(14)
+c = http.client.HTTPConnection("127.0.0.1", port)
+for _ in range(n):
+    visitor = "%d.%d.%d.%d" % (random.randint(1, 223), random.randint(0, 255),
+                               random.randint(0, 255), random.randint(1, 254))
+    c.request("GET", "/page.html", headers={"Host": "localhost", "X-Forwarded-For": visitor})
+    c.getresponse().read()
+PY
+}
+
+# instructions NAME: the user-space instructions a request of front NAME, run as one
+# process under callgrind, counted over $INSTRUCTIONS requests after 300 to warm up.
+instructions() {
+  local d=$WORK/$1 port pid total
+  port=$(free_port)
+  sed -e "s/^worker_processes .*/worker_processes 1;\nmaster_process off;/" \
+      -e "s/listen 127.0.0.1:[0-9]*/listen 127.0.0.1:$port/" -e "s#^pid .*#pid $d/cg.pid;#" \
+      "$d/nginx.conf" >"$d/cg.conf"
+  valgrind --tool=callgrind --callgrind-out-file="$d/callgrind.out" \
+    "$NGINX" -p "$d/" -c "$d/cg.conf" -e "$d/error.log" >"$d/callgrind.log" 2>&1 &
+  pid=$!
+  quovara_wait_port "$port"
+  requests "$port" 300
+  callgrind_control --zero "$pid" >/dev/null 2>&1
+  requests "$port" "$INSTRUCTIONS"
+  callgrind_control --dump "$pid" >/dev/null 2>&1
+  kill -QUIT "$pid"; wait "$pid" || true
+  total=$(callgrind_annotate "$d/callgrind.out.1" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+  awk -v t="$total" -v n="$INSTRUCTIONS" 'BEGIN { printf "%.0f", t / n }'
+}
+
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 main() {
@@ -254,6 +295,15 @@ main() {
   echo "median worker CPU a request: with the filter $a us, without the module $b us, geoip2 $g us:" \
        "capacity quovara/plain $(ratio "$b" "$a"), quovara/geoip2 $(ratio "$g" "$a")"
 
+  if [ "$INSTRUCTIONS" -gt 0 ]; then
+    echo "== 1b. user-space instructions a request (callgrind, one process, $INSTRUCTIONS requests)"
+    local iw io ig
+    iw=$(instructions with); io=$(instructions without); ig=$(instructions geoip2)
+    echo "with the filter $iw, without the module $io, geoip2 $ig:" \
+         "quovara/plain $(ratio "$iw" "$io"), quovara/geoip2 $(ratio "$iw" "$ig")," \
+         "the module's own $((iw - io)), geoip2's own $((ig - io))"
+  fi
+
   echo "== 2. $REQUESTS requests over $CONNECTIONS connections through the filter"
   local threads=4 out wrk_pid
   mkdir -p "$WORK/wrk"
@@ -277,7 +327,8 @@ main() {
   else
     echo "ok: no worker crash"
   fi
-  python3 - "$log" "$WORKERS" "$(echo "$out" | awk '/^redirects:/ { print $2 }')" "$CONNECTIONS" <<'PY'
+  # The callgrind run of --instructions started the filter once more.
+  python3 - "$log" $((WORKERS + (INSTRUCTIONS > 0))) "$(echo "$out" | awk '/^redirects:/ { print $2 }')" "$CONNECTIONS" <<'PY'
 import re, sys
 path, workers, redirects = sys.argv[1], int(sys.argv[2]), int(sys.argv[3] or 0)
 in_flight = int(sys.argv[4])
@@ -294,7 +345,7 @@ print("%s: %d log lines, %d broken%s" % ("ok" if not broken else "FAIL", len(lin
 # connections are served (and logged) without being counted.
 print("%s: %d redirections logged, %d redirect responses counted" % (
       "ok" if redirects <= done <= redirects + in_flight else "FAIL", done, redirects))
-print("%s: %d stopped lines for %d workers" % ("ok" if stopped == workers else "FAIL", stopped, workers))
+print("%s: %d stopped lines for %d worker processes" % ("ok" if stopped == workers else "FAIL", stopped, workers))
 PY
   echo "Files: $WORK"
 }
