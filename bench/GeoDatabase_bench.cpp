@@ -7,7 +7,9 @@
 // index are in memory and the runs time a server's steady state, not its first
 // page faults. Each iteration looks up one random address (from a prepared list) and
 // frees the record; the _PerLookup runs also time every lookup and report their median
-// as median_ns. The _Open runs open and close a file whose pages are in the page cache.
+// as median_ns; the _NoIndex runs search the same files without the kept first steps
+// (DropSearchIndex), for comparison. The _Open runs open and close a file whose pages
+// are in the page cache.
 // With QUOVARA_BENCH_FILE naming a database file (the real country ranges, say), the
 // BM_File_ runs look random addresses of its family up in it.
 //
@@ -102,6 +104,8 @@ class Fixture {
     TextPools pools(random);
     ipv4_ = Build(false, kIPv4Ranges, pools, random);
     ipv6_ = Build(true, kIPv6Ranges, pools, random);
+    ipv4NoIndex_ = OpenWithoutIndex(ipv4Path_);
+    ipv6NoIndex_ = OpenWithoutIndex(ipv6Path_);
     MakeAddresses(random);
     WarmUp(ipv4_, v4Addresses_);
     WarmUp(ipv6_, v6Addresses_);
@@ -109,11 +113,15 @@ class Fixture {
   ~Fixture() {
     CloseDatabase(ipv4_);
     CloseDatabase(ipv6_);
+    CloseDatabase(ipv4NoIndex_);
+    CloseDatabase(ipv6NoIndex_);
     std::filesystem::remove_all(folder_);
   }
 
   GeoDatabase* IPv4() const { return ipv4_; }
   GeoDatabase* IPv6() const { return ipv6_; }
+  GeoDatabase* IPv4NoIndex() const { return ipv4NoIndex_; }
+  GeoDatabase* IPv6NoIndex() const { return ipv6NoIndex_; }
   const std::vector<std::string>& IPv4Addresses() const { return v4Addresses_; }
   const std::vector<std::string>& IPv6Addresses() const { return v6Addresses_; }
   const std::string& IPv4Path() const { return ipv4Path_; }
@@ -134,6 +142,15 @@ class Fixture {
                     unsigned(low >> 16 & 0xFFFF), unsigned(low & 0xFFFF));
       v6Addresses_.push_back(text);
     }
+  }
+
+  // The file at `path` opened once more, its search's kept first steps dropped: the
+  // search over the file alone, for comparison in the same run.
+  static GeoDatabase* OpenWithoutIndex(const std::string& path) {
+    GeoDatabase* db = OpenDatabase(path.c_str());
+    if (db == nullptr) std::abort();
+    DropSearchIndex(db);
+    return db;
   }
 
   // Looks up every address once, which faults in the pages the lookups read.
@@ -184,6 +201,8 @@ class Fixture {
   std::filesystem::path folder_;
   GeoDatabase* ipv4_ = nullptr;
   GeoDatabase* ipv6_ = nullptr;
+  GeoDatabase* ipv4NoIndex_ = nullptr;
+  GeoDatabase* ipv6NoIndex_ = nullptr;
   std::vector<std::string> v4Addresses_, v6Addresses_;
   std::string ipv4Path_, ipv6Path_;
 };
@@ -253,6 +272,15 @@ void BM_IPv4_GetCountryShort(benchmark::State& state) {
 void BM_IPv6_GetAll(benchmark::State& state) {
   RunLookups<GetAll, false>(state, Files().IPv6(), Files().IPv6Addresses());
 }
+void BM_IPv4_GetAll_NoIndex(benchmark::State& state) {
+  RunLookups<GetAll, false>(state, Files().IPv4NoIndex(), Files().IPv4Addresses());
+}
+void BM_IPv4_GetCountryShort_NoIndex(benchmark::State& state) {
+  RunLookups<GetCountryShort, false>(state, Files().IPv4NoIndex(), Files().IPv4Addresses());
+}
+void BM_IPv6_GetAll_NoIndex(benchmark::State& state) {
+  RunLookups<GetAll, false>(state, Files().IPv6NoIndex(), Files().IPv6Addresses());
+}
 void BM_IPv4_GetAll_PerLookup(benchmark::State& state) {
   RunLookups<GetAll, true>(state, Files().IPv4(), Files().IPv4Addresses());
 }
@@ -318,6 +346,9 @@ void BM_IPv6_Open(benchmark::State& state) { RunOpens(state, Files().IPv6Path())
 BENCHMARK(BM_IPv4_GetAll);
 BENCHMARK(BM_IPv4_GetCountryShort);
 BENCHMARK(BM_IPv6_GetAll);
+BENCHMARK(BM_IPv4_GetAll_NoIndex);
+BENCHMARK(BM_IPv4_GetCountryShort_NoIndex);
+BENCHMARK(BM_IPv6_GetAll_NoIndex);
 BENCHMARK(BM_IPv4_GetAll_PerLookup);
 BENCHMARK(BM_IPv4_GetCountryShort_PerLookup);
 BENCHMARK(BM_IPv6_GetAll_PerLookup);
