@@ -7,7 +7,11 @@
 // index are in memory and the runs time a server's steady state, not its first
 // page faults. Each iteration looks up one random address (from a prepared list) and
 // frees the record; the _PerLookup runs also time every lookup and report their median
-// as median_ns.
+// as median_ns; the _NoIndex runs search the same files without the kept first steps
+// (DropSearchIndex), for comparison. The _Open runs open and close a file whose pages
+// are in the page cache.
+// With QUOVARA_BENCH_FILE naming a database file (the real country ranges, say), the
+// BM_File_ runs look random addresses of its family up in it.
 //
 //   quovara_geodb_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
@@ -100,6 +104,8 @@ class Fixture {
     TextPools pools(random);
     ipv4_ = Build(false, kIPv4Ranges, pools, random);
     ipv6_ = Build(true, kIPv6Ranges, pools, random);
+    ipv4NoIndex_ = OpenWithoutIndex(ipv4Path_);
+    ipv6NoIndex_ = OpenWithoutIndex(ipv6Path_);
     MakeAddresses(random);
     WarmUp(ipv4_, v4Addresses_);
     WarmUp(ipv6_, v6Addresses_);
@@ -107,13 +113,19 @@ class Fixture {
   ~Fixture() {
     CloseDatabase(ipv4_);
     CloseDatabase(ipv6_);
+    CloseDatabase(ipv4NoIndex_);
+    CloseDatabase(ipv6NoIndex_);
     std::filesystem::remove_all(folder_);
   }
 
   GeoDatabase* IPv4() const { return ipv4_; }
   GeoDatabase* IPv6() const { return ipv6_; }
+  GeoDatabase* IPv4NoIndex() const { return ipv4NoIndex_; }
+  GeoDatabase* IPv6NoIndex() const { return ipv6NoIndex_; }
   const std::vector<std::string>& IPv4Addresses() const { return v4Addresses_; }
   const std::vector<std::string>& IPv6Addresses() const { return v6Addresses_; }
+  const std::string& IPv4Path() const { return ipv4Path_; }
+  const std::string& IPv6Path() const { return ipv6Path_; }
 
  private:
   // kAddresses random IPv4 and IPv6 texts.
@@ -130,6 +142,15 @@ class Fixture {
                     unsigned(low >> 16 & 0xFFFF), unsigned(low & 0xFFFF));
       v6Addresses_.push_back(text);
     }
+  }
+
+  // The file at `path` opened once more, its search's kept first steps dropped: the
+  // search over the file alone, for comparison in the same run.
+  static GeoDatabase* OpenWithoutIndex(const std::string& path) {
+    GeoDatabase* db = OpenDatabase(path.c_str());
+    if (db == nullptr) std::abort();
+    DropSearchIndex(db);
+    return db;
   }
 
   // Looks up every address once, which faults in the pages the lookups read.
@@ -165,15 +186,25 @@ class Fixture {
     std::fprintf(stderr, "%s: %u rows, %ju bytes\n", path.c_str(), writer.RowCount(),
                  static_cast<uintmax_t>(std::filesystem::file_size(path)));
     DropFromPageCache(path);
+    auto begin = std::chrono::steady_clock::now();
     GeoDatabase* db = OpenDatabase(path.c_str());
     if (db == nullptr) std::abort();
+    std::fprintf(
+        stderr, "%s: opened from a cold cache in %.1f ms, index %zu bytes, %d steps\n",
+        path.c_str(),
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count(),
+        db->index.Bytes(), db->index.Levels());
+    (ipv6 ? ipv6Path_ : ipv4Path_) = path;
     return db;
   }
 
   std::filesystem::path folder_;
   GeoDatabase* ipv4_ = nullptr;
   GeoDatabase* ipv6_ = nullptr;
+  GeoDatabase* ipv4NoIndex_ = nullptr;
+  GeoDatabase* ipv6NoIndex_ = nullptr;
   std::vector<std::string> v4Addresses_, v6Addresses_;
+  std::string ipv4Path_, ipv6Path_;
 };
 
 const Fixture& Files() {
@@ -241,6 +272,15 @@ void BM_IPv4_GetCountryShort(benchmark::State& state) {
 void BM_IPv6_GetAll(benchmark::State& state) {
   RunLookups<GetAll, false>(state, Files().IPv6(), Files().IPv6Addresses());
 }
+void BM_IPv4_GetAll_NoIndex(benchmark::State& state) {
+  RunLookups<GetAll, false>(state, Files().IPv4NoIndex(), Files().IPv4Addresses());
+}
+void BM_IPv4_GetCountryShort_NoIndex(benchmark::State& state) {
+  RunLookups<GetCountryShort, false>(state, Files().IPv4NoIndex(), Files().IPv4Addresses());
+}
+void BM_IPv6_GetAll_NoIndex(benchmark::State& state) {
+  RunLookups<GetAll, false>(state, Files().IPv6NoIndex(), Files().IPv6Addresses());
+}
 void BM_IPv4_GetAll_PerLookup(benchmark::State& state) {
   RunLookups<GetAll, true>(state, Files().IPv4(), Files().IPv4Addresses());
 }
@@ -251,12 +291,72 @@ void BM_IPv6_GetAll_PerLookup(benchmark::State& state) {
   RunLookups<GetAll, true>(state, Files().IPv6(), Files().IPv6Addresses());
 }
 
+// Opening a file whose pages are in the page cache (the index's reads included) and
+// closing it again.
+void RunOpens(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    GeoDatabase* db = OpenDatabase(path.c_str());
+    benchmark::DoNotOptimize(db);
+    CloseDatabase(db);
+  }
+}
+// The file QUOVARA_BENCH_FILE names, opened once, with random addresses of its family.
+struct NamedFile {
+  GeoDatabase* db = nullptr;
+  std::vector<std::string> addresses;
+};
+const NamedFile& File() {
+  static const NamedFile file = [] {
+    NamedFile f;
+    const char* path = std::getenv("QUOVARA_BENCH_FILE");
+    f.db = path != nullptr ? OpenDatabase(path) : nullptr;
+    if (f.db == nullptr) return f;
+    std::mt19937_64 random(14);
+    bool ipv6 = f.db->ipVersion == 1;
+    for (size_t i = 0; i < kAddresses; ++i) {
+      char text[48];
+      uint64_t v = random();
+      if (ipv6) {
+        std::snprintf(text, sizeof text, "%x:%x:%x:%x::%x", unsigned(v >> 48),
+                      unsigned(v >> 32 & 0xFFFF), unsigned(v >> 16 & 0xFFFF), unsigned(v & 0xFFFF),
+                      unsigned(random() & 0xFFFF));
+      } else {
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(v >> 24 & 255),
+                      unsigned(v >> 16 & 255), unsigned(v >> 8 & 255), unsigned(v & 255));
+      }
+      f.addresses.push_back(text);
+    }
+    for (const std::string& address : f.addresses) FreeRecord(GetAll(f.db, address));
+    return f;
+  }();
+  return file;
+}
+template <GeoRecord* (*Lookup)(GeoDatabase*, std::string_view), bool timed>
+void RunFileLookups(benchmark::State& state) {
+  if (File().db == nullptr) {
+    state.SkipWithError("QUOVARA_BENCH_FILE names no database file");
+    return;
+  }
+  RunLookups<Lookup, timed>(state, File().db, File().addresses);
+}
+
+void BM_IPv4_Open(benchmark::State& state) { RunOpens(state, Files().IPv4Path()); }
+void BM_IPv6_Open(benchmark::State& state) { RunOpens(state, Files().IPv6Path()); }
+
 BENCHMARK(BM_IPv4_GetAll);
 BENCHMARK(BM_IPv4_GetCountryShort);
 BENCHMARK(BM_IPv6_GetAll);
+BENCHMARK(BM_IPv4_GetAll_NoIndex);
+BENCHMARK(BM_IPv4_GetCountryShort_NoIndex);
+BENCHMARK(BM_IPv6_GetAll_NoIndex);
 BENCHMARK(BM_IPv4_GetAll_PerLookup);
 BENCHMARK(BM_IPv4_GetCountryShort_PerLookup);
 BENCHMARK(BM_IPv6_GetAll_PerLookup);
+BENCHMARK(RunFileLookups<GetAll, false>)->Name("BM_File_GetAll");
+BENCHMARK(RunFileLookups<GetCountryShort, false>)->Name("BM_File_GetCountryShort");
+BENCHMARK(RunFileLookups<GetCountryShort, true>)->Name("BM_File_GetCountryShort_PerLookup");
+BENCHMARK(BM_IPv4_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IPv6_Open)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quovara

@@ -2,14 +2,22 @@
 # Load benchmark of the nginx ISAPI host module running QuovaraFilter.so; run by hand:
 #
 #   bash bench/nginx-load.sh [--duration SECONDS] [--rounds N] [--requests N]
-#                            [--connections N] [--workers N]
+#                            [--connections N] [--workers N] [--instructions N]
 #
-# Starts, in a folder of its own under /tmp, a small nginx upstream application and two
-# front nginx servers proxying to it, the same configuration with and without the
-# module; the filter (a real country database from tor-geoipdb, 20 headers on every
-# request) runs in the first. Then:
-#   1. side by side, ROUNDS alternating wrk runs of DURATION seconds against each front:
-#      the requests per second with the filter as a share of those without it;
+# Starts, in a folder of its own under /tmp, a small nginx upstream application and three
+# front nginx servers proxying to it, the same configuration with the module, without
+# it, and with Debian's geoip2 module instead; the filter (a real country database from
+# tor-geoipdb, 20 headers on every request) runs in the first. The geoip2 front does the
+# same work: the country's code and name looked up in a MaxMind DB file built from the
+# same ranges (bench/csv-to-mmdb.pl), and the same 20 header names with values of the
+# same lengths set with proxy_set_header (which also drops a client's own headers of
+# those names). Then:
+#   1. side by side, ROUNDS rounds of wrk runs of DURATION seconds against each front, in
+#      an order that turns each round: the requests per second with the filter as a share
+#      of those without the module and of those with geoip2;
+#   1b. with --instructions N, each front once more as one process under callgrind
+#      (valgrind), serving N requests on one connection after a warm-up: the user-space
+#      instructions a request, a figure that the machine's load does not move;
 #   2. REQUESTS requests over CONNECTIONS connections through the filter, one in ten
 #      redirected for visitors from the US: no error, no worker crash, and every line of
 #      the filter's log whole (several workers write it).
@@ -25,6 +33,7 @@ ROUNDS=5
 REQUESTS=1000000
 CONNECTIONS=256
 WORKERS=2
+INSTRUCTIONS=0
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -33,7 +42,8 @@ while [ $# -gt 0 ]; do
     --requests) REQUESTS=$2; shift 2 ;;
     --connections) CONNECTIONS=$2; shift 2 ;;
     --workers) WORKERS=$2; shift 2 ;;
-    *) echo "usage: $0 [--duration S] [--rounds N] [--requests N] [--connections N] [--workers N]" >&2
+    --instructions) INSTRUCTIONS=$2; shift 2 ;;
+    *) echo "usage: $0 [--duration S] [--rounds N] [--requests N] [--connections N] [--workers N] [--instructions N]" >&2
        exit 2 ;;
   esac
 done
@@ -96,11 +106,45 @@ REG
 XML
 }
 
-# nginx_conf NAME PORT WORKERS BODY [MODULE]: writes $WORK/NAME/nginx.conf.
+# The MaxMind DB file of the geoip2 front, from the same tor ranges as the filter's file.
+prepare_geoip2() {
+  python3 "$REPO/scripts/geoip-to-csv.py" /usr/share/tor/geoip "$WORK/mmdb-ipv4.csv"
+  perl "$REPO/bench/csv-to-mmdb.pl" 4 "$WORK/mmdb-ipv4.csv" "$WORK/country-ipv4.mmdb"
+}
+
+# The geoip2 front's http-level lookups, and its location: the 20 headers of the filter's
+# type-1 answer, the code and name from the lookup, the other values as long as the
+# filter's (its "unavailable" text, 0.00 for a number).
+geoip2_http() {
+  cat <<CONF
+  geoip2 $WORK/country-ipv4.mmdb {
+    \$geoip2_code source=\$remote_addr country iso_code;
+    \$geoip2_name source=\$remote_addr country names en;
+  }
+CONF
+}
+geoip2_location() {
+  local na="THIS PARAMETER IS UNAVAILABLE FOR SELECTED DATA FILE. PLEASE UPGRADE THE DATA FILE." h
+  echo '    location / {'
+  echo '      proxy_pass http://app; proxy_http_version 1.1; proxy_set_header Connection "";'
+  echo "      proxy_set_header X-Country-Short \$geoip2_code;"
+  echo "      proxy_set_header X-Country-Long \$geoip2_name;"
+  for h in Region City Isp Domain Zipcode Timezone Netspeed IDD-Code Area-Code Weather-Code \
+           Weather-Name MCC MNC Mobile-Brand Usage-Type; do
+    echo "      proxy_set_header X-Country-$h \"$na\";"
+  done
+  for h in Latitude Longitude Elevation; do echo "      proxy_set_header X-Country-$h 0.00;"; done
+  echo '    }'
+}
+
+# nginx_conf NAME PORT WORKERS BODY [MODULE [HTTP]]: writes $WORK/NAME/nginx.conf. With
+# MODULE the ISAPI host module is loaded and on, unless HTTP (http-level directives) is
+# given: then MODULE is just loaded.
 nginx_conf() {
-  local port=$2 workers=$3 body=$4 module=${5:-} d=$WORK/$1 user=""
+  local port=$2 workers=$3 body=$4 module=${5:-} http=${6:-} d=$WORK/$1 user="" isapi=""
   mkdir -p "$d/tmp"
   [ "$(id -u)" -ne 0 ] || user="user root;"
+  [ -z "$module" ] || [ -n "$http" ] || isapi="isapi_filters on;"
   cat >"$d/nginx.conf" <<CONF
 ${module:+load_module $module;}
 $user
@@ -117,7 +161,8 @@ http {
   fastcgi_temp_path $d/tmp/fastcgi;
   uwsgi_temp_path $d/tmp/uwsgi;
   scgi_temp_path $d/tmp/scgi;
-  ${module:+isapi_filters on;}
+  $isapi
+$http
   set_real_ip_from 127.0.0.1;
   real_ip_header X-Forwarded-For;
   upstream app { server 127.0.0.1:$APP_PORT; keepalive 256; }
@@ -162,21 +207,64 @@ measure() {
             'BEGIN { printf "%.2f", t * 1e6 / hz / n }')"
 }
 
+port_of() { case $1 in with) echo "$WITH_PORT" ;; without) echo "$WITHOUT_PORT" ;; geoip2) echo "$GEOIP2_PORT" ;; esac; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
+
+# requests PORT N: N requests on one keep-alive connection, each from a random visitor.
+requests() {
+  python3 - "$1" "$2" <<'PY'
+import http.client, random, sys
+port, n = int(sys.argv[1]), int(sys.argv[2])
+random.seed(14)
+c = http.client.HTTPConnection("127.0.0.1", port)
+for _ in range(n):
+    visitor = "%d.%d.%d.%d" % (random.randint(1, 223), random.randint(0, 255),
+                               random.randint(0, 255), random.randint(1, 254))
+    c.request("GET", "/page.html", headers={"Host": "localhost", "X-Forwarded-For": visitor})
+    c.getresponse().read()
+PY
+}
+
+# instructions NAME: the user-space instructions a request of front NAME, run as one
+# process under callgrind, counted over $INSTRUCTIONS requests after 300 to warm up.
+instructions() {
+  local d=$WORK/$1 port pid total
+  port=$(free_port)
+  sed -e "s/^worker_processes .*/worker_processes 1;\nmaster_process off;/" \
+      -e "s/listen 127.0.0.1:[0-9]*/listen 127.0.0.1:$port/" -e "s#^pid .*#pid $d/cg.pid;#" \
+      "$d/nginx.conf" >"$d/cg.conf"
+  valgrind --tool=callgrind --callgrind-out-file="$d/callgrind.out" \
+    "$NGINX" -p "$d/" -c "$d/cg.conf" -e "$d/error.log" >"$d/callgrind.log" 2>&1 &
+  pid=$!
+  quovara_wait_port "$port"
+  requests "$port" 300
+  callgrind_control --zero "$pid" >/dev/null 2>&1
+  requests "$port" "$INSTRUCTIONS"
+  callgrind_control --dump "$pid" >/dev/null 2>&1
+  kill -QUIT "$pid"; wait "$pid" || true
+  total=$(callgrind_annotate "$d/callgrind.out.1" 2>/dev/null | awk '/PROGRAM TOTALS/ { gsub(",", "", $1); print $1 }')
+  awk -v t="$total" -v n="$INSTRUCTIONS" 'BEGIN { printf "%.0f", t / n }'
+}
+
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 main() {
   echo "Building and preparing in $WORK ..."
   build
   prepare_filter
-  APP_PORT=$(free_port); WITH_PORT=$(free_port); WITHOUT_PORT=$(free_port)
+  prepare_geoip2
+  APP_PORT=$(free_port); WITH_PORT=$(free_port); WITHOUT_PORT=$(free_port); GEOIP2_PORT=$(free_port)
   local proxy='    location / { proxy_pass http://app; proxy_http_version 1.1; proxy_set_header Connection ""; }'
   # The application gets four times the workers, so that the fronts are what is measured.
   nginx_conf app "$APP_PORT" $((4 * WORKERS)) '    location / { return 200 "application\n"; }'
   nginx_conf with "$WITH_PORT" "$WORKERS" "$proxy" "$BUILD/host/nginx/ngx_http_isapi_module.so"
   nginx_conf without "$WITHOUT_PORT" "$WORKERS" "$proxy"
+  nginx_conf geoip2 "$GEOIP2_PORT" "$WORKERS" "$(geoip2_location)" \
+    /usr/lib/nginx/modules/ngx_http_geoip2_module.so "$(geoip2_http)"
   start_nginx app "$APP_PORT"
   start_nginx with "$WITH_PORT"
   start_nginx without "$WITHOUT_PORT"
+  start_nginx geoip2 "$GEOIP2_PORT"
 
   # The filter answers: a visitor's country reaches the application.
   curl -s -o /dev/null -w '%{http_code}\n' -H 'X-Forwarded-For: 8.8.8.8' \
@@ -184,21 +272,37 @@ main() {
     { echo "the filter did not redirect the sample visitor" >&2; exit 1; }
 
   echo "== 1. requests per second, $ROUNDS rounds of ${DURATION}s, 64 connections, $WORKERS workers"
-  wrk -t2 -c64 -d2s "http://127.0.0.1:$WITH_PORT/" >/dev/null
-  wrk -t2 -c64 -d2s "http://127.0.0.1:$WITHOUT_PORT/" >/dev/null
-  local with=() without=() withUs=() withoutUs=() r a b
+  local name
+  for name in with without geoip2; do wrk -t2 -c64 -d2s "http://127.0.0.1:$(port_of $name)/" >/dev/null; done
+  local rates_with=() rates_without=() rates_geoip2=() us_with=() us_without=() us_geoip2=() r k m
+  local -a order=(with without geoip2)
   for r in $(seq "$ROUNDS"); do
-    # Alternate which goes first, so that a drift of the machine's load hits both.
-    if [ $((r % 2)) -eq 1 ]; then a=$(measure with "$WITH_PORT"); b=$(measure without "$WITHOUT_PORT")
-    else b=$(measure without "$WITHOUT_PORT"); a=$(measure with "$WITH_PORT"); fi
-    with+=("${a% *}"); without+=("${b% *}"); withUs+=("${a#* }"); withoutUs+=("${b#* }")
-    echo "round $r: with the filter ${a% *}/s (${a#* } us of worker CPU a request)," \
-         "without the module ${b% *}/s (${b#* } us)"
+    # Turn the order every round, so that a drift of the machine's load hits all three.
+    local line="round $r:"
+    for k in 0 1 2; do
+      name=${order[$(((r + k) % 3))]}
+      m=$(measure "$name" "$(port_of "$name")")
+      eval "rates_$name+=(\"\${m% *}\"); us_$name+=(\"\${m#* }\")"
+      line+=" $name ${m% *}/s (${m#* } us),"
+    done
+    echo "${line%,} (us: worker CPU a request)"
   done
-  a=$(median "${with[@]}"); b=$(median "${without[@]}")
-  echo "median rate: with $a/s, without $b/s: $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.1f%%", 100 * a / b }') kept"
-  a=$(median "${withUs[@]}"); b=$(median "${withoutUs[@]}")
-  echo "median worker CPU a request: with $a us, without $b us: capacity $(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.1f%%", 100 * b / a }') kept"
+  local a b g
+  a=$(median "${rates_with[@]}"); b=$(median "${rates_without[@]}"); g=$(median "${rates_geoip2[@]}")
+  echo "median rate: with the filter $a/s, without the module $b/s, geoip2 $g/s:" \
+       "quovara/plain $(ratio "$a" "$b"), quovara/geoip2 $(ratio "$a" "$g"), geoip2/plain $(ratio "$g" "$b")"
+  a=$(median "${us_with[@]}"); b=$(median "${us_without[@]}"); g=$(median "${us_geoip2[@]}")
+  echo "median worker CPU a request: with the filter $a us, without the module $b us, geoip2 $g us:" \
+       "capacity quovara/plain $(ratio "$b" "$a"), quovara/geoip2 $(ratio "$g" "$a")"
+
+  if [ "$INSTRUCTIONS" -gt 0 ]; then
+    echo "== 1b. user-space instructions a request (callgrind, one process, $INSTRUCTIONS requests)"
+    local iw io ig
+    iw=$(instructions with); io=$(instructions without); ig=$(instructions geoip2)
+    echo "with the filter $iw, without the module $io, geoip2 $ig:" \
+         "quovara/plain $(ratio "$iw" "$io"), quovara/geoip2 $(ratio "$iw" "$ig")," \
+         "the module's own $((iw - io)), geoip2's own $((ig - io))"
+  fi
 
   echo "== 2. $REQUESTS requests over $CONNECTIONS connections through the filter"
   local threads=4 out wrk_pid
@@ -223,7 +327,8 @@ main() {
   else
     echo "ok: no worker crash"
   fi
-  python3 - "$log" "$WORKERS" "$(echo "$out" | awk '/^redirects:/ { print $2 }')" "$CONNECTIONS" <<'PY'
+  # The callgrind run of --instructions started the filter once more.
+  python3 - "$log" $((WORKERS + (INSTRUCTIONS > 0))) "$(echo "$out" | awk '/^redirects:/ { print $2 }')" "$CONNECTIONS" <<'PY'
 import re, sys
 path, workers, redirects = sys.argv[1], int(sys.argv[2]), int(sys.argv[3] or 0)
 in_flight = int(sys.argv[4])
@@ -240,7 +345,7 @@ print("%s: %d log lines, %d broken%s" % ("ok" if not broken else "FAIL", len(lin
 # connections are served (and logged) without being counted.
 print("%s: %d redirections logged, %d redirect responses counted" % (
       "ok" if redirects <= done <= redirects + in_flight else "FAIL", done, redirects))
-print("%s: %d stopped lines for %d workers" % ("ok" if stopped == workers else "FAIL", stopped, workers))
+print("%s: %d stopped lines for %d worker processes" % ("ok" if stopped == workers else "FAIL", stopped, workers))
 PY
   echo "Files: $WORK"
 }

@@ -228,9 +228,32 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
 // The processor's cache line, the unit in which memory is loaded.
 constexpr uint64_t kCacheLine = 64;
 
+// The range start of an IPv4 row at the 1-based `position`: straight from the map where it
+// lies inside it (the common case, kept inline), through the zero-filling read elsewhere.
+uint32_t StartIPv4(const MappedFile& file, uint32_t position) {
+  uint64_t offset = OffsetOf(position);
+  const unsigned char* bytes = file.View(offset, 4);
+  return bytes != nullptr ? LittleEndian32(bytes) : LoadUInt32(file, offset);
+}
+
+// The range start of an IPv6 row at the 1-based `position`.
+UInt128 StartIPv6(const MappedFile& file, uint32_t position) {
+  uint64_t offset = OffsetOf(position);
+  const unsigned char* bytes = file.View(offset, 16);
+  if (bytes != nullptr) return UInt128::FromLittleEndian(bytes);
+  unsigned char copy[16];
+  file.Read(offset, copy, sizeof copy);
+  return UInt128::FromLittleEndian(copy);
+}
+
+// The rows left that the search loads all at once before its steps.
+constexpr int64_t kNearRows = 32;
+
 // The row among 0 to rowCount - 1 whose range holds `n` (start(row) <= n < start(row + 1)),
 // or -1. The closing row (rowCount) only ends the last range. `readStart` reads the range
-// start (`Number`, kWidth bytes) at a 1-based position.
+// start (`Number`, kWidth bytes) at a 1-based position; the search goes on from the rows
+// base to base + count - 1, where the index's walk (or nothing: row 0 and rowCount)
+// leaves it.
 //
 // The search finds the last row among 0 to rowCount - 1 whose start is not above n, one
 // read per step, then checks that the next row's start is above n. Where the starts
@@ -242,10 +265,10 @@ constexpr uint64_t kCacheLine = 64;
 // On a large file the last steps miss the caches, and a step's read cannot start before
 // the step before it has compared. So each step first starts loading the rows that the
 // step after the next one may probe, one for each way the two comparisons before it can
-// go: the reads of the next two steps are then always under way. One read per step
-// keeps the rows the first steps probe few enough to stay in the processor's caches.
+// go: the reads of the next two steps are then always under way.
 template <typename Number, size_t kWidth, typename ReadStart>
-int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
+int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart, int64_t base,
+                int64_t count) {
   const MappedFile& file = db->file;
   const uint32_t indexPosition = db->indexPosition;
   const uint32_t rowSize = RowSize(db);
@@ -261,9 +284,12 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
     if ((offset % kCacheLine) + kWidth > kCacheLine) file.Prefetch(offset + kWidth - 1);
   };
   if (db->rowCount == 0) return -1;
+  // Where few rows are left (after the index's walk), all their starts and the closing
+  // one are loaded at once: the steps that follow then wait for one load, not one each.
+  if (count <= kNearRows) {
+    for (int64_t row = base; row <= base + count; ++row) prefetch(row);
+  }
   // The rows base to base + count - 1 are left; start(base) <= n unless base is 0.
-  int64_t base = 0;
-  int64_t count = db->rowCount;
   while (count > 1) {
     int64_t half = count >> 1;
     // This step probes base + half. The next one probes base + nextHalf or
@@ -280,6 +306,57 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart) {
   if (n < readStart(position(base))) return -1;         // below row 0's start
   if (!(n < readStart(position(base + 1)))) return -1;  // at or past the closing start
   return base;
+}
+
+// The position of row `row`'s start for the index's reads at open.
+uint32_t StartPosition(const GeoDatabase* db, int64_t row) {
+  return db->indexPosition + static_cast<uint32_t>(row) * RowSize(db);
+}
+
+// Reads the starts of the search's first steps into the index, within its budget.
+void BuildSearchIndex(GeoDatabase* db) {
+  const size_t budget = GeoDatabaseIndex::Budget(db->file.Size());
+  if (IsIPv6File(db)) {
+    db->index.BuildIPv6(db->rowCount, budget,
+                        [db](int64_t row) { return StartIPv6(db->file, StartPosition(db, row)); });
+  } else {
+    db->index.BuildIPv4(db->rowCount, budget,
+                        [db](int64_t row) { return StartIPv4(db->file, StartPosition(db, row)); });
+  }
+}
+
+// What an address text finds: not a valid address, no range, or a range's row.
+enum class Found { kInvalid, kNone, kRow };
+
+// The row whose range holds the IPv4 `address`, as LookupIPv4 searches it.
+Found FindIPv4(const GeoDatabase* db, std::string_view address, uint32_t* row) {
+  uint32_t n;
+  if (!ParseIPv4(address, &n)) return Found::kInvalid;
+  if (n == 0xFFFFFFFFu) n = 0xFFFFFFFEu;  // searched as 255.255.255.254
+  int64_t base = 0;
+  int64_t count = db->rowCount;
+  if (db->index.Levels() > 0) db->index.WalkIPv4(n, &base, &count);
+  const MappedFile& file = db->file;
+  int64_t found = FindRow<uint32_t, 4>(
+      db, n, [&file](uint32_t position) { return StartIPv4(file, position); }, base, count);
+  if (found < 0) return Found::kNone;
+  *row = static_cast<uint32_t>(found);
+  return Found::kRow;
+}
+
+// The row whose range holds the IPv6 `address`, as LookupIPv6 searches it.
+Found FindIPv6(const GeoDatabase* db, std::string_view address, uint32_t* row) {
+  if (!IsValidIPv6(address)) return Found::kInvalid;
+  UInt128 n = IPv6ToNumber(address);
+  int64_t base = 0;
+  int64_t count = db->rowCount;
+  if (db->index.Levels() > 0) db->index.WalkIPv6(n, &base, &count);
+  const MappedFile& file = db->file;
+  int64_t found = FindRow<UInt128, 16>(
+      db, n, [&file](uint32_t position) { return StartIPv6(file, position); }, base, count);
+  if (found < 0) return Found::kNone;
+  *row = static_cast<uint32_t>(found);
+  return Found::kRow;
 }
 
 // A field that is not read: `text` in a text field, 0 in a number.
@@ -345,6 +422,7 @@ GeoDatabase* OpenDatabase(const char* path, std::string* failureMessage) {
   db->rowCount = LoadUInt32(db->file, 5);
   db->indexPosition = LoadUInt32(db->file, 9);
   db->ipVersion = LoadUInt32(db->file, 13);
+  BuildSearchIndex(db);
   return db;
 }
 
@@ -362,34 +440,52 @@ GeoRecord* GetAll(GeoDatabase* db, std::string_view a) { return Query(db, a, QUE
 
 GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask) {
   if (db == nullptr) return nullptr;
-  uint32_t n;
-  if (!ParseIPv4(address, &n)) return InvalidAddressRecord(INVALID_IPV4_TEXT);
-  if (n == 0xFFFFFFFFu) n = 0xFFFFFFFEu;  // searched as 255.255.255.254
-  // The search's reads straight from the map where they lie inside it (the common case,
-  // kept inline), through the zero-filling read elsewhere.
-  const MappedFile& file = db->file;
-  int64_t row = FindRow<uint32_t, 4>(db, n, [&file](uint32_t position) {
-    uint64_t offset = OffsetOf(position);
-    const unsigned char* bytes = file.View(offset, 4);
-    return bytes != nullptr ? LittleEndian32(bytes) : LoadUInt32(file, offset);
-  });
-  return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
+  uint32_t row = 0;
+  switch (FindIPv4(db, address, &row)) {
+    case Found::kInvalid:
+      return InvalidAddressRecord(INVALID_IPV4_TEXT);
+    case Found::kNone:
+      return nullptr;
+    case Found::kRow:
+      break;
+  }
+  return DecodedRecord(db, row, mask);
 }
 
 GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask) {
   if (db == nullptr) return nullptr;
-  if (!IsValidIPv6(address)) return InvalidAddressRecord(INVALID_IPV6_TEXT);
-  UInt128 n = IPv6ToNumber(address);
-  const MappedFile& file = db->file;
-  int64_t row = FindRow<UInt128, 16>(db, n, [&file](uint32_t position) {
-    uint64_t offset = OffsetOf(position);
-    const unsigned char* bytes = file.View(offset, 16);
-    if (bytes != nullptr) return UInt128::FromLittleEndian(bytes);
-    unsigned char copy[16];
-    file.Read(offset, copy, sizeof copy);
-    return UInt128::FromLittleEndian(copy);
-  });
-  return row < 0 ? nullptr : DecodedRecord(db, static_cast<uint32_t>(row), mask);
+  uint32_t row = 0;
+  switch (FindIPv6(db, address, &row)) {
+    case Found::kInvalid:
+      return InvalidAddressRecord(INVALID_IPV6_TEXT);
+    case Found::kNone:
+      return nullptr;
+    case Found::kRow:
+      break;
+  }
+  return DecodedRecord(db, row, mask);
+}
+
+bool QueryInto(GeoDatabase* db, std::string_view address, uint32_t mask, GeoRecord* record) {
+  if (db == nullptr || record == nullptr) return false;
+  const bool ipv6 = IsIPv6File(db);
+  uint32_t row = 0;
+  switch (ipv6 ? FindIPv6(db, address, &row) : FindIPv4(db, address, &row)) {
+    case Found::kInvalid:
+      record->ClearStorage();
+      SetAllFields(record, ipv6 ? INVALID_IPV6_TEXT : INVALID_IPV4_TEXT);
+      return true;
+    case Found::kNone:
+      return false;
+    case Found::kRow:
+      break;
+  }
+  DecodeRecord(db, row, mask, record);
+  return true;
+}
+
+void DropSearchIndex(GeoDatabase* db) {
+  if (db != nullptr) db->index.Clear();
 }
 
 // Every field is first set as not read; then the fields read go in two passes: first

@@ -1,9 +1,11 @@
 // GeoDatabase: one open geolocation database file and the lookups on it.
 //
-// OpenDatabase maps the file read-only and reads its header; every lookup then searches
-// the file's index in place and builds a new GeoRecord, which the caller releases with
-// FreeRecord; CloseDatabase releases the file. The file is served from memory (or by
-// positional reads) without a shared file position and nothing is cached between
+// OpenDatabase maps the file read-only, reads its header and keeps the range starts that
+// the search probes in its first steps (GeoDatabaseIndex, at most 1 MiB); every lookup
+// then walks those and searches the rest of the file's index in place, and builds a new
+// GeoRecord, which the caller releases with FreeRecord (or fills the caller's own
+// record: QueryInto); CloseDatabase releases the file. The file is served from memory
+// (or by positional reads) without a shared file position and nothing changes between
 // lookups, so lookups on one GeoDatabase may run on any number of threads at once;
 // OpenDatabase and CloseDatabase belong to the owner while no lookup runs.
 //
@@ -18,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "geodb/GeoDatabaseIndex.h"
 #include "geodb/GeoRecord.h"
 #include "geodb/UInt128.h"
 #include "platform/MappedFile.h"
@@ -39,6 +42,7 @@ struct GeoDatabase {
   uint32_t rowCount = 0;       // header offset 5: number of ranges
   uint32_t indexPosition = 0;  // header offset 9: 1-based position of row 0
   uint32_t ipVersion = 0;      // header offset 13: 1 for IPv6 rows, anything else IPv4
+  GeoDatabaseIndex index;      // the search's first steps, read at open
 };
 
 // Opens the database file and reads its header; none (with the message above on
@@ -69,6 +73,15 @@ GeoRecord* GetAll(GeoDatabase* db, std::string_view address);
 #define QUOVARA_RECORD_FIELD(field, member, type, place, mask, bit, lookup, ...) \
   GeoRecord* lookup(GeoDatabase* db, std::string_view address);
 #include "geodb/RecordFields.def"
+
+// Query into `record`, which Create(GEO_RECORD_TEXTS) made and which the caller keeps for
+// many lookups: true with the record filled (also for an invalid address text), false
+// where Query returns none (the record's fields are then unchanged or not read).
+bool QueryInto(GeoDatabase* db, std::string_view address, uint32_t mask, GeoRecord* record);
+
+// Forgets the search's kept first steps, so that every lookup reads all its steps from
+// the file: the search as it was without them, for comparisons. Owner only.
+void DropSearchIndex(GeoDatabase* db);
 
 // The IPv4 lookup: the address checked and converted as inet_addr converts it
 // (ParseIPv4), searched among rows 0 to rowCount - 1 (the closing row only ends the last

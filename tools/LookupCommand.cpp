@@ -4,23 +4,24 @@
 // when the address is valid but no range holds it. With --fields naming one field the
 // lookup is that field's single-field operation; with several it is GetAll, and only the
 // named fields are printed. Addresses come from the command line or, when none are
-// given, from standard input, one per line. Output is buffered and written in large
-// blocks, so millions of addresses pass in seconds. A file that cannot be opened or is no
-// database (its header does not fit it) is an error on standard error, with nothing printed.
+// given, from standard input, one per line (read in large blocks). Lines are written by
+// JsonLineWriter into one buffer, written out in large blocks, into one kept record: no
+// allocation per address, so millions of addresses pass in about a second. A file that cannot be
+// opened or is no database (its header does not fit it) is an error on standard error, with nothing
+// printed.
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "geodb/GeoDatabase.h"
 #include "tools/Commands.h"
 #include "tools/DatabaseFile.h"
+#include "tools/JsonLineWriter.h"
 #include "tools/RecordFields.h"
 
 namespace quovara::tools {
@@ -33,97 +34,87 @@ struct Options {
 };
 
 // A float as JSON shows it: the shortest decimal that reads back as the same float
-// (-33.86, not -33.86000061035156).
+// (-33.86, not -33.86000061035156), as a double.
 double ReadableNumber(float value) {
   char text[32];
   auto result = std::to_chars(text, text + sizeof text, value);
-  *result.ptr = '\0';
-  return std::strtod(text, nullptr);
+  double number = 0;
+  std::from_chars(text, result.ptr, number);
+  return number;
 }
-
-// The JSON form of a value, kept while the same value comes again: most values repeat
-// from line to line (the "unavailable" text, country names), and escaping is the bulk of
-// the work.
-class CachedJson {
- public:
-  const std::string& Text(GeoText text) {
-    if (!valid_ || text != text_) {
-      text_ = text;
-      // Texts are bytes as stored; bytes that are not UTF-8 are shown as U+FFFD.
-      json_ = nlohmann::json(text_).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      valid_ = true;
-    }
-    return json_;
-  }
-  const std::string& Number(float value) {
-    if (!valid_ || std::memcmp(&value, &number_, sizeof value) != 0) {
-      number_ = value;
-      json_ = nlohmann::json(ReadableNumber(value)).dump();
-      valid_ = true;
-    }
-    return json_;
-  }
-
- private:
-  bool valid_ = false;
-  std::string text_;
-  float number_ = 0;
-  std::string json_;
-};
 
 class Lookup {
  public:
   Lookup(GeoDatabase* db, std::vector<const RecordField*> fields)
-      : db_(db), fields_(std::move(fields)), cache_(fields_.size()) {
-    out_.reserve(kBlock + 4096);
+      : db_(db),
+        fields_(std::move(fields)),
+        mask_(fields_.size() == 1 ? fields_[0]->mask : QUERY_ALL),
+        record_(GeoRecord::Create(GEO_RECORD_TEXTS)),
+        out_(stdout) {
+    for (const RecordField* f : fields_) keys_.push_back(",\"" + std::string(f->name) + "\":");
   }
-  ~Lookup() { Flush(); }
+  ~Lookup() {
+    Flush();
+    FreeRecord(record_);
+  }
 
   // Looks one address up and queues its line.
   void Print(std::string_view address);
   // Writes the queued lines; false when standard output failed.
-  bool Flush();
+  bool Flush() { return out_.Flush(); }
 
  private:
-  static constexpr size_t kBlock = 1 << 16;
-
-  GeoRecord* Query(std::string_view address) const {
-    return fields_.size() == 1 ? fields_[0]->lookup(db_, address) : GetAll(db_, address);
-  }
-
   GeoDatabase* db_;
   std::vector<const RecordField*> fields_;
-  std::vector<CachedJson> cache_;  // one per printed field
-  std::string out_;
-  bool failed_ = false;
+  std::vector<std::string> keys_;  // ,"name": of each printed field
+  uint32_t mask_;                  // one field's single-field lookup, else GetAll
+  GeoRecord* record_;              // filled by every lookup
+  JsonLineWriter out_;
 };
 
 void Lookup::Print(std::string_view address) {
-  out_ += "{\"address\":";
-  out_ += nlohmann::json(address).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  GeoRecord* record = Query(address);
-  if (!record) {
-    out_ += ",\"found\":false";
+  out_.Raw("{\"address\":");
+  out_.String(address);
+  if (!QueryInto(db_, address, mask_, record_)) {
+    out_.Raw(",\"found\":false");
   } else {
     for (size_t i = 0; i < fields_.size(); ++i) {
       const RecordField* f = fields_[i];
-      out_ += ",\"";
-      out_ += f->name;
-      out_ += "\":";
-      out_ += f->text ? cache_[i].Text(record->*(f->text)) : cache_[i].Number(record->*(f->number));
+      out_.Raw(keys_[i]);
+      if (f->text) {
+        out_.String(record_->*(f->text));
+      } else {
+        out_.Number(ReadableNumber(record_->*(f->number)));
+      }
     }
-    FreeRecord(record);
   }
-  out_ += "}\n";
-  if (out_.size() >= kBlock) Flush();
+  out_.Raw("}");
+  out_.EndLine();
 }
 
-bool Lookup::Flush() {
-  if (!out_.empty() && !failed_ && std::fwrite(out_.data(), 1, out_.size(), stdout) != out_.size())
-    failed_ = true;
-  out_.clear();
-  if (std::fflush(stdout) != 0) failed_ = true;
-  return !failed_;
+// Calls `line` with each line of `stream` (without its newline; the last one also
+// where no newline ends it), read in large blocks.
+template <typename Line>
+void ForEachLine(std::FILE* stream, Line line) {
+  std::vector<char> block(1 << 16);
+  std::string partial;  // a line that runs across blocks
+  size_t got;
+  while ((got = std::fread(block.data(), 1, block.size(), stream)) > 0) {
+    std::string_view rest(block.data(), got);
+    size_t end;
+    while ((end = rest.find('\n')) != std::string_view::npos) {
+      if (partial.empty()) {
+        line(rest.substr(0, end));
+      } else {
+        partial.append(rest.substr(0, end));
+        line(std::string_view(partial));
+        partial.clear();
+      }
+      rest.remove_prefix(end + 1);
+    }
+    partial.append(rest);
+  }
+  if (!partial.empty()) line(std::string_view(partial));
 }
 
 // Blanks and a carriage return around a line of standard input are not part of it.
@@ -208,12 +199,10 @@ int Run(const Options& options) {
     if (!options.addresses.empty()) {
       for (const std::string& address : options.addresses) lookup.Print(address);
     } else {
-      std::ios::sync_with_stdio(false);
-      std::string text;
-      while (std::getline(std::cin, text)) {
+      ForEachLine(stdin, [&lookup](std::string_view text) {
         std::string_view address = Trimmed(text);
         if (!address.empty()) lookup.Print(address);
-      }
+      });
     }
     ok = lookup.Flush();
   }

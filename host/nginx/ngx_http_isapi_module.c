@@ -66,6 +66,7 @@ typedef struct {
     ngx_str_t                     iis6_store;  /* the IIS 6 metabase store */
     ngx_flag_t                    used;        /* a location has isapi_filters on */
     ngx_array_t                   filters;     /* this worker's, high priority first */
+    void                         *names;       /* this worker's known header names */
 } ngx_http_isapi_main_conf_t;
 
 
@@ -80,6 +81,9 @@ typedef struct {
     HTTP_FILTER_PREPROC_HEADERS   preproc;
     ngx_http_request_t           *request;
     void                        **filter_contexts;
+    uint64_t                      names[2];    /* a bit for each name's hash */
+    ngx_str_t                     value;       /* the last value added, a copy */
+    unsigned                      names_valid:1;
     unsigned                      respond:1;
 } ngx_http_isapi_ctx_t;
 
@@ -356,8 +360,12 @@ ngx_http_isapi_handler(ngx_http_request_t *r)
 
         ctx->fc.pFilterContext = ctx->filter_contexts[i];
 
+        ctx->names_valid = 0;
+
         status = filters[i].proc(&ctx->fc, SF_NOTIFY_PREPROC_HEADERS,
                                  &ctx->preproc);
+
+        ctx->names_valid = 0;
 
         ctx->filter_contexts[i] = ctx->fc.pFilterContext;
 
@@ -944,12 +952,26 @@ ngx_http_isapi_get_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPVOID buffer,
 
 
 /* A request header name as nginx keeps it: the text (a copy of the filter's, which
- * lives as long as the request), its lower case and their hash. */
+ * lives as long as the request, or as the worker for a known name), its lower case and
+ * their hash; for a known name also nginx's entry for it in headers_in_hash. */
 typedef struct {
     ngx_str_t                     key;
     u_char                       *lowcase;
     ngx_uint_t                    hash;
+    ngx_http_header_t            *hh;
+    unsigned                      known:1;     /* hh is set, or NULL for none */
 } ngx_http_isapi_name_t;
+
+
+/*
+ * The header names that filters set, kept by each worker once made: a filter sets the
+ * same few names on every request, and their copy, lower case, hash and nginx's entry
+ * are the same each time. A slot is filled once and never replaced, so that the memory
+ * stays bounded whatever names a filter makes up; a name that finds its slot taken is
+ * made anew for each request, as without the table.
+ */
+#define NGX_HTTP_ISAPI_KNOWN_NAMES     64
+#define NGX_HTTP_ISAPI_KNOWN_NAME_LEN  64
 
 
 /*
@@ -981,6 +1003,81 @@ ngx_http_isapi_hash(u_char *data, size_t len)
 }
 
 
+/* The known-name slot of the name text (its colon not counted): the one that holds
+ * it, else the first empty one of those it may take; NULL where none is. */
+static ngx_http_isapi_name_t *
+ngx_http_isapi_known_slot(ngx_http_request_t *r, u_char *name, size_t len)
+{
+    ngx_uint_t                   slot, i;
+    ngx_http_isapi_name_t       *names, *known;
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    if (len > NGX_HTTP_ISAPI_KNOWN_NAME_LEN) {
+        return NULL;
+    }
+
+    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
+    names = imcf->names;
+
+    if (names == NULL) {
+        names = ngx_pcalloc(ngx_cycle->pool,
+                            NGX_HTTP_ISAPI_KNOWN_NAMES
+                            * sizeof(ngx_http_isapi_name_t));
+        if (names == NULL) {
+            return NULL;
+        }
+
+        imcf->names = names;
+    }
+
+    /* the names filters set differ in length and in their last letters */
+    slot = len * 7 + name[len - 1] * 3 + name[len / 2];
+
+    for (i = 0; i < 8; i++) {
+        known = &names[(slot + i) % NGX_HTTP_ISAPI_KNOWN_NAMES];
+
+        if (known->key.data == NULL
+            || (known->key.len == len
+                && ngx_memcmp(known->key.data, name, len) == 0))
+        {
+            return known;
+        }
+    }
+
+    return NULL;
+}
+
+
+/* Keeps a copy of a name just made, and nginx's entry for it, in its empty slot. */
+static void
+ngx_http_isapi_know_name(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
+    ngx_http_isapi_name_t *known)
+{
+    u_char                     *key;
+    ngx_http_core_main_conf_t  *cmcf;
+
+    key = ngx_pnalloc(ngx_cycle->pool, 2 * n->key.len + 1);
+    if (key == NULL) {
+        return;
+    }
+
+    ngx_memcpy(key, n->key.data, 2 * n->key.len + 1);
+
+    cmcf = ngx_http_get_module_main_conf(r, ngx_http_core_module);
+
+    n->hh = ngx_hash_find(&cmcf->headers_in_hash, n->hash, n->lowcase,
+                          n->key.len);
+    n->known = 1;
+
+    known->key.data = key;
+    known->key.len = n->key.len;
+    known->lowcase = key + (n->lowcase - n->key.data);
+    known->hash = n->hash;
+    known->hh = n->hh;
+    known->known = 1;
+}
+
+
 /* A header name the filter gives, "Name:": a token before the colon (the rule of
  * quovara_settable_name_length). The name is checked, copied and lowered in one pass,
  * by one look-up a byte in quovara_token_lower, then hashed; key and lower case
@@ -989,8 +1086,9 @@ static ngx_int_t
 ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
     ngx_http_isapi_name_t *n)
 {
-    u_char  *src, *key, *low, c;
-    size_t   len, i;
+    u_char                 *src, *key, *low, c;
+    size_t                  len, i;
+    ngx_http_isapi_name_t  *known;
 
     len = ngx_strlen(name);
 
@@ -999,6 +1097,13 @@ ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
     }
 
     len--;
+
+    known = ngx_http_isapi_known_slot(r, (u_char *) name, len);
+
+    if (known && known->key.data) {
+        *n = *known;
+        return NGX_OK;
+    }
 
     key = ngx_pnalloc(r->pool, 2 * len + 1);
     if (key == NULL) {
@@ -1025,6 +1130,12 @@ ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
     n->key.len = len;
     n->lowcase = low;
     n->hash = ngx_http_isapi_hash(low, len);
+    n->hh = NULL;
+    n->known = 0;
+
+    if (known && known->key.data == NULL) {
+        ngx_http_isapi_know_name(r, n, known);
+    }
 
     return NGX_OK;
 }
@@ -1046,6 +1157,23 @@ ngx_http_isapi_header_text(LPSTR value, ngx_str_t *text)
     text->len = len;
 
     return NGX_OK;
+}
+
+
+/* A header value: the copy kept of the last one where it is the same text (checked
+ * for line breaks then), else the filter's text, checked. */
+static ngx_int_t
+ngx_http_isapi_value(ngx_http_isapi_ctx_t *ctx, LPSTR value, ngx_str_t *text)
+{
+    if (ctx->value.len
+        && ngx_strncmp(value, ctx->value.data, ctx->value.len) == 0
+        && value[ctx->value.len] == '\0')
+    {
+        *text = ctx->value;
+        return NGX_OK;
+    }
+
+    return ngx_http_isapi_header_text(value, text);
 }
 
 
@@ -1113,7 +1241,9 @@ ngx_http_isapi_track_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
 
     cmcf = ngx_http_get_module_main_conf(r, ngx_http_core_module);
 
-    hh = ngx_hash_find(&cmcf->headers_in_hash, n->hash, n->lowcase, n->key.len);
+    hh = n->known ? n->hh
+                  : ngx_hash_find(&cmcf->headers_in_hash, n->hash, n->lowcase,
+                                  n->key.len);
     if (hh == NULL) {
         return NGX_OK;
     }
@@ -1279,9 +1409,14 @@ again:
 }
 
 
+/*
+ * Adds a header. With a context, the copy of its value is kept there, and a value
+ * that is that copy (the same text again: a filter gives most of its headers one
+ * value) is shared rather than copied once more; header values are only read.
+ */
 static ngx_int_t
 ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
-    ngx_str_t *value)
+    ngx_str_t *value, ngx_http_isapi_ctx_t *ctx)
 {
     ngx_table_elt_t  *h;
 
@@ -1290,9 +1425,15 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    if (ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK) {
+    if (ctx && value->data == ctx->value.data) {
+        h->value = *value;
+
+    } else if (ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK) {
         h->hash = 0;
         return NGX_ERROR;
+
+    } else if (ctx) {
+        ctx->value = h->value;
     }
 
     h->key = n->key;
@@ -1306,6 +1447,45 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
 /* Replaces the first header of that name and removes its repeats; an empty value
  * removes them all; a header not there is added. One pass when there are no
  * repeats, as for the headers a filter adds. */
+/*
+ * While a filter runs, the request's header names are in its context's 128-bit set,
+ * one bit for each name's hash, made at its first SetHeader and kept up by the headers
+ * the filter adds (a removal leaves its bit): a name whose bit is clear is not there,
+ * and its SetHeader adds it without a look through the list.
+ */
+static ngx_flag_t
+ngx_http_isapi_absent(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
+{
+    ngx_uint_t        i;
+    ngx_list_part_t  *part;
+    ngx_table_elt_t  *h;
+
+    if (!ctx->names_valid) {
+        ctx->names[0] = 0;
+        ctx->names[1] = 0;
+
+        for (part = &ctx->request->headers_in.headers.part; part; part = part->next) {
+            h = part->elts;
+
+            for (i = 0; i < part->nelts; i++) {
+                ctx->names[(h[i].hash >> 6) & 1] |= (uint64_t) 1 << (h[i].hash & 63);
+            }
+        }
+
+        ctx->names_valid = 1;
+    }
+
+    return !(ctx->names[(n->hash >> 6) & 1] & ((uint64_t) 1 << (n->hash & 63)));
+}
+
+
+static void
+ngx_http_isapi_note_name(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
+{
+    ctx->names[(n->hash >> 6) & 1] |= (uint64_t) 1 << (n->hash & 63);
+}
+
+
 static ngx_int_t
 ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     ngx_str_t *value)
@@ -1337,7 +1517,7 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     }
 
     if (first == NULL) {
-        return ngx_http_isapi_push_header(r, n, value);
+        return ngx_http_isapi_push_header(r, n, value, NULL);
     }
 
     if (ngx_http_isapi_copy_str(r->pool, &copy, value) != NGX_OK) {
@@ -1370,6 +1550,7 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
     ngx_int_t               rc;
     ngx_str_t               text;
     ngx_http_request_t     *r;
+    ngx_http_isapi_ctx_t   *ctx;
     ngx_http_isapi_name_t   n;
 
     r = ngx_http_isapi_request(pfc);
@@ -1379,6 +1560,8 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
         return FALSE;
     }
 
+    ctx = pfc->ServerContext;
+
     rc = ngx_http_isapi_header_name(r, name, &n);
 
     if (rc == NGX_ERROR) {
@@ -1386,7 +1569,7 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
         return FALSE;
     }
 
-    if (rc != NGX_OK || ngx_http_isapi_header_text(value, &text) != NGX_OK) {
+    if (rc != NGX_OK || ngx_http_isapi_value(ctx, value, &text) != NGX_OK) {
         ngx_log_error(NGX_LOG_INFO, r->connection->log, 0,
                       "isapi filter set a header with an invalid name or value"
                       " refused: \"%s\"", name);
@@ -1394,8 +1577,17 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
         return FALSE;
     }
 
+    if (!add && ngx_http_isapi_absent(ctx, &n)) {
+        /* not there: set means add, and an empty value removes nothing */
+        if (text.len == 0) {
+            return TRUE;
+        }
+
+        add = 1;
+    }
+
     if (add) {
-        rc = ngx_http_isapi_push_header(r, &n, &text);
+        rc = ngx_http_isapi_push_header(r, &n, &text, ctx);
 
     } else {
         rc = ngx_http_isapi_replace_header(r, &n, &text);
@@ -1404,6 +1596,10 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
     if (rc != NGX_OK) {
         ngx_set_errno(ENOMEM);
         return FALSE;
+    }
+
+    if (add) {
+        ngx_http_isapi_note_name(ctx, &n);
     }
 
     return TRUE;

@@ -131,6 +131,15 @@ QUOVARA_PROBE_TABLE quovara_probe_case quovara_probe_cases[] = {
     {QUOVARA_PROBE_SET_HEADER, "Referer:", "", 0, "X-Isapi-Set-Referer:", "ok", 0},
     {QUOVARA_PROBE_SET_HEADER, "Accept-Language:", "xx", 0, "X-Isapi-Set-Language:", "ok", 0},
     {QUOVARA_PROBE_SET_HEADER, "x-repeat:", "c", 0, "X-Isapi-Set-Repeat:", "ok", 0},
+    /* a name that a SetHeader has just added is there for the next one, in any case */
+    {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Set-Twice:", "1", 0, "X-Isapi-Set-Once:", "ok", 0},
+    {QUOVARA_PROBE_SET_HEADER, "x-isapi-set-twice:", "2", 0, "X-Isapi-Set-Again:", "ok", 0},
+    /* two headers of one value, then one of them changed: the other keeps it */
+    {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Same-A:", "same", 0, "X-Isapi-Set-Same-A:", "ok", 0},
+    {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Same-B:", "same", 0, "X-Isapi-Set-Same-B:", "ok", 0},
+    {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Same-B:", "other", 0, "X-Isapi-Set-Other-B:", "ok", 0},
+    {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Same-C:", "same\r\n", 0, "X-Isapi-Set-Same-Break:",
+     "(EINVAL)", 0},
     {QUOVARA_PROBE_ADD_HEADER, "X-Isapi-Added:", "1", 0, "X-Isapi-Add:", "ok", 0},
     {QUOVARA_PROBE_ADD_HEADER, "X-Isapi-Twice:", "1", 0, "X-Isapi-Add-Once:", "ok", 0},
     {QUOVARA_PROBE_ADD_HEADER, "X-Isapi-Twice:", "2", 0, "X-Isapi-Add-Twice:", "ok", 0},
@@ -153,6 +162,9 @@ QUOVARA_PROBE_TABLE quovara_probe_case quovara_probe_cases[] = {
     {QUOVARA_PROBE_GET_HEADER, "Referer:", 0, 0, "X-Isapi-Referer-After:", "(ENOENT)", 0},
     {QUOVARA_PROBE_GET_VARIABLE, "HTTP_ACCEPT_LANGUAGE", 0, 0, "X-Isapi-Language:", "xx", 0},
     {QUOVARA_PROBE_GET_HEADER, "X-Isapi-Twice:", 0, 0, "X-Isapi-Twice-Read:", "1, 2", 0},
+    {QUOVARA_PROBE_GET_HEADER, "X-Isapi-Set-Twice:", 0, 0, "X-Isapi-Set-Twice-Read:", "2", 0},
+    {QUOVARA_PROBE_GET_HEADER, "X-Isapi-Same-A:", 0, 0, "X-Isapi-Same-A-Read:", "same", 0},
+    {QUOVARA_PROBE_GET_HEADER, "X-Isapi-Same-B:", 0, 0, "X-Isapi-Same-B-Read:", "other", 0},
     {QUOVARA_PROBE_GET_HEADER, "X-Isapi-Url:", 0, 0, "X-Isapi-Report-Read:", QUOVARA_PROBE_URL,
      0},
 };

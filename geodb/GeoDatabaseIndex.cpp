@@ -1,0 +1,132 @@
+// GeoDatabaseIndex: planning the search's steps, reading the starts they probe, and the
+// walk down the kept steps.
+#include "geodb/GeoDatabaseIndex.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+
+namespace quovara {
+namespace {
+
+constexpr size_t kMaxBytes = size_t{1} << 20;
+constexpr size_t kCacheLine = 64;
+
+// Room for `count` values of T, 64-byte aligned; nullptr when memory is short.
+template <typename T>
+T* AllocateAligned(size_t count) {
+  size_t bytes = (count * sizeof(T) + kCacheLine - 1) / kCacheLine * kCacheLine;
+  return static_cast<T*>(std::aligned_alloc(kCacheLine, bytes));
+}
+
+// The levels of a complete tree of values of `size` bytes, slot 0 unused, in `maxBytes`.
+int LevelsThatFit(size_t maxBytes, size_t size) {
+  size_t nodes = maxBytes / size;  // 2^levels slots at most
+  return nodes < 2 ? 0 : std::bit_width(nodes) - 1;
+}
+
+// Fills node `node` (at level `level`) and those below it with the starts of the rows
+// they probe, in order of ascending rows mostly, so that the file is read front to back.
+template <typename Number, typename ReadStart>
+void Fill(Number* nodes, size_t node, int level, int levels, int64_t base, const int64_t* halves,
+          const ReadStart& readStart) {
+  if (level == levels) return;
+  Fill(nodes, 2 * node, level + 1, levels, base, halves, readStart);
+  nodes[node] = readStart(base + halves[level]);
+  Fill(nodes, 2 * node + 1, level + 1, levels, base + halves[level], halves, readStart);
+}
+
+}  // namespace
+
+void GeoDatabaseIndex::Free::operator()(void* p) const { std::free(p); }
+
+size_t GeoDatabaseIndex::Budget(uint64_t fileSize) {
+  return static_cast<size_t>(std::min<uint64_t>(kMaxBytes, fileSize / 100));
+}
+
+void GeoDatabaseIndex::PlanSteps(uint32_t rowCount, int maxLevels) {
+  rowCount_ = rowCount;
+  int64_t count = rowCount;
+  levels_ = 0;
+  counts_[0] = count;
+  while (count > 1 && levels_ < maxLevels) {
+    halves_[levels_] = count >> 1;
+    count -= count >> 1;
+    counts_[++levels_] = count;
+  }
+}
+
+void GeoDatabaseIndex::Clear() {
+  v4_.reset();
+  v6_.reset();
+  levels_ = 0;
+  counts_[0] = rowCount_;
+}
+
+size_t GeoDatabaseIndex::Bytes() const {
+  size_t slots = levels_ == 0 ? 0 : size_t{1} << levels_;
+  return v4_ ? slots * sizeof(uint32_t) : v6_ ? slots * sizeof(UInt128) : 0;
+}
+
+void GeoDatabaseIndex::BuildIPv4(uint32_t rowCount, size_t maxBytes,
+                                 const std::function<uint32_t(int64_t)>& readStart) {
+  Clear();
+  PlanSteps(rowCount, LevelsThatFit(maxBytes, sizeof(uint32_t)));
+  if (levels_ == 0) return;
+  v4_.reset(AllocateAligned<uint32_t>(size_t{1} << levels_));
+  if (!v4_) {
+    PlanSteps(rowCount, 0);
+    return;
+  }
+  v4_[0] = 0;
+  Fill(v4_.get(), 1, 0, levels_, 0, halves_, readStart);
+}
+
+void GeoDatabaseIndex::BuildIPv6(uint32_t rowCount, size_t maxBytes,
+                                 const std::function<UInt128(int64_t)>& readStart) {
+  Clear();
+  PlanSteps(rowCount, LevelsThatFit(maxBytes, sizeof(UInt128)));
+  if (levels_ == 0) return;
+  v6_.reset(AllocateAligned<UInt128>(size_t{1} << levels_));
+  if (!v6_) {
+    PlanSteps(rowCount, 0);
+    return;
+  }
+  v6_[0] = UInt128{};
+  Fill(v6_.get(), 1, 0, levels_, 0, halves_, readStart);
+}
+
+// Each step compares with its node and goes to a child; four levels down (IPv4) or two
+// (IPv6), the 16 or 4 nodes that can follow share one cache line, loaded ahead. The
+// line's address is only a hint: past the array it is never read.
+void GeoDatabaseIndex::WalkIPv4(uint32_t n, int64_t* base, int64_t* count) const {
+  const uint32_t* nodes = v4_.get();
+  const size_t size = size_t{1} << levels_;
+  size_t node = 1;
+  int64_t row = 0;
+  for (int level = 0; level < levels_; ++level) {
+    if (16 * node < size) __builtin_prefetch(nodes + 16 * node);
+    const bool right = !(n < nodes[node]);
+    row += right ? halves_[level] : 0;
+    node = 2 * node + right;
+  }
+  *base = row;
+  *count = counts_[levels_];
+}
+
+void GeoDatabaseIndex::WalkIPv6(const UInt128& n, int64_t* base, int64_t* count) const {
+  const UInt128* nodes = v6_.get();
+  const size_t size = size_t{1} << levels_;
+  size_t node = 1;
+  int64_t row = 0;
+  for (int level = 0; level < levels_; ++level) {
+    if (4 * node < size) __builtin_prefetch(nodes + 4 * node);
+    const bool right = !(n < nodes[node]);
+    row += right ? halves_[level] : 0;
+    node = 2 * node + right;
+  }
+  *base = row;
+  *count = counts_[levels_];
+}
+
+}  // namespace quovara
