@@ -56,12 +56,19 @@ class IniConfig {
   static constexpr size_t kSectionBufferSize = 204800;
   static constexpr size_t kSectionNamesBufferSize = 2048;
 
+  // The largest configuration file Load reads, in bytes (4 MiB): far beyond any real
+  // configuration, which is a few hundred lines, yet small enough that no file costs each
+  // worker of a web server much memory at start. A larger file reads as empty (the
+  // filter's start-up says why, see StartupProblem).
+  static constexpr size_t kMaxFileSize = 4 * 1024 * 1024;
+
   // Copies `path` into iniPath, runs Load and clears `modified`.
   explicit IniConfig(std::string path);
   virtual ~IniConfig();
 
   // Reads the five BaseConfig values (the filter's copy also LogInfo), then the five
-  // lists, from iniPath. A missing or unreadable file leaves everything empty.
+  // lists, from iniPath. A missing or unreadable file, or one over kMaxFileSize, leaves
+  // everything empty.
   void Load();
 
   // The value of section/key in iniPath, empty when absent, at most 259 characters.
