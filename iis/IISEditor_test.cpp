@@ -340,6 +340,10 @@ TEST_F(IISEditorTest, Iis7UnchangedFileIsNotRewritten) {
       {"remove what is not there", kConfig, false, false, false},
       {"remove the 32-bit build when only the 64-bit one is there",
        Installed(kConfig, "QuovaraFilter_X64.so", "/opt/quovara/"), false, false, false},
+      {"install into a file that is not well-formed", kConfig + "<", true, false, false},
+      {"remove from a file that is not well-formed",
+       Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/") + "</configuration>", false, false,
+       false},
   };
   // clang-format on
   for (const auto& c : cases) {
