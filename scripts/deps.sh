@@ -10,6 +10,7 @@ QUOVARA_PACKAGES=(
   nginx nginx-dev libexpat1-dev curl wrk python3
   dpkg-dev
   qt6-base-dev xvfb xauth x11-utils
+  clang-14 libclang-rt-14-dev
 )
 
 # The Windows DLLs and their tests under Wine (scripts/windows.sh); wine32 needs the i386
