@@ -1,5 +1,6 @@
-// Fuzz target: the IIS 6 store reader and the store edits on a file of any bytes. A store
-// that parses serializes to a text that parses to the same store; an edit either leaves
+// Fuzz target: the IIS 6 store reader, the web server's filter listing and the store edits
+// on a file of any bytes. The listing accepts the stores the editor's parse accepts; a
+// store that parses serializes to a text that parses to the same store; an edit either leaves
 // the text as it was or gives a text that parses, with the edited property or without
 // the deleted child; creating a child and deleting it again gives back the very bytes of
 // a text that ends with a line break.
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
+#include "platform/Iis6FilterList.h"
 #include "platform/MetabaseReader.h"
 #include "platform/MetabaseStore.h"
 
@@ -28,6 +30,12 @@ void Check(const std::string& name, const std::string& value, const std::string&
 
   MetabaseStore store;
   const bool parsed = store.Parse(text);
+  // The web server's listing and the editor's store accept and refuse the same texts.
+  auto listed = [](const char* filter, const char* path, void*) {
+    return filter == nullptr || path == nullptr ? 1 : 0;
+  };
+  const int count = quovara_iis6_list_text(text.data(), text.size(), listed, nullptr, nullptr);
+  if ((count >= 0) != parsed) Fail("the listing and the store disagree on a text");
   if (parsed) {
     MetabaseStore again;
     if (!again.Parse(store.Serialize()) || !(again == store)) Fail("a store does not round-trip");
