@@ -7,6 +7,7 @@
 // Input: lines of the client address, URL, script name, query string and host, then one
 // "Name: value" request header per line. A line of the single byte 0x01 leaves its value
 // unset.
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -63,6 +64,20 @@ void Check(ByteReader& in) {
 }  // namespace
 }  // namespace quovara::fuzz
 
+namespace quovara::fuzz {
+namespace {
+
+// At exit: the filter unloaded, the sandbox's folder removed.
+void CleanUp() {
+  delete host;
+  host = nullptr;
+  delete sandbox;
+  sandbox = nullptr;
+}
+
+}  // namespace
+}  // namespace quovara::fuzz
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   using namespace quovara;
   using namespace quovara::fuzz;
@@ -84,6 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string error;
   if (!host->Load(testing::FilterSandbox::FilterLibrary(), &error)) Fail(error.c_str());
   if (!host->GetFilterVersion().ok) Fail("GetFilterVersion failed");
+  std::atexit(CleanUp);
   return 0;
 }
 
