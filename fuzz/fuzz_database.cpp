@@ -75,24 +75,19 @@ void Check(std::string_view address, std::string_view file, bool query) {
   if (memory.Path().empty()) return;
   GeoDatabase* mapped = OpenDatabase(memory.Path().c_str(), nullptr);
   if (mapped == nullptr) Fail("a memory file did not open");
-  // The same header on the positional-read path.
-  GeoDatabase positional;
-  if (!positional.file.Open(memory.Path().c_str(), false)) Fail("no positional open");
-  positional.databaseType = mapped->databaseType;
-  positional.databaseColumn = mapped->databaseColumn;
-  positional.databaseYear = mapped->databaseYear;
-  positional.databaseMonth = mapped->databaseMonth;
-  positional.databaseDay = mapped->databaseDay;
-  positional.rowCount = mapped->rowCount;
-  positional.indexPosition = mapped->indexPosition;
-  positional.ipVersion = mapped->ipVersion;
+  // The same file opened again on the positional-read path: the database keeps all that
+  // OpenDatabase read from the file, and its file is reopened without a map.
+  GeoDatabase* positional = OpenDatabase(memory.Path().c_str(), nullptr);
+  if (positional == nullptr || !positional->file.Open(memory.Path().c_str(), false) ||
+      positional->file.IsMapped())
+    Fail("no positional open");
 
   Record all(GetAll(mapped, address));
-  Record allPositional(GetAll(&positional, address));
+  Record allPositional(GetAll(positional, address));
   if (!SameRecord(all.record, allPositional.record)) Fail("mapped and positional reads differ");
   if (query) {
     Record city(GetCity(mapped, address));
-    Record cityPositional(GetCity(&positional, address));
+    Record cityPositional(GetCity(positional, address));
     if (!SameRecord(city.record, cityPositional.record)) Fail("single-field lookups differ");
     if ((city.record == nullptr) != (all.record == nullptr)) Fail("GetCity and GetAll disagree");
   }
@@ -116,6 +111,7 @@ void Check(std::string_view address, std::string_view file, bool query) {
     if (row >= 0) DecodeRecord(mapped, static_cast<uint32_t>(row), QUERY_ALL, expected.record);
     if (!SameRecord(all.record, expected.record)) Fail("the lookup differs from the plain search");
   }
+  CloseDatabase(positional);
   CloseDatabase(mapped);
 }
 
