@@ -62,9 +62,8 @@ build() {
 # registration.
 prepare_filter() {
   mkdir -p "$QUOVARA_ROOT/etc/quovara/system/inetsrv/config" "$WORK/log" "$WORK/db"
-  python3 "$REPO/scripts/geoip-to-csv.py" /usr/share/tor/geoip "$WORK/country-ipv4.csv"
-  "$BUILD/tools/quovara" build-db --type 1 --date 2026-01-01 "$WORK/country-ipv4.csv" "$WORK/a.bin" >/dev/null
-  "$BUILD/tools/quovara" build-db --type 1 --date 2026-01-02 "$WORK/country-ipv4.csv" "$WORK/b.bin" >/dev/null
+  "$BUILD/tools/quovara" build-db --from tor --date 2026-01-01 /usr/share/tor/geoip "$WORK/a.bin" >/dev/null
+  "$BUILD/tools/quovara" build-db --from tor --date 2026-01-02 /usr/share/tor/geoip "$WORK/b.bin" >/dev/null
   cp "$WORK/a.bin" "$WORK/db/country-ipv4.bin"
   cat >"$QUOVARA_ROOT/etc/quovara/quovara.ini" <<INI
 [BaseConfig]
