@@ -6,7 +6,6 @@
 
 #include "platform/ProfileDocument.h"
 #include "platform/ProfileFile.h"
-#include "platform/WholeFile.h"
 
 namespace quovara {
 #ifdef QUOVARA_CONFIG_READ_ONLY
@@ -72,9 +71,8 @@ IniConfig::~IniConfig() = default;
 
 void IniConfig::Load() {
   // One snapshot of the file for the whole load, so that all values come from one text.
-  std::string text;
   ProfileDocument document;
-  if (ReadWholeFile(iniPath, text, 0, kMaxFileSize) == 0) document = ProfileDocument(text);
+  if (!IsTooLarge(iniPath)) ProfileFile::Load(iniPath, document);
   ipdb = ValueOf(document, kBaseConfig, kIPDB);
   isServerVar = ValueOf(document, kBaseConfig, kIsServerVar);
   priority = ValueOf(document, kBaseConfig, kPriority);

@@ -9,8 +9,9 @@
 #include "config/IniConfig.h"
 #include "config/QuovaraKey.h"
 #include "platform/MachinePaths.h"
+#include "platform/ProfileDocument.h"
+#include "platform/ProfileFile.h"
 #include "platform/Registry.h"
-#include "platform/WholeFile.h"
 
 namespace quovara {
 namespace {
@@ -35,16 +36,16 @@ std::string StartupProblem::WhyNoConfigPath() {
 }
 
 std::string StartupProblem::WhyUnreadable(const std::string& path) {
-  std::string text;
-  const int error = ::access(path.c_str(), F_OK) != 0
-                        ? errno
-                        : ReadWholeFile(path, text, 0, IniConfig::kMaxFileSize);
+  if (IniConfig::IsTooLarge(path)) return WhyTooLarge(path);
+  ProfileDocument document;
+  const int error = ::access(path.c_str(), F_OK) != 0 ? errno : ProfileFile::Load(path, document);
   if (error == 0) return "";
-  if (error == EFBIG) {
-    return "the configuration file " + Quoted(path) + " is larger than " +
-           std::to_string(IniConfig::kMaxFileSize) + " bytes, the most the filter reads";
-  }
   return "cannot read the configuration file " + Quoted(path) + ": " + std::strerror(error);
+}
+
+std::string StartupProblem::WhyTooLarge(const std::string& path) {
+  return "the configuration file " + Quoted(path) + " is larger than " +
+         std::to_string(IniConfig::kMaxFileSize) + " bytes, the most the filter reads";
 }
 
 }  // namespace quovara

@@ -28,6 +28,9 @@ class StartupProblem {
   // regular file, or larger than IniConfig::kMaxFileSize), or empty when it can. The
   // filter reads such a file as empty.
   static std::string WhyUnreadable(const std::string& path);
+
+  // What WhyUnreadable says of a file larger than IniConfig::kMaxFileSize.
+  static std::string WhyTooLarge(const std::string& path);
 };
 
 }  // namespace quovara

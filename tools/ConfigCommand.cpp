@@ -67,8 +67,7 @@ int Show(const std::string& file) {
   // The filter reads a missing or unreadable file as empty; here that is worth an error.
   ProfileDocument probe;
   std::error_code ec;
-  if (std::filesystem::is_regular_file(path, ec) &&
-      std::filesystem::file_size(path, ec) > IniConfig::kMaxFileSize && !ec) {
+  if (IniConfig::IsTooLarge(path)) {
     std::cerr << "quovara config show: cannot read " << path << ": larger than "
               << IniConfig::kMaxFileSize << " bytes, the most the filter reads\n";
     return 1;
