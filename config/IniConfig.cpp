@@ -72,7 +72,7 @@ IniConfig::~IniConfig() = default;
 void IniConfig::Load() {
   // One snapshot of the file for the whole load, so that all values come from one text.
   ProfileDocument document;
-  ProfileFile::Load(iniPath, document);
+  if (!IsTooLarge(iniPath)) ProfileFile::Load(iniPath, document);
   ipdb = ValueOf(document, kBaseConfig, kIPDB);
   isServerVar = ValueOf(document, kBaseConfig, kIsServerVar);
   priority = ValueOf(document, kBaseConfig, kPriority);

@@ -15,8 +15,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #ifndef QUOVARA_CONFIG_READ_ONLY
@@ -56,12 +59,27 @@ class IniConfig {
   static constexpr size_t kSectionBufferSize = 204800;
   static constexpr size_t kSectionNamesBufferSize = 2048;
 
+  // The largest configuration file Load reads, in bytes (4 MiB): far beyond any real
+  // configuration, which is a few hundred lines, yet small enough that no file costs each
+  // worker of a web server much memory at start. A larger file reads as empty (the
+  // filter's start-up says why, see StartupProblem).
+  static constexpr size_t kMaxFileSize = 4 * 1024 * 1024;
+
+  // True when `path` names a file larger than kMaxFileSize (false when it cannot be told).
+  // Inline, so that StartupProblem asks it without linking either copy.
+  static bool IsTooLarge(const std::string& path) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    return !ec && size > kMaxFileSize;
+  }
+
   // Copies `path` into iniPath, runs Load and clears `modified`.
   explicit IniConfig(std::string path);
   virtual ~IniConfig();
 
   // Reads the five BaseConfig values (the filter's copy also LogInfo), then the five
-  // lists, from iniPath. A missing or unreadable file leaves everything empty.
+  // lists, from iniPath. A missing or unreadable file, or one over kMaxFileSize, leaves
+  // everything empty.
   void Load();
 
   // The value of section/key in iniPath, empty when absent, at most 259 characters.

@@ -111,6 +111,27 @@ TEST_F(IniConfigTest, MissingFileOrEmptyBaseConfigGivesEmptyTexts) {
   EXPECT_EQ(device.ipdb, "");
 }
 
+// A file over the size limit is not read at all (it would cost every worker its size
+// several times over); one at the limit is read whole.
+TEST_F(IniConfigTest, FilesOverTheSizeLimitReadAsEmpty) {
+  const std::string head = "[BaseConfig]\nIPDB=/db.bin\n;";
+  const struct {
+    const char* label;
+    size_t size;
+    const char* ipdb;
+  } cases[] = {
+      {"small", head.size() + 1, "/db.bin"},
+      {"at the limit", IniConfig::kMaxFileSize, "/db.bin"},
+      {"one byte over", IniConfig::kMaxFileSize + 1, ""},
+      {"far over", 3 * IniConfig::kMaxFileSize, ""},
+  };
+  for (const auto& c : cases) {
+    Write(path_, head + std::string(c.size - head.size(), 'x'));
+    ASSERT_EQ(fs::file_size(path_), c.size) << c.label;
+    EXPECT_EQ(IniConfig(path_).ipdb, c.ipdb) << c.label;
+  }
+}
+
 TEST_F(IniConfigTest, BlankOnlyLoggingIsNotEmptyWhenQuoted) {
   Write(path_, "[BaseConfig]\nLogging=\"   \"\nIPDB=   \n");
   IniConfig config(path_);

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "config/IniConfig.h"
 #include "config/QuovaraKey.h"
 #include "platform/MachinePaths.h"
 #include "platform/ProfileDocument.h"
@@ -35,10 +36,16 @@ std::string StartupProblem::WhyNoConfigPath() {
 }
 
 std::string StartupProblem::WhyUnreadable(const std::string& path) {
+  if (IniConfig::IsTooLarge(path)) return WhyTooLarge(path);
   ProfileDocument document;
   const int error = ::access(path.c_str(), F_OK) != 0 ? errno : ProfileFile::Load(path, document);
   if (error == 0) return "";
   return "cannot read the configuration file " + Quoted(path) + ": " + std::strerror(error);
+}
+
+std::string StartupProblem::WhyTooLarge(const std::string& path) {
+  return "the configuration file " + Quoted(path) + " is larger than " +
+         std::to_string(IniConfig::kMaxFileSize) + " bytes, the most the filter reads";
 }
 
 }  // namespace quovara

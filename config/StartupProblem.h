@@ -24,9 +24,13 @@ class StartupProblem {
   // no MyConfig value under it.
   static std::string WhyNoConfigPath();
 
-  // Why the configuration file at `path` cannot be read (it is missing, or no readable
-  // regular file), or empty when it can. The filter reads such a file as empty.
+  // Why the configuration file at `path` cannot be read (it is missing, no readable
+  // regular file, or larger than IniConfig::kMaxFileSize), or empty when it can. The
+  // filter reads such a file as empty.
   static std::string WhyUnreadable(const std::string& path);
+
+  // What WhyUnreadable says of a file larger than IniConfig::kMaxFileSize.
+  static std::string WhyTooLarge(const std::string& path);
 };
 
 }  // namespace quovara

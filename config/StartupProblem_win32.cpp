@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "config/IniConfig.h"
 #include "config/QuovaraKey.h"
 #include "config/StartupProblem.h"
 #include "platform/ProfileDocument.h"
@@ -19,6 +20,11 @@ std::string KeyName() { return std::string(Registry::kLocalMachine) + "\\" + Quo
 
 std::string StartupProblem::Quoted(const std::string& path) { return "\"" + path + "\""; }
 
+std::string StartupProblem::WhyTooLarge(const std::string& path) {
+  return "the configuration file " + Quoted(path) + " is larger than " +
+         std::to_string(IniConfig::kMaxFileSize) + " bytes, the most the filter reads";
+}
+
 std::string StartupProblem::WhyNoConfigPath() {
   Registry key;
   if (key.OpenKey(QuovaraKey::kPath)) {
@@ -29,6 +35,7 @@ std::string StartupProblem::WhyNoConfigPath() {
 }
 
 std::string StartupProblem::WhyUnreadable(const std::string& path) {
+  if (IniConfig::IsTooLarge(path)) return WhyTooLarge(path);
   ProfileDocument document;
   const int error = _access(path.c_str(), 0) != 0 ? errno : ProfileFile::Load(path, document);
   if (error == 0) return "";

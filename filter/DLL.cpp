@@ -109,8 +109,9 @@ constexpr bool IsUpperCaseOf(std::string_view upper, std::string_view text) {
 static_assert(IsUpperCaseOf(kUnavailableHeaderValue, UNAVAILABLE_TEXT));
 
 // Writes `value` into the header buffer as "%.*s" does (up to the first zero byte, cut to
-// fit), in upper case. A value holding a line break is dropped to empty: a header value
-// must never carry one, whatever the database file holds.
+// fit), in upper case. A value holding a line break or another control character (DEL
+// too, the tab excepted) is dropped to empty: no HTTP field value may carry one, whatever
+// the database file holds.
 void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
   if (value == UNAVAILABLE_TEXT) {  // no zero byte, no line break, upper case known
     std::memcpy(buffer, kUnavailableHeaderValue.data(), kUnavailableHeaderValue.size());
@@ -120,8 +121,8 @@ void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize])
   value = value.substr(0, kHeaderValueSize - 1);
   const void* zero = value.empty() ? nullptr : std::memchr(value.data(), '\0', value.size());
   if (zero != nullptr) value = value.substr(0, static_cast<const char*>(zero) - value.data());
-  const bool lineBreak = text::CopyUpper(value, buffer);
-  buffer[lineBreak ? 0 : value.size()] = '\0';
+  const bool control = text::CopyUpper(value, buffer);
+  buffer[control ? 0 : value.size()] = '\0';
 }
 
 struct RecordDeleter {

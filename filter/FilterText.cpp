@@ -20,6 +20,16 @@ uint64_t BytesEqual(uint64_t word, unsigned char byte) {
   return (x - kOnes) & ~x & kHighBits;
 }
 
+// Nonzero when some byte of the word is below `limit` (at most 0x80); exact as a yes or no.
+uint64_t BytesBelow(uint64_t word, unsigned char limit) {
+  return (word - kOnes * limit) & ~word & kHighBits;
+}
+
+bool IsControl(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+}
+
 // The word with its bytes 'a' to 'z' in upper case; bytes of 0x80 and above unchanged.
 uint64_t UpperWord(uint64_t word) {
   const uint64_t ascii = word & ~kHighBits;
@@ -84,22 +94,30 @@ bool HasLineBreak(std::string_view text) {
   return false;
 }
 
+bool HasControl(std::string_view text) {
+  for (char c : text) {
+    if (IsControl(c)) return true;
+  }
+  return false;
+}
+
 bool CopyUpper(std::string_view text, char* out) {
-  uint64_t breaks = 0;
+  bool control = false;
   size_t i = 0;
   for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
     uint64_t word;
     std::memcpy(&word, text.data() + i, sizeof word);
-    breaks |= BytesEqual(word, '\r') | BytesEqual(word, '\n');
+    // A word with a byte below 0x20 or a DEL is looked at byte by byte: it may be a tab.
+    if (!control && (BytesBelow(word, 0x20) | BytesEqual(word, 0x7F)) != 0)
+      control = HasControl(text.substr(i, sizeof word));
     word = UpperWord(word);
     std::memcpy(out + i, &word, sizeof word);
   }
-  bool lineBreak = breaks != 0;
   for (; i < text.size(); ++i) {
-    lineBreak |= text[i] == '\r' || text[i] == '\n';
+    control |= IsControl(text[i]);
     out[i] = ascii::ToUpper(text[i]);
   }
-  return lineBreak;
+  return control;
 }
 
 std::string EscapeLineBreaks(std::string_view text) {

@@ -26,8 +26,11 @@ std::string_view Trim(std::string_view text, char c);
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 // True when the text holds a carriage return or a line feed.
 bool HasLineBreak(std::string_view text);
+// True when the text holds a byte that no HTTP field value may hold: a control character
+// (below 0x20, the tab excepted, line breaks and the zero byte included) or DEL (0x7F).
+bool HasControl(std::string_view text);
 // Writes the text to `out` (room for text.size() bytes) with every ASCII letter in upper
-// case, eight bytes at a time; true when the text holds a carriage return or line feed.
+// case, eight bytes at a time; returns HasControl(text).
 bool CopyUpper(std::string_view text, char* out);
 // The text with each carriage return written as "\r" and each line feed as "\n", so an
 // outside value cannot start a line of its own in the log.

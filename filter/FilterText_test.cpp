@@ -36,6 +36,14 @@ TEST(FilterText, ReplaceAll) {
   EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa");
 }
 
+TEST(FilterText, ControlsAreTheBytesBelowSpaceButTabAndDel) {
+  for (int value = 0; value < 256; ++value) {
+    const bool control = (value < 0x20 && value != '\t') || value == 0x7F;
+    EXPECT_EQ(HasControl(std::string("ab") + static_cast<char>(value)), control) << value;
+  }
+  EXPECT_FALSE(HasControl(""));
+}
+
 TEST(FilterText, LineBreaks) {
   EXPECT_FALSE(HasLineBreak("plain"));
   EXPECT_TRUE(HasLineBreak("a\rb"));
@@ -48,9 +56,9 @@ TEST(FilterText, LineBreaks) {
 TEST(FilterText, CopyUpperMatchesToUpperForEveryByteAndLength) {
   auto expectSame = [](const std::string& text) {
     std::string out(text.size(), '#');
-    const bool lineBreak = CopyUpper(text, out.data());
+    const bool control = CopyUpper(text, out.data());
     EXPECT_EQ(out, ToUpper(text));
-    EXPECT_EQ(lineBreak, HasLineBreak(text));
+    EXPECT_EQ(control, HasControl(text));
   };
   for (int value = 0; value < 256; ++value) {
     for (size_t position = 0; position < 19; ++position) {

@@ -415,6 +415,45 @@ TEST_F(FilterTest, DatabaseTextsWithLineBreaksAreSentEmpty) {
   EXPECT_EQ(HeaderValue(outcome, "X-Country-Region:"), "");
 }
 
+// No HTTP field value may hold a control character: a database text with any of them
+// (DEL too, the tab excepted) is sent empty, as one with a line break is; a zero byte still
+// ends the value first, so a control after it is never seen.
+TEST_F(FilterTest, DatabaseTextsWithControlCharactersAreSentEmpty) {
+  const struct {
+    const char* label;
+    std::string city;
+    std::string sent;
+  } cases[] = {
+      {"plain", "Paris", "PARIS"},
+      {"tab", "a\tb", "A\tB"},
+      {"vertical tab", "a\vb", ""},
+      {"form feed", "a\fb", ""},
+      {"escape", "a\x1b[2Jb", ""},
+      {"SOH", "\x01", ""},
+      {"unit separator at the end", "ab\x1f", ""},
+      {"DEL", "a\x7f", ""},
+      {"backspace in a long text", std::string(200, 'y') + "\b", ""},
+      {"bytes above DEL", "caf\xe9 \x80\xff", "CAF\xe9 \x80\xff"},
+      {"control after a zero byte", std::string("ok\0\x1b", 4), "OK"},
+      {"control before a zero byte", std::string("\x1bok\0", 4), ""},
+  };
+  std::vector<testing::SampleRange> ranges;
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    GeoRangeValues values;
+    values.countryShort = "FR";
+    values.city = cases[i].city;
+    ranges.push_back({0x01000000 + i, 0x01000000 + i, values});
+  }
+  FilterConfig config = Config();
+  config.ipdb = sandbox.WriteDatabase("controls.bin", 24, false, ranges);
+  Start(config);
+  for (uint32_t i = 0; i < std::size(cases); ++i) {
+    const FilterOutcome outcome = host.Run(Visit("1.0.0." + std::to_string(i)));
+    EXPECT_EQ(HeaderValue(outcome, "X-Country-Short:"), "FR") << cases[i].label;
+    EXPECT_EQ(HeaderValue(outcome, "X-Country-City:"), cases[i].sent) << cases[i].label;
+  }
+}
+
 // Header values end at a text's first zero byte (a line break after it is never sent),
 // and every letter of a text at the reader's longest is upper-cased.
 TEST_F(FilterTest, DatabaseTextsEndAtAZeroByteAndLongTextsAreUpperCasedWhole) {

@@ -1,25 +1,72 @@
-// ApplicationHostText: marker searches and byte-range edits.
+// ApplicationHostText: byte-range edits at the offsets of an XML parse.
 #include "iis/ApplicationHostText.h"
+
+#include <utility>
+#include <vector>
+
+#include "platform/AppHostReader.h"
 
 namespace quovara {
 namespace {
 
 std::string FilterMarker(const std::string& name) { return "<filter name=\"" + name + "\""; }
 
-// Deletes the restriction entry whose description is N, from the text after the first
-// "<isapiCgiRestriction": the last "<add path=" before that description, up to the
-// first "/>" after it.
-void RemoveRestrictionEntry(std::string& text, const std::string& name) {
-  size_t list = text.find("<isapiCgiRestriction");
-  if (list == std::string::npos) return;
-  size_t firstAdd = text.find("<add path=", list);
-  if (firstAdd == std::string::npos) return;
-  size_t description = text.find("description=\"" + name + "\"", firstAdd);
-  if (description == std::string::npos) return;
-  size_t entry = text.rfind("<add path=", description);
-  size_t close = text.find("/>", description);
-  if (close == std::string::npos || close <= entry) return;
-  text.erase(entry, close + 2 - entry);
+// One element of the two lists as the reader gives it, with its bytes in the text.
+struct ListElement {
+  quovara_apphost_kind kind;
+  bool hasName, hasPath, hasDescription;
+  std::string name, path, description;
+  int allowed;
+  size_t start, end;
+
+  // Equal in what the web server reads, wherever the bytes stand.
+  bool SameAs(const ListElement& other) const {
+    return kind == other.kind && hasName == other.hasName && name == other.name &&
+           hasPath == other.hasPath && path == other.path &&
+           hasDescription == other.hasDescription && description == other.description &&
+           allowed == other.allowed;
+  }
+};
+
+using ListElements = std::vector<ListElement>;
+
+// The callback runs inside C code: no exception may leave it.
+int Collect(const quovara_apphost_element* e, void* ctx) try {
+  auto* out = static_cast<ListElements*>(ctx);
+  out->push_back({e->kind, e->name != nullptr, e->path != nullptr, e->description != nullptr,
+                  e->name != nullptr ? e->name : "", e->path != nullptr ? e->path : "",
+                  e->description != nullptr ? e->description : "", e->allowed, e->start, e->end});
+  return 0;
+} catch (...) {
+  return 1;
+}
+
+// The list elements of a well-formed text; false when it is not well-formed.
+bool Parse(const std::string& text, ListElements& elements) {
+  elements.clear();
+  return quovara_apphost_read(text.data(), text.size(), Collect, &elements, nullptr) ==
+         QUOVARA_APPHOST_OK;
+}
+
+bool SameLists(const ListElements& a, const ListElements& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!a[i].SameAs(b[i])) return false;
+  return true;
+}
+
+// True when `edited` is well-formed and holds exactly the `expected` list elements.
+bool Holds(const std::string& edited, const ListElements& expected) {
+  ListElements found;
+  return Parse(edited, found) && SameLists(found, expected);
+}
+
+// The index of the first element of `kind` that passes `match`, or elements.size().
+template <typename Match>
+size_t FindFirst(const ListElements& elements, quovara_apphost_kind kind, Match match) {
+  for (size_t i = 0; i < elements.size(); ++i)
+    if (elements[i].kind == kind && match(elements[i])) return i;
+  return elements.size();
 }
 
 }  // namespace
@@ -37,23 +84,66 @@ bool ApplicationHostText::ContainsFilter(const std::string& text, const std::str
   return text.find(FilterMarker(name)) != std::string::npos;
 }
 
-void ApplicationHostText::Insert(std::string& text, const std::string& name,
+bool ApplicationHostText::Insert(std::string& text, const std::string& name,
                                  const std::string& folder) {
-  size_t open = text.find("<isapiFilters>");
-  size_t close = open == std::string::npos ? open : text.find("</isapiFilters>", open);
-  if (close != std::string::npos) text.insert(close, FilterElement(name, folder));
-  size_t restriction = text.find("</isapiCgiRestriction>");
-  if (restriction != std::string::npos && restriction != 0)
-    text.insert(restriction, RestrictionEntry(name, folder));
+  ListElements before;
+  if (!Parse(text, before)) return false;
+  auto open = [](const ListElement& e) { return e.end > e.start; };  // not <isapiFilters/>
+  const size_t filters = FindFirst(before, QUOVARA_APPHOST_FILTERS_END, open);
+  const size_t restrictions = FindFirst(before, QUOVARA_APPHOST_RESTRICTIONS_END, open);
+  const std::string path = folder + name;
+  const ListElement filter{QUOVARA_APPHOST_FILTER, true, true, false, name, path, "", 0, 0, 0};
+  const ListElement entry{QUOVARA_APPHOST_RESTRICTION, false, true, true, "", path, name, 1, 0, 0};
+
+  // Later offsets (and so later elements) first, so that the earlier ones still hold.
+  std::string edited = text;
+  ListElements expected = before;
+  struct Step {
+    size_t index;
+    std::string element;
+    const ListElement* listed;
+  };
+  std::vector<Step> steps;
+  if (filters < before.size()) steps.push_back({filters, FilterElement(name, folder), &filter});
+  if (restrictions < before.size())
+    steps.push_back({restrictions, RestrictionEntry(name, folder), &entry});
+  if (steps.size() == 2 && before[steps[0].index].start < before[steps[1].index].start)
+    std::swap(steps[0], steps[1]);
+  for (const Step& step : steps) {
+    edited.insert(before[step.index].start, step.element);
+    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(step.index), *step.listed);
+  }
+  if (steps.empty()) return true;
+  if (!Holds(edited, expected)) return false;
+  text = std::move(edited);
+  return true;
 }
 
 bool ApplicationHostText::Remove(std::string& text, const std::string& name) {
-  size_t element = text.find(FilterMarker(name));
-  if (element == std::string::npos) return false;
-  size_t end = text.find("/>", element);
-  if (end == std::string::npos) return false;
-  text.erase(element, end + 2 - element);
-  RemoveRestrictionEntry(text, name);
+  ListElements before;
+  if (!Parse(text, before)) return false;
+  const size_t filter = FindFirst(before, QUOVARA_APPHOST_FILTER, [&](const ListElement& e) {
+    return e.hasName && e.name == name;
+  });
+  if (filter == before.size()) return false;
+  const size_t entry = FindFirst(before, QUOVARA_APPHOST_RESTRICTION, [&](const ListElement& e) {
+    return e.hasDescription && e.description == name;
+  });
+
+  std::vector<size_t> removed = {filter};
+  if (entry < before.size()) removed.push_back(entry);
+  if (removed.size() == 2 && before[removed[0]].start < before[removed[1]].start)
+    std::swap(removed[0], removed[1]);
+  std::string edited = text;
+  ListElements expected = before;
+  for (size_t index : removed) {  // later offsets (and so later elements) first
+    const ListElement& e = before[index];
+    if (e.end <= e.start || e.end > edited.size()) return false;
+    edited.erase(e.start, e.end - e.start);
+    expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(index));
+  }
+  if (!Holds(edited, expected)) return false;
+  text = std::move(edited);
   return true;
 }
 

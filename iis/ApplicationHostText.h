@@ -1,8 +1,12 @@
 // ApplicationHostText: the edits that register a filter library in IIS 7's
-// applicationHost.config, made on the file's bytes with fixed ASCII markers (no XML
-// parser), so that nothing else in the file changes: no line breaks or indentation are
-// added. N is the filter's name (its library's file name), D the library folder with its
-// final "/". Pure functions; any thread may call.
+// applicationHost.config. The file is parsed as XML (AppHostReader) and an edit inserts
+// or deletes exactly the bytes of the filter's own elements at the offsets the parse
+// gives, so that nothing else in the file changes: no line breaks or indentation are
+// added, and comments, CDATA and other filters' elements stay byte for byte. A text that
+// is not well-formed is never edited, and an edit is kept only when the edited text parses
+// to the same list elements as before less (or plus) the filter's own. N is the filter's
+// name (its library's file name), D the library folder with its final "/". Pure
+// functions; any thread may call.
 #pragma once
 
 #include <string>
@@ -19,14 +23,16 @@ class ApplicationHostText {
   // True when the text holds "<filter name=\"N\"" (the closing quote must follow N).
   static bool ContainsFilter(const std::string& text, const std::string& name);
 
-  // Inserts the filter element before the first "</isapiFilters>" that follows the first
-  // "<isapiFilters>", then the restriction entry before the first
-  // "</isapiCgiRestriction>" (unless that starts the text). A missing list is left alone.
-  static void Insert(std::string& text, const std::string& name, const std::string& folder);
+  // Inserts the filter element before the end tag of the first global <isapiFilters> list
+  // and the restriction entry before that of the first global <isapiCgiRestriction>. A
+  // missing or self-closing list is left alone. False, with the text unchanged, when the
+  // text is not well-formed or the edit would change more than these two elements.
+  static bool Insert(std::string& text, const std::string& name, const std::string& folder);
 
-  // Deletes the first filter element for N (up to its "/>") and then the restriction
-  // entry whose description is N. False, with the text unchanged, when there is no filter
-  // element for N or it has no "/>" after it.
+  // Deletes the first global <filter> element named N (from its "<" through its "/>" or
+  // end tag) and the first global restriction <add> entry whose description is N. False,
+  // with the text unchanged, when the text is not well-formed, has no such filter element
+  // or the edit would change more than these elements.
   static bool Remove(std::string& text, const std::string& name);
 
   // True when the text starts with a UTF-16 byte-order mark (FF FE or FE FF); such a file

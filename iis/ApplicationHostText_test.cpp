@@ -19,36 +19,58 @@ TEST(ApplicationHostTextTest, ElementTextsAreExact) {
             "description=\"QuovaraFilter.so\"/>");
 }
 
+// A whole file around the two lists' contents; `filters` and `restrictions` stand between
+// the lists' tags as given.
+std::string Doc(const std::string& filters, const std::string& restrictions,
+                const std::string& before = "", const std::string& after = "") {
+  return before + "<configuration>\r\n  <system.webServer>\r\n    <isapiFilters>" + filters +
+         "</isapiFilters>\r\n    <security>\r\n      <isapiCgiRestriction>" + restrictions +
+         "</isapiCgiRestriction>\r\n    </security>\r\n  </system.webServer>\r\n"
+         "</configuration>\r\n" +
+         after;
+}
+
 TEST(ApplicationHostTextTest, InsertPlacesBothElementsBeforeTheClosingTags) {
   const std::string f = ApplicationHostText::FilterElement(kName, kFolder);
   const std::string r = ApplicationHostText::RestrictionEntry(kName, kFolder);
   const struct {
     const char* label;
     std::string before;
+    bool done;
     std::string after;
   } cases[] = {
-      {"empty filter list with indentation",
-       "<isapiFilters>\r\n    </isapiFilters>\r\n<isapiCgiRestriction>\r\n  </isapiCgiRestriction>",
-       "<isapiFilters>\r\n    " + f + "</isapiFilters>\r\n<isapiCgiRestriction>\r\n  " + r +
-           "</isapiCgiRestriction>"},
+      {"empty lists with indentation", Doc("\r\n    ", "\r\n  "), true,
+       Doc("\r\n    " + f, "\r\n  " + r)},
       {"appends after existing entries",
-       "<isapiFilters><filter name=\"A\" path=\"a\" /></isapiFilters>"
-       "<isapiCgiRestriction><add path=\"a\" allowed=\"true\"/></isapiCgiRestriction>",
-       "<isapiFilters><filter name=\"A\" path=\"a\" />" + f +
-           "</isapiFilters>"
-           "<isapiCgiRestriction><add path=\"a\" allowed=\"true\"/>" +
-           r + "</isapiCgiRestriction>"},
-      {"self-closing filter list gets nothing", "<isapiFilters />", "<isapiFilters />"},
-      {"closing tag before the opening one", "</isapiFilters><isapiFilters>",
+       Doc("<filter name=\"A\" path=\"a\" />", "<add path=\"a\" allowed=\"true\"/>"), true,
+       Doc("<filter name=\"A\" path=\"a\" />" + f, "<add path=\"a\" allowed=\"true\"/>" + r)},
+      {"self-closing filter list gets nothing",
+       "<configuration><system.webServer><isapiFilters /></system.webServer></configuration>", true,
+       "<configuration><system.webServer><isapiFilters /></system.webServer></configuration>"},
+      {"restriction list alone",
+       "<configuration><system.webServer><security><isapiCgiRestriction>"
+       "</isapiCgiRestriction></security></system.webServer></configuration>",
+       true,
+       "<configuration><system.webServer><security><isapiCgiRestriction>" + r +
+           "</isapiCgiRestriction></security></system.webServer></configuration>"},
+      {"no lists at all", "<configuration></configuration>", true,
+       "<configuration></configuration>"},
+      {"lists outside the global section",
+       "<configuration><location path=\"s\"><system.webServer><isapiFilters></isapiFilters>"
+       "</system.webServer></location></configuration>",
+       true,
+       "<configuration><location path=\"s\"><system.webServer><isapiFilters></isapiFilters>"
+       "</system.webServer></location></configuration>"},
+      {"closing tag before the opening one", "</isapiFilters><isapiFilters>", false,
        "</isapiFilters><isapiFilters>"},
-      {"restriction list alone", "<a></isapiCgiRestriction>", "<a>" + r + "</isapiCgiRestriction>"},
-      {"restriction closing tag at the very start", "</isapiCgiRestriction>",
-       "</isapiCgiRestriction>"},
-      {"no lists at all", "<configuration></configuration>", "<configuration></configuration>"},
+      {"restriction closing tag alone", "<a></isapiCgiRestriction>", false,
+       "<a></isapiCgiRestriction>"},
+      {"a filter element cut short", Doc("<filter name=\"A\"", ""), false,
+       Doc("<filter name=\"A\"", "")},
   };
   for (const auto& c : cases) {
     std::string text = c.before;
-    ApplicationHostText::Insert(text, kName, kFolder);
+    EXPECT_EQ(ApplicationHostText::Insert(text, kName, kFolder), c.done) << c.label;
     EXPECT_EQ(text, c.after) << c.label;
   }
 }
@@ -65,23 +87,18 @@ TEST(ApplicationHostTextTest, RemoveDeletesTheElementAndItsRestrictionEntry) {
     bool found;
     std::string after;
   } cases[] = {
-      {"both present",
-       "<isapiFilters>  " + f + "</isapiFilters><isapiCgiRestriction>" + other + r +
-           "</isapiCgiRestriction>",
+      {"both present", Doc("  " + f, other + r), true, Doc("  ", other)},
+      {"restriction entry missing", Doc(f, other), true, Doc("", other)},
+      {"no restriction list",
+       "<configuration><system.webServer><isapiFilters>" + f +
+           "</isapiFilters></system.webServer></configuration>",
        true,
-       "<isapiFilters>  </isapiFilters><isapiCgiRestriction>" + other + "</isapiCgiRestriction>"},
-      {"restriction entry missing",
-       "<isapiFilters>" + f + "</isapiFilters><isapiCgiRestriction>" + other +
-           "</isapiCgiRestriction>",
-       true,
-       "<isapiFilters></isapiFilters><isapiCgiRestriction>" + other + "</isapiCgiRestriction>"},
-      {"no restriction list", "<isapiFilters>" + f + "</isapiFilters>", true,
-       "<isapiFilters></isapiFilters>"},
-      {"only the 64-bit build registered", "<isapiFilters>" + f64 + "</isapiFilters>" + r64, false,
-       "<isapiFilters>" + f64 + "</isapiFilters>" + r64},
+       "<configuration><system.webServer><isapiFilters></isapiFilters></system.webServer>"
+       "</configuration>"},
+      {"only the 64-bit build registered", Doc(f64, r64), false, Doc(f64, r64)},
       {"a name that merely begins with N",
-       "<isapiFilters><filter name=\"QuovaraFilter.so.old\" path=\"p\" /></isapiFilters>", false,
-       "<isapiFilters><filter name=\"QuovaraFilter.so.old\" path=\"p\" /></isapiFilters>"},
+       Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", ""), false,
+       Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", "")},
       {"element without its end", "<isapiFilters><filter name=\"QuovaraFilter.so\"", false,
        "<isapiFilters><filter name=\"QuovaraFilter.so\""},
   };
@@ -89,6 +106,95 @@ TEST(ApplicationHostTextTest, RemoveDeletesTheElementAndItsRestrictionEntry) {
     std::string text = c.before;
     EXPECT_EQ(ApplicationHostText::Remove(text, kName), c.found) << c.label;
     EXPECT_EQ(text, c.after) << c.label;
+  }
+}
+
+// Valid but unusual files, where a plain text search would cut through what is not the
+// filter's: each edit removes or adds exactly the filter's own elements, and every other
+// byte stays.
+TEST(ApplicationHostTextTest, EditsTouchOnlyTheFiltersOwnElementsInUnusualFiles) {
+  const std::string f = ApplicationHostText::FilterElement(kName, kFolder);
+  const std::string r = ApplicationHostText::RestrictionEntry(kName, kFolder);
+  const std::string other = "<filter name=\"Other\" path=\"/x/Other.so\" />";
+  const std::string otherEntry =
+      "<add path=\"/x/Other.so\" allowed=\"true\" description=\"Other\"/>";
+  const std::string mention = "<!-- <filter name=\"QuovaraFilter.so\" path=\"/old\" /> -->";
+  const std::string cdata = "<![CDATA[<filter name=\"QuovaraFilter.so\" path=\"/c\"/>]]>";
+  const struct {
+    const char* label;
+    std::string installed;  // with the filter registered
+    std::string removed;    // what Remove leaves
+  } cases[] = {
+      {"open and close pair followed by another filter",
+       Doc("<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\"></filter>" +
+               other,
+           r + otherEntry),
+       Doc(other, otherEntry)},
+      {"open and close pair with blanks and a comment inside",
+       Doc("<filter name=\"QuovaraFilter.so\" path=\"p\">\r\n <!-- x --> </filter >" + other,
+           otherEntry),
+       Doc(other, otherEntry)},
+      {"comment mentioning the filter before the configuration",
+       Doc(f, r, "<?xml version=\"1.0\"?>\r\n" + mention + "\r\n"),
+       Doc("", "", "<?xml version=\"1.0\"?>\r\n" + mention + "\r\n")},
+      {"comment mentioning the filter inside the list", Doc(mention + f + other, r),
+       Doc(mention + other, "")},
+      {"CDATA holding the filter's text", Doc(cdata + f, otherEntry + r), Doc(cdata, otherEntry)},
+      {"attributes in the other order and single quotes",
+       Doc("<filter path='/opt/q/QuovaraFilter.so' name='QuovaraFilter.so'/>" + other,
+           "<add description='QuovaraFilter.so' allowed='true' path='/opt/q/QuovaraFilter.so'/>" +
+               otherEntry),
+       Doc(other, otherEntry)},
+      {"blanks and line breaks inside the tag",
+       Doc("<filter\r\n   name = \"QuovaraFilter.so\"\tpath=\"p\"\r\n/>", ""), Doc("", "")},
+      {"other filters whose names contain ours",
+       Doc("<filter name=\"QuovaraFilter.so.old\" path=\"a\"/><filter name=\"MyQuovaraFilter.so\" "
+           "path=\"b\"/>" +
+               f,
+           "<add path=\"a\" description=\"QuovaraFilter.so.old\"/>" + r),
+       Doc("<filter name=\"QuovaraFilter.so.old\" path=\"a\"/><filter name=\"MyQuovaraFilter.so\" "
+           "path=\"b\"/>",
+           "<add path=\"a\" description=\"QuovaraFilter.so.old\"/>")},
+      {"a site's copy in a location comes first",
+       "<configuration><location path=\"s\"><system.webServer><isapiFilters>" + f +
+           "</isapiFilters></system.webServer></location>\r\n" + Doc(f + other, r).substr(17),
+       "<configuration><location path=\"s\"><system.webServer><isapiFilters>" + f +
+           "</isapiFilters></system.webServer></location>\r\n" + Doc(other, "").substr(17)},
+      {"name written with a character reference",
+       Doc("<filter name=\"Quovara&#x46;ilter.so\" path=\"p\"/>" + other, ""), Doc(other, "")},
+      {"byte-order mark", Doc(f, r, "\xEF\xBB\xBF"), Doc("", "", "\xEF\xBB\xBF")},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.installed;
+    EXPECT_TRUE(ApplicationHostText::Remove(text, kName)) << c.label;
+    EXPECT_EQ(text, c.removed) << c.label;
+    // Installing into what is left adds the two elements and nothing else.
+    std::string again = text;
+    ASSERT_TRUE(ApplicationHostText::Insert(again, kName, kFolder)) << c.label;
+    EXPECT_EQ(again.size(), text.size() + f.size() + r.size()) << c.label;
+    std::string back = again;
+    EXPECT_TRUE(ApplicationHostText::Remove(back, kName)) << c.label;
+    EXPECT_EQ(back, text) << c.label;
+  }
+}
+
+// A file that no XML reader accepts is never edited.
+TEST(ApplicationHostTextTest, FilesThatAreNotWellFormedAreLeftUntouched) {
+  const std::string f = ApplicationHostText::FilterElement(kName, kFolder);
+  const std::string files[] = {
+      Doc(f, "") + "</configuration>",
+      Doc(f + "<filter name=\"B\"", ""),
+      Doc(f, "", "<!-- unterminated comment"),
+      Doc(f + "&undefined;", ""),
+      Doc(f, "").substr(0, 60),
+      "",
+  };
+  for (const std::string& file : files) {
+    std::string removed = file, inserted = file;
+    EXPECT_FALSE(ApplicationHostText::Remove(removed, kName)) << file;
+    EXPECT_EQ(removed, file);
+    EXPECT_FALSE(ApplicationHostText::Insert(inserted, kName, kFolder)) << file;
+    EXPECT_EQ(inserted, file);
   }
 }
 

@@ -205,7 +205,7 @@ bool IISEditor::InstallIIS7() {
   const std::string folder = WebServerSettings::InstallDir() + "/";
   if (!ApplicationHostText::IsAttributeSafe(folder)) return false;
   std::string edited = text;
-  ApplicationHostText::Insert(edited, filterFile_, folder);
+  if (!ApplicationHostText::Insert(edited, filterFile_, folder)) return false;
   return WriteConfig(text, edited);
 }
 

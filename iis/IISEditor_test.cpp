@@ -221,6 +221,25 @@ TEST_F(IISEditorTest, Iis6X64UsesTheX64NameEverywhere) {
   EXPECT_EQ(LoadOrder(), "A,QuovaraFilter.so");
 }
 
+// Install and uninstall touch only the filter's own entries: an operator's comments, blank
+// lines and other filters stay, and an uninstall gives back the very bytes.
+TEST_F(IISEditorTest, Iis6EditsKeepTheOperatorsCommentsAndBlankLines) {
+  const std::string original =
+      "; kept by hand: do not reorder\n\nFilterLoadOrder=S:sspifilt\n\n; SSPI\n"
+      "[IIsFilter sspifilt]\nFilterPath=S:/opt/sspifilt.so\n; the end\n";
+  CreateMetabase(std::nullopt);
+  testing::WriteFile(MetabaseStore::DefaultPath(), original);
+  IISEditor editor(messages_);
+  ASSERT_TRUE(editor.Install(false, false));
+  EXPECT_EQ(testing::ReadFile(MetabaseStore::DefaultPath()),
+            "; kept by hand: do not reorder\n\nFilterLoadOrder=S:sspifilt,QuovaraFilter.so\n\n"
+            "; SSPI\n[IIsFilter sspifilt]\nFilterPath=S:/opt/sspifilt.so\n; the end\n"
+            "[IIsFilter QuovaraFilter.so]\nFilterPath=S:/opt/quovara/QuovaraFilter.so\n"
+            "FilterDescription=S:QuovaraFilter.so\nFilterFlags=I:131072\n");
+  ASSERT_TRUE(editor.Uninstall(false, false));
+  EXPECT_EQ(testing::ReadFile(MetabaseStore::DefaultPath()), original);
+}
+
 TEST_F(IISEditorTest, IsInstalledIIS6LooksOnlyAtTheLoadOrder) {
   IISEditor editor(messages_);
   EXPECT_FALSE(editor.IsIIS6Available());  // a fresh machine has no metabase
@@ -340,6 +359,10 @@ TEST_F(IISEditorTest, Iis7UnchangedFileIsNotRewritten) {
       {"remove what is not there", kConfig, false, false, false},
       {"remove the 32-bit build when only the 64-bit one is there",
        Installed(kConfig, "QuovaraFilter_X64.so", "/opt/quovara/"), false, false, false},
+      {"install into a file that is not well-formed", kConfig + "<", true, false, false},
+      {"remove from a file that is not well-formed",
+       Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/") + "</configuration>", false, false,
+       false},
   };
   // clang-format on
   for (const auto& c : cases) {

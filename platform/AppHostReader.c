@@ -32,7 +32,7 @@ typedef struct {
   int pending;
   size_t pendingDepth;
   quovara_apphost_element entry;
-  char* strings; /* the entry's name and path */
+  char* strings; /* the entry's name, path and description */
   int stopped;
   int nomem;
 } Walk;
@@ -70,11 +70,12 @@ static void NoMemory(Walk* w) {
 
 /* Starts the entry `kind` of a list; it is reported at its end. */
 static void BeginEntry(Walk* w, quovara_apphost_kind kind, const XML_Char* name,
-                       const XML_Char* path, int allowed) {
+                       const XML_Char* path, const XML_Char* description, int allowed) {
   size_t nameLen = name != NULL ? strlen(name) + 1 : 0;
   size_t pathLen = path != NULL ? strlen(path) + 1 : 0;
+  size_t descriptionLen = description != NULL ? strlen(description) + 1 : 0;
   if (w->stopped || w->nomem) return;
-  w->strings = malloc(nameLen + pathLen + 1);
+  w->strings = malloc(nameLen + pathLen + descriptionLen + 1);
   if (w->strings == NULL) {
     NoMemory(w);
     return;
@@ -83,6 +84,8 @@ static void BeginEntry(Walk* w, quovara_apphost_kind kind, const XML_Char* name,
   w->entry.kind = kind;
   if (name != NULL) w->entry.name = memcpy(w->strings, name, nameLen);
   if (path != NULL) w->entry.path = memcpy(w->strings + nameLen, path, pathLen);
+  if (description != NULL)
+    w->entry.description = memcpy(w->strings + nameLen + pathLen, description, descriptionLen);
   w->entry.allowed = allowed;
   w->entry.start = ByteIndex(w);
   w->entry.line = (unsigned long)XML_GetCurrentLineNumber(w->parser);
@@ -93,22 +96,23 @@ static void BeginEntry(Walk* w, quovara_apphost_kind kind, const XML_Char* name,
 /* <filter>, <remove>, <clear> in isapiFilters. */
 static void FiltersEntry(Walk* w, const XML_Char* el, const XML_Char** atts) {
   if (strcmp(el, "filter") == 0)
-    BeginEntry(w, QUOVARA_APPHOST_FILTER, Attribute(atts, "name"), Attribute(atts, "path"), 0);
+    BeginEntry(w, QUOVARA_APPHOST_FILTER, Attribute(atts, "name"), Attribute(atts, "path"), NULL,
+               0);
   else if (strcmp(el, "remove") == 0)
-    BeginEntry(w, QUOVARA_APPHOST_FILTER_REMOVE, Attribute(atts, "name"), NULL, 0);
+    BeginEntry(w, QUOVARA_APPHOST_FILTER_REMOVE, Attribute(atts, "name"), NULL, NULL, 0);
   else if (strcmp(el, "clear") == 0)
-    BeginEntry(w, QUOVARA_APPHOST_FILTER_CLEAR, NULL, NULL, 0);
+    BeginEntry(w, QUOVARA_APPHOST_FILTER_CLEAR, NULL, NULL, NULL, 0);
 }
 
 /* <add>, <remove>, <clear> in isapiCgiRestriction. */
 static void RestrictionEntry(Walk* w, const XML_Char* el, const XML_Char** atts) {
   if (strcmp(el, "add") == 0)
     BeginEntry(w, QUOVARA_APPHOST_RESTRICTION, NULL, Attribute(atts, "path"),
-               IsTrue(Attribute(atts, "allowed")));
+               Attribute(atts, "description"), IsTrue(Attribute(atts, "allowed")));
   else if (strcmp(el, "remove") == 0)
-    BeginEntry(w, QUOVARA_APPHOST_RESTRICTION_REMOVE, NULL, Attribute(atts, "path"), 0);
+    BeginEntry(w, QUOVARA_APPHOST_RESTRICTION_REMOVE, NULL, Attribute(atts, "path"), NULL, 0);
   else if (strcmp(el, "clear") == 0)
-    BeginEntry(w, QUOVARA_APPHOST_RESTRICTION_CLEAR, NULL, NULL, 0);
+    BeginEntry(w, QUOVARA_APPHOST_RESTRICTION_CLEAR, NULL, NULL, NULL, 0);
 }
 
 /* A list opens or closes here: its tag is the element. */

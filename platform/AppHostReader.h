@@ -55,8 +55,9 @@ typedef enum {
 /* One element of the two lists. */
 typedef struct {
   quovara_apphost_kind kind;
-  const char* name; /* FILTER, FILTER_REMOVE: the name attribute, NULL when absent */
-  const char* path; /* FILTER, RESTRICTION, RESTRICTION_REMOVE: the path, NULL when absent */
+  const char* name;        /* FILTER, FILTER_REMOVE: the name attribute, NULL when absent */
+  const char* path;        /* FILTER, RESTRICTION, RESTRICTION_REMOVE: the path, NULL when absent */
+  const char* description; /* RESTRICTION: the description attribute, NULL when absent */
   /* RESTRICTION: allowed="true"; RESTRICTIONS: notListedIsapisAllowed="true" (the value
    * without case); else 0. */
   int allowed;

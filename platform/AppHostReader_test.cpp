@@ -174,8 +174,10 @@ struct Trace {
     Trace* t = static_cast<Trace*>(ctx);
     t->lines.push_back(std::string(kKinds[e->kind]) + " line " + std::to_string(e->line) +
                        " name " + (e->name != nullptr ? e->name : "-") + " path " +
-                       (e->path != nullptr ? e->path : "-") + " allowed " +
-                       std::to_string(e->allowed) + " [" +
+                       (e->path != nullptr ? e->path : "-") +
+                       (e->description != nullptr ? std::string(" description ") + e->description
+                                                  : std::string()) +
+                       " allowed " + std::to_string(e->allowed) + " [" +
                        t->text.substr(e->start, e->end - e->start) + "]");
     return static_cast<int>(t->lines.size()) - 1 == t->stopAfter;
   }
@@ -213,7 +215,7 @@ TEST(AppHostReaderTest, EachElementComesWithItsBytes) {
                 "filters-end line 8 name - path - allowed 0 [</isapiFilters>]",
                 "restrictions line 9 name - path - allowed 1 [<isapiCgiRestriction "
                 "notListedIsapisAllowed=\"true\">]",
-                "restriction line 9 name - path /a.so allowed 0 [<add path=\"/a.so\" "
+                "restriction line 9 name - path /a.so description A allowed 0 [<add path=\"/a.so\" "
                 "allowed=\"false\" description=\"A\"/>]",
                 "restriction-remove line 9 name - path /a.so allowed 0 [<remove path=\"/a.so\"/>]",
                 "restriction-clear line 9 name - path - allowed 0 [<clear></clear>]",

@@ -33,17 +33,25 @@ MappedFile::~MappedFile() { Close(); }
 
 bool MappedFile::Open(const char* path, bool map) {
   Close();
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer, nor a device for its line; the
+  // fstat below refuses both. It changes nothing for a regular file.
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-    const int error = S_ISDIR(info.st_mode) ? EISDIR : errno;
+  int error = 0;
+  if (::fstat(fd, &info) != 0)
+    error = errno;
+  else if (S_ISDIR(info.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(info.st_mode))
+    error = EINVAL;
+  if (error != 0) {
     ::close(fd);
     errno = error;  // the caller may report why
     return false;
   }
   fd_ = fd;
-  size_ = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+  size_ = static_cast<uint64_t>(info.st_size);
   // A file larger than the address space (on a 32-bit build) is read by positional reads.
   if (map && size_ > 0 && size_ <= SIZE_MAX) {
     void* view = ::mmap(nullptr, size_, PROT_READ, MAP_SHARED, fd_, 0);

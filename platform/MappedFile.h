@@ -1,7 +1,9 @@
 // MappedFile: one whole file opened read-only, served from memory.
 //
-// The file is mapped into memory once at Open; when mapping is not possible (an empty
-// file, a device, a file system without mmap) reads fall back to positional reads
+// Only a regular file opens: a FIFO, device or socket is refused at Open, which opens
+// without blocking, so that none named as a database can hold up its caller. The file is
+// mapped into memory once at Open; when mapping is not possible (an empty file, a file
+// system without mmap) reads fall back to positional reads
 // (pread), which share no file position. Either way Read never moves any state, so any
 // number of threads may call Read at once; Open and Close are for the owner only, while
 // no other thread reads. The only place in the system that calls mmap or pread.
@@ -25,8 +27,8 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   // Opens `path` for reading and, unless `map` is false, maps it; false, with errno set,
-  // when it cannot be opened or is a folder (EISDIR). Without a map every Read is a
-  // positional read.
+  // when it cannot be opened, is a folder (EISDIR) or is no regular file (EINVAL). Without
+  // a map every Read is a positional read.
   bool Open(const char* path, bool map = true);
 
   // Unmaps and closes; the object may be opened again. Does nothing when not open.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -84,6 +87,30 @@ TEST_P(MappedFileTest, MissingFilesAndFoldersDoNotOpen) {
   EXPECT_FALSE(file.Open((folder_ / "missing").c_str(), GetParam()));
   EXPECT_FALSE(file.Open(folder_.c_str(), GetParam()));
   EXPECT_FALSE(file.IsOpen());
+}
+
+// A FIFO with no writer or a character device must neither block Open nor open: only a
+// regular file is a database.
+TEST_P(MappedFileTest, OnlyRegularFilesOpenAndOpenNeverWaits) {
+  const std::string fifo = (folder_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* label;
+    std::string path;
+    int error;
+  } cases[] = {
+      {"FIFO without a writer", fifo, EINVAL},
+      {"character device", "/dev/null", EINVAL},
+      {"endless device", "/dev/zero", EINVAL},
+      {"folder", folder_.string(), EISDIR},
+  };
+  for (const auto& c : cases) {
+    MappedFile file;
+    errno = 0;
+    EXPECT_FALSE(file.Open(c.path.c_str(), GetParam())) << c.label;
+    EXPECT_EQ(errno, c.error) << c.label;
+    EXPECT_FALSE(file.IsOpen()) << c.label;
+  }
 }
 
 TEST_P(MappedFileTest, ReopeningReplacesTheFileAndCloseEndsIt) {

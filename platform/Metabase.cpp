@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "platform/AsciiText.h"
+#include "platform/AtomicFile.h"
 #include "platform/MetabaseReader.h"
+#include "platform/WholeFile.h"
 
 namespace quovara {
 namespace {
@@ -67,20 +69,25 @@ bool Metabase::Put(const std::string& name, const MetabaseValue& value) {
 }
 
 bool Metabase::SetInfo() {
+  std::string text;
   MetabaseStore store;
-  if (!store.Load(storePath_)) return false;
-  MetabaseNode* target = &store.container;
+  if (ReadWholeFile(storePath_, text) != 0 || !store.Parse(text)) return false;
+  bool create = false;
   if (!isContainer_) {
-    target = store.FindChild(node_.name);
-    if (target == nullptr && isNew_) {
-      store.children.push_back({node_.className, node_.name, {}});
-      target = &store.children.back();
-    }
-    if (target == nullptr || !SameName(target->className, node_.className)) return false;
+    const MetabaseNode* target = store.FindChild(node_.name);
+    create = target == nullptr && isNew_;
+    if (!create && (target == nullptr || !SameName(target->className, node_.className)))
+      return false;
   }
+  std::vector<MetabaseProperty> changed;
   for (const MetabaseProperty& p : node_.properties)
-    if (changed_.count(Lower(p.name)) != 0) target->Set(p.name, p.value);
-  if (!store.Save(storePath_)) return false;
+    if (changed_.count(Lower(p.name)) != 0) changed.push_back(p);
+  // Only the lines of this object's changed properties change: comments, blank lines and
+  // everything else in the store keep their bytes.
+  if (!MetabaseStore::SetInText(text, node_.className, isContainer_ ? "" : node_.name, changed,
+                                create) ||
+      AtomicFile().Replace(storePath_, text) != 0)
+    return false;
   changed_.clear();
   isNew_ = false;
   return true;
@@ -108,14 +115,11 @@ std::unique_ptr<Metabase> Metabase::Create(const std::string& className,
 
 bool Metabase::Delete(const std::string& className, const std::string& name) {
   if (!isContainer_) return false;
-  MetabaseStore store;
-  if (!store.Load(storePath_)) return false;
-  auto it = std::find_if(store.children.begin(), store.children.end(), [&](const MetabaseNode& c) {
-    return SameName(c.name, name) && SameName(c.className, className);
-  });
-  if (it == store.children.end()) return false;
-  store.children.erase(it);
-  return store.Save(storePath_);
+  std::string text;
+  if (ReadWholeFile(storePath_, text) != 0) return false;
+  // Only the child's section and property lines go; comments and blank lines stay.
+  return MetabaseStore::DeleteInText(text, className, name) &&
+         AtomicFile().Replace(storePath_, text) == 0;
 }
 
 }  // namespace quovara

@@ -5,8 +5,10 @@
 // GetObject, Create and Delete of children.
 //
 // Each object reads the store file when it is bound and writes it (atomically, merging
-// only the properties Put on this object) at SetInfo and Delete. Objects are owned by the
-// caller and released by destroying them; one thread uses an object at a time.
+// only the properties Put on this object) at SetInfo and Delete; a write changes only the
+// lines of those properties or of the deleted child, so an operator's comments and blank
+// lines stay. Objects are owned by the caller and released by destroying them; one thread
+// uses an object at a time.
 #pragma once
 
 #include <memory>

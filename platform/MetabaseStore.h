@@ -17,7 +17,9 @@
 //
 // The store exists only where it was created (`quovara iis create --flavour iis6`, or a
 // test), so a machine without it has no IIS 6. A plain value type, owned by its user; not
-// shared between threads. Metabase is the ADSI-like view over it.
+// shared between threads. Metabase is the ADSI-like view over it, and edits the file with
+// SetInText and DeleteInText, which change only the lines of what they edit: an
+// operator's comments, blank lines and spelling of everything else stay byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,8 @@ using MetabaseValue = std::variant<std::string, uint32_t>;
 struct MetabaseProperty {
   std::string name;
   MetabaseValue value;
+
+  bool operator==(const MetabaseProperty& other) const = default;
 };
 
 struct MetabaseNode {
@@ -44,6 +48,8 @@ struct MetabaseNode {
   const MetabaseProperty* Find(const std::string& name) const;
   // Sets the property, replacing one of the same name (without case) or appending it.
   void Set(const std::string& name, const MetabaseValue& value);
+
+  bool operator==(const MetabaseNode& other) const = default;
 };
 
 class MetabaseStore {
@@ -71,6 +77,26 @@ class MetabaseStore {
 
   // The child of this name (without case), or nullptr.
   MetabaseNode* FindChild(const std::string& name);
+
+  // Sets `properties` on the container (an empty `name`) or on the first child of that
+  // name (without case) in a store text: the last line of a property of the same name
+  // (without case) gets the new value after its "=", keeping the name as written; another
+  // property gets a new line after the object's last property line (the section line of
+  // a child without any). With `create`, the child must not exist and its section line
+  // goes at the end of the text first. New lines end as the text's first line does ("\n"
+  // or "\r\n"). False, with the text unchanged, when the text is malformed, the child is
+  // missing (or already there, with `create`) or of another class, or a value cannot be
+  // stored (a text with a zero byte).
+  static bool SetInText(std::string& text, const std::string& className, const std::string& name,
+                        const std::vector<MetabaseProperty>& properties, bool create);
+  // Deletes the first child of this class and name (both without case) from a store text:
+  // its section line and its property lines, keeping comment and blank lines. False, with
+  // the text unchanged, when the text is malformed or has no such child.
+  static bool DeleteInText(std::string& text, const std::string& className,
+                           const std::string& name);
+
+  // Equal in what a reader sees: the same objects and properties in the same order.
+  bool operator==(const MetabaseStore& other) const = default;
 
   MetabaseNode container{"IIsFilters", "", {}};
   std::vector<MetabaseNode> children;

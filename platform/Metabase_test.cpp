@@ -139,6 +139,184 @@ TEST_F(MetabaseTest, ChildrenAreCreatedAtSetInfoAndDeletedAtOnce) {
   EXPECT_FALSE(opened->SetInfo());  // its object is gone
 }
 
+// Store edits change only the lines of what they edit: operators' comments, blank lines,
+// line breaks and spellings elsewhere stay byte for byte.
+TEST(MetabaseStoreEditTest, SetInTextChangesOnlyTheEditedLines) {
+  using Props = std::vector<MetabaseProperty>;
+  const struct {
+    const char* label;
+    std::string before;
+    std::string child;  // empty: the container
+    Props properties;
+    bool create;
+    bool done;
+    std::string after;
+  } cases[] = {
+      {"a container value among comments and blank lines",
+       "; operator's note\n\nFilterLoadOrder=S:a\n; tail\n[IIsFilter X]\nFilterPath=S:/x\n",
+       "",
+       {{"FilterLoadOrder", std::string("a,Q")}},
+       false,
+       true,
+       "; operator's note\n\nFilterLoadOrder=S:a,Q\n; tail\n[IIsFilter X]\nFilterPath=S:/x\n"},
+      {"a new container property goes before the first section",
+       "; c\n[IIsFilter X]\n",
+       "",
+       {{"New", uint32_t{1}}},
+       false,
+       true,
+       "; c\nNew=I:1\n[IIsFilter X]\n"},
+      {"a new line ends as the text's lines do",
+       "; c\r\nA=S:1\r\n\r\n",
+       "",
+       {{"B", std::string("2")}},
+       false,
+       true,
+       "; c\r\nA=S:1\r\nB=S:2\r\n\r\n"},
+      {"the last line without a break",
+       "A=S:1",
+       "",
+       {{"B", uint32_t{2}}},
+       false,
+       true,
+       "A=S:1\nB=I:2\n"},
+      {"a property given twice: its last line counts",
+       "A=S:1\nA=S:2\n",
+       "",
+       {{"a", std::string("3")}},
+       false,
+       true,
+       "A=S:1\nA=S:3\n"},
+      {"the name keeps its spelling",
+       "filterloadorder=S:a\n",
+       "",
+       {{"FilterLoadOrder", std::string("b\\c\n")}},
+       false,
+       true,
+       "filterloadorder=S:b\\\\c\\n\n"},
+      {"a child's lines, with a comment and blank lines",
+       "[IIsFilter Q]\n; the path:\nFilterPath=S:/old\n\n[IIsFilter R]\nFilterPath=S:/r\n",
+       "q",
+       {{"FilterPath", std::string("/new")}, {"FilterFlags", uint32_t{4}}},
+       false,
+       true,
+       "[IIsFilter Q]\n; the path:\nFilterPath=S:/new\nFilterFlags=I:4\n\n[IIsFilter R]\n"
+       "FilterPath=S:/r\n"},
+      {"a child without properties",
+       "[IIsFilter Q]\n; none\n",
+       "Q",
+       {{"FilterPath", std::string("/q")}},
+       false,
+       true,
+       "[IIsFilter Q]\nFilterPath=S:/q\n; none\n"},
+      {"a new child at the end of a text without a final break",
+       "; x\nFilterLoadOrder=S:a",
+       "Q",
+       {{"FilterPath", std::string("/q")}, {"FilterFlags", uint32_t{1}}},
+       true,
+       true,
+       "; x\nFilterLoadOrder=S:a\n[IIsFilter Q]\nFilterPath=S:/q\nFilterFlags=I:1\n"},
+      {"a malformed store",
+       "FilterLoadOrder=S:a\ngarbage\n",
+       "",
+       {{"A", uint32_t{1}}},
+       false,
+       false,
+       "FilterLoadOrder=S:a\ngarbage\n"},
+      {"a missing child",
+       "[IIsFilter R]\n",
+       "Q",
+       {{"A", uint32_t{1}}},
+       false,
+       false,
+       "[IIsFilter R]\n"},
+      {"a child that exists cannot be created",
+       "[IIsFilter Q]\n",
+       "q",
+       {},
+       true,
+       false,
+       "[IIsFilter Q]\n"},
+      {"a child of another class",
+       "[IIsWebService Q]\n",
+       "Q",
+       {{"A", uint32_t{1}}},
+       false,
+       false,
+       "[IIsWebService Q]\n"},
+      {"a text with a zero byte",
+       "A=S:1\n",
+       "",
+       {{"A", std::string("a\0b", 3)}},
+       false,
+       false,
+       "A=S:1\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.before;
+    EXPECT_EQ(MetabaseStore::SetInText(text, "IIsFilter", c.child, c.properties, c.create), c.done)
+        << c.label;
+    EXPECT_EQ(text, c.after) << c.label;
+  }
+}
+
+TEST(MetabaseStoreEditTest, DeleteInTextRemovesOnlyTheChildsOwnLines) {
+  const struct {
+    const char* label;
+    std::string before;
+    std::string className, name;
+    bool done;
+    std::string after;
+  } cases[] = {
+      {"comments and blank lines inside and around stay",
+       "; head\n[IIsFilter A]\nFilterPath=S:/a\n; about Q\n[IIsFilter Q]\n; Q's path\n"
+       "FilterPath=S:/q\n\nFilterFlags=I:1\n; tail\n[IIsFilter B]\n",
+       "IIsFilter", "q", true,
+       "; head\n[IIsFilter A]\nFilterPath=S:/a\n; about Q\n; Q's path\n\n; tail\n[IIsFilter B]\n"},
+      {"the last child, its last line without a break", "A=S:1\r\n[IIsFilter Q]\r\nP=I:1",
+       "iisfilter", "Q", true, "A=S:1\r\n"},
+      {"names that contain the child's are not it",
+       "[IIsFilter Q.so.old]\n[IIsFilter MyQ.so]\n[IIsFilter Q.so]\nP=I:1\n", "IIsFilter", "Q.so",
+       true, "[IIsFilter Q.so.old]\n[IIsFilter MyQ.so]\n"},
+      {"only the first of two sections of the name", "[IIsFilter Q]\nP=I:1\n[IIsFilter Q]\nP=I:2\n",
+       "IIsFilter", "Q", true, "[IIsFilter Q]\nP=I:2\n"},
+      {"another class", "[IIsWebService Q]\n", "IIsFilter", "Q", false, "[IIsWebService Q]\n"},
+      {"no such child", "[IIsFilter R]\n", "IIsFilter", "Q", false, "[IIsFilter R]\n"},
+      {"a malformed store", "[IIsFilter Q]\nP =I:1\n", "IIsFilter", "Q", false,
+       "[IIsFilter Q]\nP =I:1\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.before;
+    EXPECT_EQ(MetabaseStore::DeleteInText(text, c.className, c.name), c.done) << c.label;
+    EXPECT_EQ(text, c.after) << c.label;
+  }
+}
+
+// Through the ADSI-like calls: a child created and deleted again, and a value put back,
+// leave an operator's store as it was, byte for byte.
+TEST_F(MetabaseTest, AnEditAndItsUndoLeaveTheStoreAsItWas) {
+  const std::string original =
+      "; IIS 6 filters, kept by hand\r\n\r\nFilterLoadOrder=S:sspifilt\r\n\r\n"
+      "; the SSPI filter\r\n[IIsFilter sspifilt]\r\nFilterPath=S:C:\\\\sspifilt.dll\r\n";
+  WriteStore(original);
+  auto container = BindFilters();
+  ASSERT_NE(container, nullptr);
+  ASSERT_TRUE(container->Put("FilterLoadOrder", std::string("sspifilt,Q.so")));
+  ASSERT_TRUE(container->SetInfo());
+  auto child = container->Create("IIsFilter", "Q.so");
+  ASSERT_NE(child, nullptr);
+  ASSERT_TRUE(child->Put("FilterPath", std::string("/opt/Q.so")));
+  ASSERT_TRUE(child->SetInfo());
+  EXPECT_EQ(ReadStore(),
+            "; IIS 6 filters, kept by hand\r\n\r\nFilterLoadOrder=S:sspifilt,Q.so\r\n\r\n"
+            "; the SSPI filter\r\n[IIsFilter sspifilt]\r\nFilterPath=S:C:\\\\sspifilt.dll\r\n"
+            "[IIsFilter Q.so]\r\nFilterPath=S:/opt/Q.so\r\n");
+  ASSERT_TRUE(container->Delete("IIsFilter", "Q.so"));
+  ASSERT_TRUE(container->Put("FilterLoadOrder", std::string("sspifilt")));
+  ASSERT_TRUE(container->SetInfo());
+  EXPECT_EQ(ReadStore(), original);
+}
+
 using Listed = std::vector<std::pair<std::string, std::string>>;
 
 int Collect(const char* name, const char* path, void* ctx) {

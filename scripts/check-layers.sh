@@ -8,7 +8,7 @@
 #   iis  <- config, platform
 #   panel  <- iis, config, platform
 #   tools  <- host, iis, geodb, config, platform
-#   tests, bench  <- anything
+#   tests, bench, fuzz  <- anything
 # Test code (*_test.cpp and testing/ folders) may also include host/, to run a filter
 # library in the in-process host. Prints each include that breaks a rule; exit 1 if any.
 set -euo pipefail

@@ -11,6 +11,7 @@ QUOVARA_PACKAGES=(
   dpkg-dev
   qt6-base-dev xvfb xauth x11-utils
   libnginx-mod-http-geoip2 valgrind
+  clang-14 libclang-rt-14-dev
 )
 
 # The Windows DLLs and their tests under Wine (scripts/windows.sh); wine32 needs the i386

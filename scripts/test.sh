@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the ordinary build with
-# warnings as errors, then the sanitizer jobs, each in a build folder of its own.
+# warnings as errors, then the sanitizer jobs and the fuzzing job, each in a build folder
+# of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -43,3 +44,9 @@ ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600
 job_done "AddressSanitizer and UndefinedBehaviorSanitizer"
+
+# Fuzzing job: the libFuzzer targets of fuzz/, built with clang in build-fuzz (nothing
+# else is built there), each run from its seed corpus for 40 s: about five minutes in all.
+# A finding fails the job and leaves its input in build-fuzz/findings/.
+bash scripts/fuzz.sh all 40
+job_done "fuzzing"

@@ -85,6 +85,12 @@ TEST_F(ConfigShowTest, ErrorsWhenThereIsNothingToRead) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("absent.ini"), std::string::npos) << missing.err;
   EXPECT_NE(Run({"config"}).status, 0);
+  ToolResult huge = Run({"config", "show",
+                         WriteFile("huge.ini", std::string(kConfig) + ";" +
+                                                   std::string(IniConfig::kMaxFileSize, 'x'))});
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_EQ(huge.out, "");
+  EXPECT_NE(huge.err.find("huge.ini: larger than 4194304 bytes"), std::string::npos) << huge.err;
 }
 
 // What the panel saves is what the filter then reads: equal keys collapsed, the

@@ -4,12 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "config/IniConfig.h"
 #include "config/QuovaraKey.h"
 #include "filter/testing/FilterSandbox.h"
 #include "host/FilterHost.h"
@@ -88,6 +92,18 @@ const StartupCase kStartupCases[] = {
               "\": Is a directory" + kPassiveNoLog;
      },
      false},
+    {"ConfigurationFileTooLarge",
+     [](FilterSandbox& s, FilterConfig&) {
+       std::ofstream(s.Path("huge.ini"))
+           << "[BaseConfig]\n;" << std::string(IniConfig::kMaxFileSize, 'x') << "\n";
+       ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, s.Path("huge.ini")),
+                 0);
+     },
+     [](const FilterSandbox& s) {
+       return "quovara filter: the configuration file \"" + s.Path("huge.ini") +
+              "\" is larger than 4194304 bytes, the most the filter reads" + kPassiveNoLog;
+     },
+     false},
     {"NoIPDB", [](FilterSandbox&, FilterConfig& c) { c.ipdb = ""; },
      [](const FilterSandbox& s) {
        return "quovara filter: the configuration file " + Ini(s) +
@@ -97,6 +113,21 @@ const StartupCase kStartupCases[] = {
      [](const FilterSandbox& s) {
        return "quovara filter: cannot open the database \"" + s.Path("none.bin") +
               "\": No such file or directory" + kPassive;
+     }},
+    {"DatabaseIsAFifo",
+     [](FilterSandbox& s, FilterConfig& c) {
+       ASSERT_EQ(::mkfifo(s.Path("fifo.bin").c_str(), 0600), 0);
+       c.ipdb = s.Path("fifo.bin");
+     },
+     [](const FilterSandbox& s) {
+       return "quovara filter: cannot open the database \"" + s.Path("fifo.bin") +
+              "\": Invalid argument" + kPassive;
+     }},
+    {"DatabaseIsADevice", [](FilterSandbox&, FilterConfig& c) { c.ipdb = "/dev/zero"; },
+     [](const FilterSandbox&) {
+       return std::string(
+                  "quovara filter: cannot open the database \"/dev/zero\": Invalid argument") +
+              kPassive;
      }},
     {"DatabaseIsAFolder", [](FilterSandbox& s, FilterConfig& c) { c.ipdb = s.Path("log"); },
      [](const FilterSandbox& s) {

@@ -100,6 +100,49 @@ TEST_F(IisCommandTest, Iis7InstallStatusUninstall) {
             "Please check you configuration.\n");
 }
 
+// The two files on which a plain text search once cut through what was not the filter's:
+// an open and close pair followed by another filter's element, and a comment that
+// mentions the filter before the section.
+TEST_F(IisCommandTest, Iis7EditsLeaveWhatIsNotTheFiltersOwn) {
+  const std::string other = "<filter name=\"Other\" path=\"/x/Other.so\" />";
+  const std::string lists =
+      "<security><isapiCgiRestriction><add path=\"/x/Other.so\" allowed=\"true\"/>"
+      "</isapiCgiRestriction></security></system.webServer></configuration>\n";
+  const std::string comment = "<!-- <filter name=\"QuovaraFilter.so\" path=\"/old\"> -->\n";
+  const std::string ours =
+      "<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />";
+  const std::string entry =
+      "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"true\" "
+      "description=\"QuovaraFilter.so\"/>";
+  const struct {
+    const char* label;
+    const char* command;
+    std::string before;
+    std::string after;
+  } cases[] = {
+      {"uninstall an open and close pair before another filter", "uninstall",
+       "<configuration><system.webServer><isapiFilters>"
+       "<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\"></filter>" +
+           other + "</isapiFilters>" + lists,
+       "<configuration><system.webServer><isapiFilters>" + other + "</isapiFilters>" + lists},
+      {"install with a comment that mentions the filter", "install",
+       comment + "<configuration><system.webServer><isapiFilters>" + other + "</isapiFilters>" +
+           lists,
+       comment + "<configuration><system.webServer><isapiFilters>" + other + ours +
+           "</isapiFilters><security><isapiCgiRestriction><add path=\"/x/Other.so\" "
+           "allowed=\"true\"/>" +
+           entry + "</isapiCgiRestriction></security></system.webServer></configuration>\n"},
+  };
+  fs::create_directories(root_ + "/etc/quovara/system/inetsrv/config");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile("root/etc/quovara/system/inetsrv/config/ApplicationHost.config", c.before);
+    ToolResult r = Run({"iis", c.command, "--flavour", "iis7"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(AppHost(), c.after);
+  }
+}
+
 TEST_F(IisCommandTest, Iis6InstallShowsTheOperationsMessages) {
   ASSERT_EQ(Run({"iis", "create", "--flavour", "iis6"}).status, 0);
   ToolResult r = Run({"iis", "install", "--flavour", "iis6"});

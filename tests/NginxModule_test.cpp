@@ -342,6 +342,23 @@ TEST_F(NginxModuleTest, FiltersOfTheIis6StoreLoadAfterThoseOfIis7AndOnlyOnce) {
       << nginx_->ErrorLog();
 }
 
+// A symbolic link is another spelling of the same library: dlopen hands back the one
+// already loaded, so the module must see the same file (device and inode), not two paths.
+TEST_F(NginxModuleTest, ALibraryRegisteredUnderTwoSpellingsOfItsPathRunsOnce) {
+  const std::string link = (dir_ / "probe-link.so").string();
+  std::filesystem::create_symlink(FilterPath("probe"), link);
+  WriteIisConfig(IisConfig(
+      FilterElement("probe", FilterPath("probe")) + FilterElement("linked", link) +
+          FilterElement("medium", FilterPath("medium")),
+      AllowEntry(FilterPath("probe")) + AllowEntry(link) + AllowEntry(FilterPath("medium"))));
+  StartNginx();
+  EXPECT_EQ(Find(Echo(nginx_->Url("/")), "X-Isapi-Order"), "medium,probe");
+  EXPECT_NE(nginx_->ErrorLog().find("isapi filter \"linked\" skipped: \"" + link +
+                                    "\" is already loaded as filter \"probe\""),
+            std::string::npos)
+      << nginx_->ErrorLog();
+}
+
 TEST_F(NginxModuleTest, AMalformedIis6StoreIsLoggedWithItsReasonAndLoadsNoFilter) {
   WriteIisConfig(Registered({"probe"}));
   std::ofstream(nginx_->Root() / "etc/quovara/system/inetsrv/MetaBase.txt")

@@ -67,6 +67,11 @@ int Show(const std::string& file) {
   // The filter reads a missing or unreadable file as empty; here that is worth an error.
   ProfileDocument probe;
   std::error_code ec;
+  if (IniConfig::IsTooLarge(path)) {
+    std::cerr << "quovara config show: cannot read " << path << ": larger than "
+              << IniConfig::kMaxFileSize << " bytes, the most the filter reads\n";
+    return 1;
+  }
   int rc = std::filesystem::exists(path, ec) ? ProfileFile::Load(path, probe) : ENOENT;
   if (rc != 0) {
     std::cerr << "quovara config show: cannot read " << path << ": "

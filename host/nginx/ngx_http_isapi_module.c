@@ -2183,7 +2183,27 @@ ngx_http_isapi_load_filter(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
 }
 
 
-/* A library registered twice (in both lists, say) is loaded and run once. */
+/* True when both paths name one file (device and inode): dlopen() hands back
+ * the library already loaded for any spelling of its path, a symbolic link say. */
+static ngx_flag_t
+ngx_http_isapi_same_file(ngx_str_t *a, ngx_str_t *b)
+{
+    struct stat  sa, sb;
+
+    if (a->len == b->len && ngx_strncmp(a->data, b->data, a->len) == 0) {
+        return 1;
+    }
+
+    if (stat((char *) a->data, &sa) != 0 || stat((char *) b->data, &sb) != 0) {
+        return 0;
+    }
+
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+
+/* A library registered twice (in both lists, or under two spellings of its
+ * path) is loaded and run once. */
 static ngx_flag_t
 ngx_http_isapi_loaded(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
     ngx_array_t *filters)
@@ -2194,9 +2214,7 @@ ngx_http_isapi_loaded(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
     f = filters->elts;
 
     for (i = 0; i < filters->nelts; i++) {
-        if (f[i].path.len == entry->path.len
-            && ngx_strncmp(f[i].path.data, entry->path.data, entry->path.len) == 0)
-        {
+        if (ngx_http_isapi_same_file(&f[i].path, &entry->path)) {
             ngx_log_error(NGX_LOG_WARN, cycle->log, 0,
                           "isapi filter \"%V\" skipped: \"%V\" is already loaded"
                           " as filter \"%V\"", &entry->name, &entry->path,
