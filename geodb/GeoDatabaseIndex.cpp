@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <new>
 
 namespace quovara {
 namespace {
@@ -16,7 +17,9 @@ constexpr size_t kCacheLine = 64;
 template <typename T>
 T* AllocateAligned(size_t count) {
   size_t bytes = (count * sizeof(T) + kCacheLine - 1) / kCacheLine * kCacheLine;
-  return static_cast<T*>(std::aligned_alloc(kCacheLine, bytes));
+  // The aligned operator new, which every C++ library has (not all C libraries have
+  // aligned_alloc).
+  return static_cast<T*>(::operator new (bytes, std::align_val_t{kCacheLine}, std::nothrow));
 }
 
 // The levels of a complete tree of values of `size` bytes, slot 0 unused, in `maxBytes`.
@@ -38,7 +41,9 @@ void Fill(Number* nodes, size_t node, int level, int levels, int64_t base, const
 
 }  // namespace
 
-void GeoDatabaseIndex::Free::operator()(void* p) const { std::free(p); }
+void GeoDatabaseIndex::Free::operator()(void* p) const {
+  ::operator delete (p, std::align_val_t{kCacheLine});
+}
 
 size_t GeoDatabaseIndex::Budget(uint64_t fileSize) {
   return static_cast<size_t>(std::min<uint64_t>(kMaxBytes, fileSize / 100));
