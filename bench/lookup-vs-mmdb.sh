@@ -36,7 +36,7 @@ echo "Preparing the files in $WORK ..."
 for v in 4 6; do
   tor=/usr/share/tor/geoip; [ "$v" = 4 ] || tor=/usr/share/tor/geoip6
   flags=(); [ "$v" = 4 ] || flags=(--ipv6)
-  python3 "$REPO/scripts/geoip-to-csv.py" "$tor" "$WORK/country-ipv$v.csv"
+  python3 "$REPO/bench/geoip-to-csv.py" "$tor" "$WORK/country-ipv$v.csv"
   "$QUOVARA" build-db --type 1 "${flags[@]}" "$WORK/country-ipv$v.csv" "$WORK/country-ipv$v.bin"
   perl "$REPO/bench/csv-to-mmdb.pl" "$v" "$WORK/country-ipv$v.csv" "$WORK/country-ipv$v.mmdb"
 done

@@ -108,7 +108,7 @@ XML
 
 # The MaxMind DB file of the geoip2 front, from the same tor ranges as the filter's file.
 prepare_geoip2() {
-  python3 "$REPO/scripts/geoip-to-csv.py" /usr/share/tor/geoip "$WORK/mmdb-ipv4.csv"
+  python3 "$REPO/bench/geoip-to-csv.py" /usr/share/tor/geoip "$WORK/mmdb-ipv4.csv"
   perl "$REPO/bench/csv-to-mmdb.pl" 4 "$WORK/mmdb-ipv4.csv" "$WORK/country-ipv4.mmdb"
 }
 
