@@ -43,6 +43,17 @@ bool SpellingOf(std::string_view name, Spelling* spelling) {
   if (name.size() < 13 || (name[0] | 0x20) != 'x' || (name[1] != '-' && name[1] != '_')) {
     return false;
   }
+  // And each goes on "Country" and a separator, which other "X-" names (X-Forwarded-For)
+  // fail before the table is walked.
+  static_assert([] {
+    for (const HeaderField& field : kHeaderFields) {
+      if (std::string_view(field.name).substr(0, 10) != "X-Country-") return false;
+    }
+    return true;
+  }());
+  if (!ascii::EqualNoCase(name.substr(2, 7), "country") || (name[9] != '-' && name[9] != '_')) {
+    return false;
+  }
   for (size_t field = 0; field < std::size(kHeaderFields); ++field) {
     const std::string_view own = kHeaderFields[field].name;
     if (own.size() != name.size() + 1) continue;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -113,7 +114,12 @@ static_assert(IsUpperCaseOf(kUnavailableHeaderValue, UNAVAILABLE_TEXT));
 // too, the tab excepted) is dropped to empty: no HTTP field value may carry one, whatever
 // the database file holds.
 void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
-  if (value == UNAVAILABLE_TEXT) {  // no zero byte, no line break, upper case known
+  // A record's unavailable fields view the reader's text itself, so its address tells
+  // them apart before its bytes do.
+  const bool unavailable =
+      (value.data() == UNAVAILABLE_TEXT.data() && value.size() == UNAVAILABLE_TEXT.size()) ||
+      value == UNAVAILABLE_TEXT;
+  if (unavailable) {  // no zero byte, no line break, upper case known
     std::memcpy(buffer, kUnavailableHeaderValue.data(), kUnavailableHeaderValue.size());
     buffer[kUnavailableHeaderValue.size()] = '\0';
     return;
@@ -312,8 +318,10 @@ void DLL::WriteDebugLog(std::string message) {
   if (detailLog) WriteLog(std::move(message));
 }
 
+bool DLL::Tracing() const { return detailLog && logOpen; }
+
 void DLL::Trace(std::initializer_list<std::string_view> parts) {
-  if (!detailLog || !logOpen) return;
+  if (!Tracing()) return;
   std::string message;
   bool fixed = true;
   for (std::string_view part : parts) {
@@ -359,9 +367,10 @@ DWORD DLL::Pipeline(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* heade
   ReadHeader(pfc, headers, "Host:", &request.host);
   Trace({"L 110 Host: ", request.host.View()});
 
-  ReadServerVariable(pfc, "REMOTE_ADDR", &request.address);
+  // The address is read once: the lookup below takes the same value.
+  const bool addressRead = ReadServerVariable(pfc, "REMOTE_ADDR", &request.address);
   Trace({"REMOTE_ADDR: ", request.address.View()});
-  {
+  if (Tracing()) {  // the server's name only goes to the trace
     HostText<kServerNameSize> serverName;
     ReadServerVariable(pfc, "SERVER_NAME", &serverName);
     Trace({"SERVER_NAME: ", serverName.View()});
@@ -387,13 +396,12 @@ DWORD DLL::Pipeline(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* heade
   }
   Trace({"L 162 IsAllowDomain OK"});
 
-  HostText<kAddressSize> address;
-  if (!ReadServerVariable(pfc, "REMOTE_ADDR", &address)) {
+  if (!addressRead) {
     Trace({"httpText->GetServerVariable(\"REMOTE_ADDR\") Error\r\n"});
     return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
   }
   GeoRecord* found = nullptr;
-  if (!ProcessIP(&found, address.View())) {
+  if (!ProcessIP(&found, request.address.View())) {
     Trace({"if(ProcessIP(&record , szAddress))  Error!"});
     return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
   }
@@ -425,12 +433,17 @@ bool DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
   for (const HeaderField& field : kHeaderFields) {
     char value[kHeaderValueSize];
     if (field.kind == HeaderKind::Number) {
-      // Exactly what "%.2f" prints for the number, without the cost of printf.
-      char number[64];
-      const auto printed =
-          std::to_chars(number, number + sizeof number, static_cast<double>(record.*field.number),
-                        std::chars_format::fixed, 2);
-      FormatHeaderValue(std::string_view(number, printed.ptr - number), value);
+      // Exactly what "%.2f" prints for the number, without the cost of printf; a file
+      // without the field gives 0 (-0 prints its sign).
+      const float x = record.*field.number;
+      char number[64] = "0.00";
+      size_t length = 4;
+      if (x != 0 || std::signbit(x)) {
+        const auto printed = std::to_chars(number, number + sizeof number, static_cast<double>(x),
+                                           std::chars_format::fixed, 2);
+        length = static_cast<size_t>(printed.ptr - number);
+      }
+      FormatHeaderValue(std::string_view(number, length), value);
     } else {
       FormatHeaderValue(
           field.kind == HeaderKind::CountryShort ? request.countryShort : record.*field.text,

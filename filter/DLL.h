@@ -83,6 +83,8 @@ class DLL : public HttpFilter {
   void OpenLog(bool report);
   void OpenGeoDatabase(bool report);
   void LowerCaseLists();
+  // True when detailed lines are written (LogInfo on, log open).
+  bool Tracing() const;
   // Builds and writes a detailed line only when it would be written.
   void Trace(std::initializer_list<std::string_view> parts);
   DWORD EndRequest(DWORD status);

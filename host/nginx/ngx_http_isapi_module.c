@@ -853,8 +853,11 @@ ngx_http_isapi_variable(ngx_http_request_t *r, const char *name, ngx_str_t *valu
 
     len = ngx_strlen(name);
 
+    /* the first byte sorts out most of the table before a comparison is called */
     for (v = ngx_http_isapi_variables; v->name.len; v++) {
-        if (v->name.len == len && ngx_strncmp(v->name.data, name, len) == 0) {
+        if (v->name.len == len && v->name.data[0] == (u_char) name[0]
+            && ngx_strncmp(v->name.data, name, len) == 0)
+        {
             return v->handler(r, value, v->data);
         }
     }
@@ -1038,6 +1041,7 @@ ngx_http_isapi_known_slot(ngx_http_request_t *r, u_char *name, size_t len)
 
         if (known->key.data == NULL
             || (known->key.len == len
+                && known->key.data[len - 1] == name[len - 1]
                 && ngx_memcmp(known->key.data, name, len) == 0))
         {
             return known;
