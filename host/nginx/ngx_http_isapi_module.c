@@ -1041,7 +1041,6 @@ ngx_http_isapi_known_slot(ngx_http_request_t *r, u_char *name, size_t len)
 
         if (known->key.data == NULL
             || (known->key.len == len
-                && known->key.data[len - 1] == name[len - 1]
                 && ngx_memcmp(known->key.data, name, len) == 0))
         {
             return known;
