@@ -318,10 +318,7 @@ void DLL::WriteDebugLog(std::string message) {
   if (detailLog) WriteLog(std::move(message));
 }
 
-bool DLL::Tracing() const { return detailLog && logOpen; }
-
-void DLL::Trace(std::initializer_list<std::string_view> parts) {
-  if (!Tracing()) return;
+void DLL::WriteTrace(std::initializer_list<std::string_view> parts) {
   std::string message;
   bool fixed = true;
   for (std::string_view part : parts) {
@@ -537,10 +534,23 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
   const std::string_view pageBase =
       dot == std::string_view::npos ? std::string_view() : page.substr(0, dot);
   page = text::TrimLeft(page, '/');
-  std::string key;
-  key.reserve(countryCode.size() + host.size() + page.size() + 2);
-  key.append(countryCode).append("@").append(host).append("/").append(page);
-  text::MakeLower(key);
+  // "code@host/page", lower case; on the stack where it fits (a request's parts do).
+  const size_t keySize = countryCode.size() + host.size() + page.size() + 2;
+  char onStack[2048];
+  std::string large;
+  char* keyText = onStack;
+  if (keySize > sizeof onStack) {
+    large.resize(keySize);
+    keyText = large.data();
+  }
+  char* end = keyText;
+  for (std::string_view part :
+       {countryCode, std::string_view("@"), host, std::string_view("/"), page}) {
+    if (!part.empty()) std::memcpy(end, part.data(), part.size());
+    end += part.size();
+  }
+  text::MakeLower(keyText, keySize);
+  const std::string_view key(keyText, keySize);
   Trace({"L 679 country:", countryCode, "  Domain:", host, "  Page :", page});
   Trace({"L 681 Location is : ", key});
 

@@ -84,9 +84,13 @@ class DLL : public HttpFilter {
   void OpenGeoDatabase(bool report);
   void LowerCaseLists();
   // True when detailed lines are written (LogInfo on, log open).
-  bool Tracing() const;
-  // Builds and writes a detailed line only when it would be written.
-  void Trace(std::initializer_list<std::string_view> parts);
+  bool Tracing() const { return detailLog && logOpen; }
+  // Builds and writes a detailed line only when it would be written; the check is
+  // inline, so that a request without tracing builds none of the parts.
+  void Trace(std::initializer_list<std::string_view> parts) {
+    if (Tracing()) WriteTrace(parts);
+  }
+  void WriteTrace(std::initializer_list<std::string_view> parts);
   DWORD EndRequest(DWORD status);
   // The steps of OnPreprocHeaders; *ownSet tells whether the 20 headers were set.
   DWORD Pipeline(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* headers, bool* ownSet);

@@ -39,6 +39,15 @@ uint64_t UpperWord(uint64_t word) {
   return word ^ (lower >> 2);  // 0x80 >> 2 is the case bit 0x20
 }
 
+// The word with its bytes 'A' to 'Z' in lower case; bytes of 0x80 and above unchanged.
+uint64_t LowerWord(uint64_t word) {
+  const uint64_t ascii = word & ~kHighBits;
+  const uint64_t fromA = ascii + kOnes * (0x80 - 'A');      // high bit: at least 'A'
+  const uint64_t pastZ = ascii + kOnes * (0x80 - 'Z' - 1);  // high bit: above 'Z'
+  const uint64_t upper = fromA & ~pastZ & ~word & kHighBits;
+  return word ^ (upper >> 2);
+}
+
 }  // namespace
 
 std::string ToUpper(std::string_view text) {
@@ -50,7 +59,14 @@ std::string ToUpper(std::string_view text) {
 void MakeLower(std::string& text) { MakeLower(text.data(), text.size()); }
 
 void MakeLower(char* text, size_t length) {
-  for (size_t i = 0; i < length; ++i) text[i] = ascii::ToLower(text[i]);
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= length; i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    word = LowerWord(word);
+    std::memcpy(text + i, &word, sizeof word);
+  }
+  for (; i < length; ++i) text[i] = ascii::ToLower(text[i]);
 }
 
 bool ContainsNoCase(std::string_view haystack, std::string_view needle) {

@@ -15,6 +15,29 @@ TEST(FilterText, CaseChangesOnlyAsciiLetters) {
   EXPECT_EQ(lowered, "gb@example.com/\xdc");
 }
 
+// Every byte value at every place of a text longer than two words: the word-wise
+// changes must agree with the one-byte rule, at the letters' edges ('@', '[', '`', '{')
+// and above 0x7F too.
+TEST(FilterText, CaseChangesOfEveryByteAtEveryPlace) {
+  for (size_t place = 0; place < 19; ++place) {
+    for (int value = 0; value < 256; ++value) {
+      std::string text(19, 'm');
+      text[place] = static_cast<char>(value);
+      std::string lowered = text;
+      MakeLower(lowered);
+      char upper[19];
+      CopyUpper(text, upper);
+      const char c = static_cast<char>(value);
+      const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+      const char up = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+      ASSERT_EQ(lowered, std::string(19, 'm').replace(place, 1, 1, lower))
+          << "byte " << value << " at " << place;
+      ASSERT_EQ(std::string(upper, 19), std::string(19, 'M').replace(place, 1, 1, up))
+          << "byte " << value << " at " << place;
+    }
+  }
+}
+
 TEST(FilterText, ContainsNoCase) {
   EXPECT_TRUE(ContainsNoCase("www.EXAMPLE.com:8080", "example.com"));
   EXPECT_TRUE(ContainsNoCase("anything", ""));
