@@ -1443,6 +1443,11 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     h->lowcase_key = n->lowcase;
     h->hash = n->hash;
 
+    if (n->known && n->hh == NULL) {
+        /* a name nginx keeps no pointer for, as most a filter sets */
+        return NGX_OK;
+    }
+
     return ngx_http_isapi_track_header(r, n, NULL, h);
 }
 
