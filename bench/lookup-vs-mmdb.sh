@@ -2,7 +2,7 @@
 # Batch lookups side by side, run by hand: `quovara lookup --fields countryShort,countryLong`
 # against a libmaxminddb loop doing the same work (bench/mmdb-lookup.c: one JSON line per
 # address), both over the same country ranges (Debian's tor-geoipdb; the MaxMind DB file
-# built from them by Debian's MaxMind DB writer for Perl, bench/csv-to-mmdb.pl), whole
+# built from them by Debian's MaxMind DB writer for Perl, bench/tor-to-mmdb.pl), whole
 # process, ADDRESSES addresses from standard input, IPv4 and IPv6:
 #
 #   bash bench/lookup-vs-mmdb.sh [--addresses N] [--rounds N]
@@ -36,9 +36,8 @@ echo "Preparing the files in $WORK ..."
 for v in 4 6; do
   tor=/usr/share/tor/geoip; [ "$v" = 4 ] || tor=/usr/share/tor/geoip6
   flags=(); [ "$v" = 4 ] || flags=(--ipv6)
-  python3 "$REPO/bench/geoip-to-csv.py" "$tor" "$WORK/country-ipv$v.csv"
-  "$QUOVARA" build-db --type 1 "${flags[@]}" "$WORK/country-ipv$v.csv" "$WORK/country-ipv$v.bin"
-  perl "$REPO/bench/csv-to-mmdb.pl" "$v" "$WORK/country-ipv$v.csv" "$WORK/country-ipv$v.mmdb"
+  "$QUOVARA" build-db --from tor "${flags[@]}" "$tor" "$WORK/country-ipv$v.bin" >/dev/null
+  perl "$REPO/bench/tor-to-mmdb.pl" "$v" "$tor" "$WORK/country-ipv$v.mmdb"
 done
 python3 - "$WORK" "$ADDRESSES" <<'PY'
 import ipaddress, random, sys
@@ -48,7 +47,7 @@ with open(f"{work}/addresses-ipv4", "w") as out:
     out.writelines("%d.%d.%d.%d\n" % tuple(random.getrandbits(8) for _ in range(4))
                    for _ in range(count))
 ranges = [[int(ipaddress.IPv6Address(a)) for a in line.split(",")[:2]]
-          for line in open(f"{work}/country-ipv6.csv")]
+          for line in open("/usr/share/tor/geoip6") if line.strip() and not line.startswith("#")]
 with open(f"{work}/addresses-ipv6", "w") as out:
     out.writelines(str(ipaddress.IPv6Address(random.randint(*random.choice(ranges)))) + "\n"
                    for _ in range(count))

@@ -9,7 +9,7 @@
 # it, and with Debian's geoip2 module instead; the filter (a real country database from
 # tor-geoipdb, 20 headers on every request) runs in the first. The geoip2 front does the
 # same work: the country's code and name looked up in a MaxMind DB file built from the
-# same ranges (bench/csv-to-mmdb.pl), and the same 20 header names with values of the
+# same ranges (bench/tor-to-mmdb.pl), and the same 20 header names with values of the
 # same lengths set with proxy_set_header (which also drops a client's own headers of
 # those names). Then:
 #   1. side by side, ROUNDS rounds of wrk runs of DURATION seconds against each front, in
@@ -108,8 +108,7 @@ XML
 
 # The MaxMind DB file of the geoip2 front, from the same tor ranges as the filter's file.
 prepare_geoip2() {
-  python3 "$REPO/bench/geoip-to-csv.py" /usr/share/tor/geoip "$WORK/mmdb-ipv4.csv"
-  perl "$REPO/bench/csv-to-mmdb.pl" 4 "$WORK/mmdb-ipv4.csv" "$WORK/country-ipv4.mmdb"
+  perl "$REPO/bench/tor-to-mmdb.pl" 4 /usr/share/tor/geoip "$WORK/country-ipv4.mmdb"
 }
 
 # The geoip2 front's http-level lookups, and its location: the 20 headers of the filter's
