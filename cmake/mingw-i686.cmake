@@ -1,12 +1,3 @@
-# Cross-compiling for i686 Windows with Debian's MinGW-w64 (package mingw-w64), the
-# posix-thread compilers: std::mutex and std::thread need winpthread.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross-compiling for i686 Windows with Debian's MinGW-w64 (see mingw-w64.cmake).
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(QUOVARA_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${QUOVARA_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${QUOVARA_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${QUOVARA_MINGW_TRIPLE}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${QUOVARA_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)

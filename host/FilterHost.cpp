@@ -1,7 +1,5 @@
-// FilterHost: loading a filter library with dlopen and driving it (see FilterHost.h).
+// FilterHost: loading a filter library and driving it, as IIS does (see FilterHost.h).
 #include "host/FilterHost.h"
-
-#include <dlfcn.h>
 
 #include <cstring>
 
@@ -10,25 +8,18 @@ namespace quovara {
 FilterHost::~FilterHost() { Unload(); }
 
 bool FilterHost::Load(const std::string& path, std::string* error) {
-  if (handle_ != nullptr) {
+  if (library_.IsOpen()) {
     if (error) *error = "a filter is already loaded";
     return false;
   }
-  // RTLD_LOCAL keeps the filter's own symbols out of the host's namespace, as a DLL's.
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    if (error) *error = dlerror();
-    return false;
-  }
-  auto version = reinterpret_cast<PFN_GETFILTERVERSION>(dlsym(handle, "GetFilterVersion"));
-  auto proc = reinterpret_cast<PFN_HTTPFILTERPROC>(dlsym(handle, "HttpFilterProc"));
+  if (!library_.Open(path, error)) return false;
+  auto version = reinterpret_cast<PFN_GETFILTERVERSION>(library_.Find("GetFilterVersion"));
+  auto proc = reinterpret_cast<PFN_HTTPFILTERPROC>(library_.Find("HttpFilterProc"));
   if (version == nullptr || proc == nullptr) {
     if (error) *error = path + ": not an ISAPI filter (GetFilterVersion or HttpFilterProc missing)";
-    dlclose(handle);
+    library_.Close();
     return false;
   }
-  handle_ = handle;
-  path_ = path;
   getFilterVersion_ = version;
   httpFilterProc_ = proc;
   return true;
@@ -59,16 +50,9 @@ FilterOutcome FilterHost::Run(const FilterRequest& request) const {
 }
 
 bool FilterHost::Unload() {
-  if (handle_ == nullptr) return false;
-  dlclose(handle_);
-  handle_ = nullptr;
   getFilterVersion_ = nullptr;
   httpFilterProc_ = nullptr;
-  // The library is gone when asking for it without loading finds nothing.
-  void* still = dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (still == nullptr) return true;
-  dlclose(still);
-  return false;
+  return library_.Close();
 }
 
 }  // namespace quovara

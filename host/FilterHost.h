@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/RequestContext.h"
+#include "platform/SharedLibrary.h"
 #include "platform/httpfilt.h"
 
 namespace quovara {
@@ -38,14 +39,13 @@ class FilterHost {
   // Unloads the library; true when it has left the process (its destructors ran).
   bool Unload();
   // True between a successful Load and Unload.
-  bool Loaded() const { return handle_ != nullptr; }
+  bool Loaded() const { return library_.IsOpen(); }
   // The two exports as found, for calls the host itself never makes (tests).
   PFN_GETFILTERVERSION GetFilterVersionExport() const { return getFilterVersion_; }
   PFN_HTTPFILTERPROC HttpFilterProcExport() const { return httpFilterProc_; }
 
  private:
-  void* handle_ = nullptr;
-  std::string path_;
+  SharedLibrary library_;
   PFN_GETFILTERVERSION getFilterVersion_ = nullptr;
   PFN_HTTPFILTERPROC httpFilterProc_ = nullptr;
 };

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "panel/DialogPageExtension.h"
+#include "panel/testing/FindControl.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
@@ -73,9 +74,7 @@ class AdvancedPageTest : public ::testing::Test {
 
   template <typename Control>
   Control* Find(int id) {
-    Control* control = page_->findChild<Control*>(ControlName(id));
-    EXPECT_NE(control, nullptr) << id;
-    return control;
+    return testing::FindControl<Control>(*page_, id);
   }
   QTreeWidget* List() { return Find<QTreeWidget>(1031); }
   void Click(int id) { Find<QPushButton>(id)->click(); }

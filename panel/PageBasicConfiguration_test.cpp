@@ -20,6 +20,7 @@
 
 #include "config/QuovaraKey.h"
 #include "iis/ApplicationHostText.h"
+#include "panel/testing/FindControl.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/MachinePaths.h"
@@ -129,9 +130,7 @@ class BasicPageTest : public ::testing::Test {
 
   template <typename Control>
   Control* Find(int id) {
-    Control* control = page_->findChild<Control*>(ControlName(id));
-    EXPECT_NE(control, nullptr) << id;
-    return control;
+    return testing::FindControl<Control>(*page_, id);
   }
   QCheckBox* ServerVariables() { return Find<QCheckBox>(1070); }
   QCheckBox* X64() { return Find<QCheckBox>(1078); }

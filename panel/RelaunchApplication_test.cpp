@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <future>
@@ -14,6 +12,7 @@
 
 #include "panel/testing/RecordingSystem.h"
 #include "platform/NamedMutex.h"
+#include "platform/testing/MutexHolder.h"
 #include "platform/testing/TempFolder.h"
 
 namespace quovara {
@@ -89,29 +88,8 @@ bool SomeoneWaitsFor(const std::string& path) {
 // A first relaunch's process holds the mutex; a second relaunch waits until that
 // process has ended, then starts nothing and lets the mutex go.
 TEST_F(RelaunchTest, SecondRelaunchWaitsForTheFirstProcessAndStartsNothing) {
-  int ready[2], hold[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(hold), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    close(hold[1]);
-    NamedMutex mutex;
-    const char owned =
-        mutex.Create(RelaunchApplication::kMutexName) == NamedMutex::Created::kOwned ? 'y' : 'n';
-    if (write(ready[1], &owned, 1) != 1) _exit(2);
-    char byte;
-    while (read(hold[0], &byte, 1) > 0) {
-    }
-    _exit(0);
-  }
-  close(ready[1]);
-  close(hold[0]);
-  char owned = 0;
-  ASSERT_EQ(read(ready[0], &owned, 1), 1);
-  close(ready[0]);
-  ASSERT_EQ(owned, 'y');
+  testing::MutexHolder holder;
+  ASSERT_TRUE(holder.Start(RelaunchApplication::kMutexName));
 
   RelaunchApplication relaunch(system_);
   std::future<bool> second = std::async(std::launch::async, [&] { return relaunch.Run(); });
@@ -122,10 +100,9 @@ TEST_F(RelaunchTest, SecondRelaunchWaitsForTheFirstProcessAndStartsNothing) {
         << "the second relaunch did not wait";
   }
   EXPECT_TRUE(SomeoneWaitsFor(lockFile));
-  close(hold[1]);  // the first process ends
+  holder.Release();  // the first process ends
   EXPECT_FALSE(second.get());
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(holder.Join());
   EXPECT_TRUE(system_.started.empty());
   EXPECT_FALSE(relaunch.HoldsMutex());
   NamedMutex after;

@@ -71,25 +71,12 @@ void MappedFile::Close() {
   size_ = 0;
 }
 
-void MappedFile::ReadSlow(uint64_t offset, void* dest, size_t count) const {
-  auto* out = static_cast<unsigned char*>(dest);
-  std::memset(out, 0, count);
-  if (data_ != nullptr) {
-    if (offset >= size_) return;
-    uint64_t available = size_ - offset;
-    std::memcpy(out, data_ + offset, count < available ? count : available);
-    return;
-  }
-  if (fd_ < 0) return;
-  // Without a map: positional reads, which never move a shared file position.
-  size_t done = 0;
-  while (done < count) {
-    uint64_t at = offset + done;
-    if (at < offset || at > static_cast<uint64_t>(INT64_MAX)) return;
-    ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(at));
+size_t MappedFile::ReadAt(uint64_t at, unsigned char* dest, size_t count) const {
+  if (at > static_cast<uint64_t>(INT64_MAX)) return 0;
+  for (;;) {
+    ssize_t got = ::pread(fd_, dest, count, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return;
-    done += static_cast<size_t>(got);
+    return got > 0 ? static_cast<size_t>(got) : 0;
   }
 }
 

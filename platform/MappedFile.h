@@ -72,8 +72,12 @@ class MappedFile {
   }
 
  private:
-  // Read's path for a part of the range past the end, or for an unmapped file.
+  // Read's path for a part of the range past the end, or for an unmapped file
+  // (MappedFileRead.cpp, on both platforms).
   void ReadSlow(uint64_t offset, void* dest, size_t count) const;
+  // One positional read of at most `count` bytes at `at` of the open file, which moves no
+  // file position; the bytes read, 0 at the end or on failure (the platform's side).
+  size_t ReadAt(uint64_t at, unsigned char* dest, size_t count) const;
 
   int fd_ = -1;
   const unsigned char* data_ = nullptr;

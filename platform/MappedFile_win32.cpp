@@ -82,32 +82,16 @@ void MappedFile::Close() {
   size_ = 0;
 }
 
-void MappedFile::ReadSlow(uint64_t offset, void* dest, size_t count) const {
-  auto* out = static_cast<unsigned char*>(dest);
-  std::memset(out, 0, count);
-  if (data_ != nullptr) {
-    if (offset >= size_) return;
-    uint64_t available = size_ - offset;
-    std::memcpy(out, data_ + offset, count < available ? count : available);
-    return;
-  }
-  if (fd_ < 0) return;
-  // Without a map: reads at an offset given with each call, so that threads reading at
-  // once never depend on the handle's file position.
-  const HANDLE file = HandleOf(fd_);
-  size_t done = 0;
-  while (done < count) {
-    const uint64_t at = offset + done;
-    if (at < offset) return;
-    OVERLAPPED where{};
-    where.Offset = static_cast<DWORD>(at);
-    where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    const size_t left = count - done;
-    const DWORD ask = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
-    DWORD got = 0;
-    if (!ReadFile(file, out + done, ask, &got, &where) || got == 0) return;
-    done += got;
-  }
+// Reads at an offset given with each call, so that threads reading at once never depend on
+// the handle's file position.
+size_t MappedFile::ReadAt(uint64_t at, unsigned char* dest, size_t count) const {
+  OVERLAPPED where{};
+  where.Offset = static_cast<DWORD>(at);
+  where.OffsetHigh = static_cast<DWORD>(at >> 32);
+  const DWORD ask = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
+  DWORD got = 0;
+  if (!ReadFile(HandleOf(fd_), dest, ask, &got, &where)) return 0;
+  return got;
 }
 
 }  // namespace quovara

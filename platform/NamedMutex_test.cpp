@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/testing/MutexHolder.h"
 #include "platform/testing/TempFolder.h"
 
 namespace quovara {
@@ -78,38 +78,16 @@ TEST_F(NamedMutexTest, WaitWithoutAnOpenHandleFails) {
   EXPECT_EQ(mutex.error(), EBADF);
 }
 
-// Another process holds the mutex until the test closes its pipe: this process finds it
+// Another process holds the mutex until the test lets it go: this process finds it
 // taken, and its wait ends when that process has ended.
 TEST_F(NamedMutexTest, WaitEndsWhenTheOwningProcessEnds) {
-  int ready[2], hold[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(hold), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    close(hold[1]);
-    NamedMutex mutex;
-    const char owned = mutex.Create("m") == Created::kOwned ? 'y' : 'n';
-    if (write(ready[1], &owned, 1) != 1) _exit(2);
-    char byte;
-    while (read(hold[0], &byte, 1) > 0) {
-    }
-    _exit(0);
-  }
-  close(ready[1]);
-  close(hold[0]);
-  char owned = 0;
-  ASSERT_EQ(read(ready[0], &owned, 1), 1);
-  ASSERT_EQ(owned, 'y');
+  testing::MutexHolder holder;
+  ASSERT_TRUE(holder.Start("m"));
   NamedMutex mutex;
   EXPECT_EQ(mutex.Create("m"), Created::kAlreadyExists);
-  close(hold[1]);  // the child ends
+  holder.Release();  // the child ends
   EXPECT_TRUE(mutex.Wait());
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  close(ready[0]);
+  EXPECT_TRUE(holder.Join());
 }
 
 // What another user may leave at the lock file's path in the shared folder: a link is

@@ -40,7 +40,12 @@ class Registry {
   bool QueryText(const std::string& name, std::string& text) const;
 
   // Shorthand for OpenKey + QueryText: the value, or empty when anything is missing.
-  static std::string ReadText(const std::string& keyPath, const std::string& name);
+  static std::string ReadText(const std::string& keyPath, const std::string& name) {
+    Registry key;
+    std::string text;
+    if (key.OpenKey(keyPath)) key.QueryText(name, text);
+    return text;
+  }
 
   // Writes the text value `name` under HKEY_LOCAL_MACHINE\keyPath, creating the store,
   // its folder and the key as needed. 0 on success, else a system error code (EINVAL for

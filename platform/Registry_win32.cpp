@@ -41,11 +41,4 @@ bool Registry::QueryText(const std::string& name, std::string& text) const {
   return true;
 }
 
-std::string Registry::ReadText(const std::string& keyPath, const std::string& name) {
-  Registry key;
-  std::string text;
-  if (key.OpenKey(keyPath)) key.QueryText(name, text);
-  return text;
-}
-
 }  // namespace quovara

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/MappedFile.h"
+#include "platform/testing/SuiteTally.h"
 
 namespace quovara {
 namespace {
@@ -24,18 +25,7 @@ namespace {
 struct Suite {
   std::string name;
   std::string folder;
-  int passed = 0;
-  int failed = 0;
-
-  void Report(const std::string& label, const std::string& why) {
-    if (why.empty()) {
-      ++passed;
-      std::printf("PASS %s\n", label.c_str());
-    } else {
-      ++failed;
-      std::printf("FAIL %s: %s\n", label.c_str(), why.c_str());
-    }
-  }
+  SuiteTally tally;  // the case lines and the summary
 
   std::string Write(const std::string& file, const std::string& bytes) const {
     const std::string path = folder + "\\" + file;
@@ -91,7 +81,7 @@ void Reads(Suite& suite, bool map) {
   }
   file.Close();
   if (why.empty() && file.IsOpen()) why = "still open after Close";
-  suite.Report("MappedFile/" + label, why);
+  suite.tally.Report("MappedFile/" + label, why);
 }
 
 void Opens(Suite& suite) {
@@ -100,19 +90,19 @@ void Opens(Suite& suite) {
   if (!file.Open(suite.Write("empty.bin", "").c_str())) why = "an empty file does not open";
   if (why.empty() && (file.IsMapped() || file.Size() != 0)) why = "an empty file is mapped";
   if (why.empty() && Read(file, 0, 2) != std::string(2, '\0')) why = "an empty file reads bytes";
-  suite.Report("MappedFile/EmptyFileOpensUnmapped", why);
+  suite.tally.Report("MappedFile/EmptyFileOpensUnmapped", why);
 
   why.clear();
   errno = 0;
   if (file.Open(suite.folder.c_str())) why = "a folder opens";
   if (why.empty() && errno != EISDIR) why = "errno " + std::to_string(errno) + " for a folder";
-  suite.Report("MappedFile/FolderIsRefusedWithEISDIR", why);
+  suite.tally.Report("MappedFile/FolderIsRefusedWithEISDIR", why);
 
   why.clear();
   errno = 0;
   if (file.Open((suite.folder + "\\missing.bin").c_str())) why = "a missing file opens";
   if (why.empty() && errno != ENOENT) why = "errno " + std::to_string(errno) + " for no file";
-  suite.Report("MappedFile/MissingFileIsRefusedWithENOENT", why);
+  suite.tally.Report("MappedFile/MissingFileIsRefusedWithENOENT", why);
 }
 
 // Windows keeps a file with a mapped view in place: renaming a new file over it is
@@ -132,7 +122,7 @@ void MappedFileStaysInPlace(Suite& suite) {
   if (why.empty() && !MoveFileExA(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     why = "the rename fails after Close, error " + std::to_string(GetLastError());
   }
-  suite.Report("MappedFile/MappedFileStaysInPlaceUntilClosed", why);
+  suite.tally.Report("MappedFile/MappedFileStaysInPlaceUntilClosed", why);
 }
 
 }  // namespace
@@ -143,12 +133,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: MappedFileSuite NAME FOLDER\n");
     return 2;
   }
-  quovara::Suite suite{argv[1], argv[2]};
+  quovara::Suite suite{argv[1], argv[2], {}};
   quovara::Reads(suite, true);
   quovara::Reads(suite, false);
   quovara::Opens(suite);
   quovara::MappedFileStaysInPlace(suite);
-  std::printf("%s: %d passed, %d failed\n", suite.name.c_str(), suite.passed, suite.failed);
-  if (suite.failed == 0) std::printf("%s: SUITE PASSED\n", suite.name.c_str());
-  return suite.failed == 0 ? 0 : 1;
+  return suite.tally.Finish(suite.name);
 }

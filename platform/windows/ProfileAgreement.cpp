@@ -15,6 +15,7 @@
 
 #include "platform/ProfileDocument.h"
 #include "platform/testing/ProfileCases.h"
+#include "platform/testing/SuiteTally.h"
 
 namespace quovara::testing {
 namespace {
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string name = argv[1];
-  int passed = 0, failed = 0;
+  quovara::SuiteTally tally;
   int index = 0;
   for (const ProfileCase& c : ProfileCases()) {
     const std::string path = std::string(argv[2]) + "\\case" + std::to_string(index++) + ".ini";
@@ -66,17 +67,9 @@ int main(int argc, char** argv) {
       std::string why;
       if (windows != read.expected) why += " Windows gives \"" + Escaped(windows) + "\";";
       if (engine != read.expected) why += " the engine gives \"" + Escaped(engine) + "\";";
-      if (why.empty()) {
-        ++passed;
-        std::printf("PASS %s: %s\n", c.label, ReadName(read).c_str());
-      } else {
-        ++failed;
-        std::printf("FAIL %s: %s: the table says \"%s\";%s\n", c.label, ReadName(read).c_str(),
-                    Escaped(read.expected).c_str(), why.c_str());
-      }
+      if (!why.empty()) why = "the table says \"" + Escaped(read.expected) + "\";" + why;
+      tally.Report(std::string(c.label) + ": " + ReadName(read), why);
     }
   }
-  std::printf("%s: %d passed, %d failed\n", name.c_str(), passed, failed);
-  if (failed == 0) std::printf("%s: SUITE PASSED\n", name.c_str());
-  return failed == 0 ? 0 : 1;
+  return tally.Finish(name);
 }

@@ -26,6 +26,7 @@
 #include "filter/testing/FilterConfig.h"
 #include "filter/testing/RequestCases.h"
 #include "host/FilterHost.h"
+#include "platform/testing/SuiteTally.h"
 
 namespace quovara::testing {
 namespace {
@@ -36,19 +37,7 @@ struct Suite {
   std::string config;
   std::string database;
   std::string logFolder;
-  int passed = 0;
-  int failed = 0;
-
-  void Report(const std::string& label, const std::string& why) {
-    if (why.empty()) {
-      ++passed;
-      std::printf("PASS %s\n", label.c_str());
-    } else {
-      ++failed;
-      std::printf("FAIL %s: %s\n", label.c_str(), why.c_str());
-    }
-    std::fflush(stdout);
-  }
+  SuiteTally tally;  // the case lines and the summary
 
   FilterConfig Config() const {
     FilterConfig config;
@@ -123,7 +112,7 @@ void RequestTable(Suite& suite) {
       }
     }
     if (why.empty() && outcome.response) why = "a response was sent";
-    suite.Report(std::string("Requests/") + c.label, why);
+    suite.tally.Report(std::string("Requests/") + c.label, why);
   }
 }
 
@@ -155,7 +144,7 @@ void RedirectTable(Suite& suite) {
                      "SF_STATUS_REQ_FINISHED_KEEP_CONN");
       }
     }
-    suite.Report(std::string("Redirects/") + c.label, why);
+    suite.tally.Report(std::string("Redirects/") + c.label, why);
   }
 }
 
@@ -177,7 +166,7 @@ void Registration(Suite& suite) {
     if (why.empty()) {
       why = Expect("the description", version.description, "Quovara ISAPI Filter");
     }
-    suite.Report(std::string("Registration/") + c.priority, why);
+    suite.tally.Report(std::string("Registration/") + c.priority, why);
   }
 }
 
@@ -219,7 +208,7 @@ void TextModeLog(Suite& suite) {
                       log[11] != ' ' || log[14] != ':' || log[17] != ':' || log[20] != ']')) {
     why = "the first line has no time stamp: " + log.substr(0, 22);
   }
-  suite.Report("Log/TextModeWithCrLfInTheBackslashPath", why);
+  suite.tally.Report("Log/TextModeWithCrLfInTheBackslashPath", why);
 }
 
 // The configuration path comes from the registry: without MyConfig (in this program's
@@ -230,7 +219,7 @@ void RegistryPath(Suite& suite) {
   HKEY key = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\Quovara", 0, KEY_READ | KEY_SET_VALUE, &key) !=
       ERROR_SUCCESS) {
-    suite.Report(label, "no key software\\Quovara");
+    suite.tally.Report(label, "no key software\\Quovara");
     return;
   }
   std::string why;
@@ -264,7 +253,7 @@ void RegistryPath(Suite& suite) {
     }
   }
   RegCloseKey(key);
-  suite.Report(label, why);
+  suite.tally.Report(label, why);
 }
 
 }  // namespace
@@ -275,13 +264,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: FilterSuite NAME DLL CONFIG DATABASE LOGFOLDER\n");
     return 2;
   }
-  quovara::testing::Suite suite{argv[1], argv[2], argv[3], argv[4], argv[5]};
+  quovara::testing::Suite suite{argv[1], argv[2], argv[3], argv[4], argv[5], {}};
   quovara::testing::Registration(suite);
   quovara::testing::RequestTable(suite);
   quovara::testing::RedirectTable(suite);
   quovara::testing::TextModeLog(suite);
   quovara::testing::RegistryPath(suite);
-  std::printf("%s: %d passed, %d failed\n", suite.name.c_str(), suite.passed, suite.failed);
-  if (suite.failed == 0) std::printf("%s: SUITE PASSED\n", suite.name.c_str());
-  return suite.failed == 0 ? 0 : 1;
+  return suite.tally.Finish(suite.name);
 }
