@@ -37,8 +37,10 @@ job_done "ThreadSanitizer"
 # AddressSanitizer and UndefinedBehaviorSanitizer job: every test, the filter library, the
 # nginx module and the test filters sanitized too (nginx preloads the runtime). Any read
 # outside an object, leak in a test program or undefined operation stops the test.
+# Optimised as the sanitizers advise (-O1), which also builds faster than -O2.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_SANITIZE=address,undefined \
-  -DQUOVARA_BENCH=OFF
+  -DQUOVARA_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1" \
