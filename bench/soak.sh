@@ -22,6 +22,7 @@ REPO=$PWD
 BUILD=${QUOVARA_BUILD:-$REPO/build}
 NGINX=$(command -v nginx || echo /usr/sbin/nginx)
 . "$REPO/scripts/servers.sh"
+. "$REPO/bench/nginx-bench.sh"
 MINUTES=10
 WORKERS=4
 CONNECTIONS=128
@@ -41,102 +42,19 @@ WORK=$(mktemp -d /tmp/quovara-soak-XXXXXX)
 export QUOVARA_ROOT=$WORK/root
 PIDS=()
 
-stop_all() {
-  local pid
-  for pid in "${PIDS[@]}"; do kill -QUIT "$pid" 2>/dev/null || true; done
-  for pid in "${PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
-  PIDS=()
-}
 trap stop_all EXIT
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-build() {
-  [ -f "$BUILD/CMakeCache.txt" ] || cmake -S "$REPO" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$BUILD" -j4 --target quovara QuovaraFilter ngx_http_isapi_module >/dev/null
-}
 
 # The filter's machine: two database files to take turns, configuration, registry values,
 # registration.
 prepare_filter() {
-  mkdir -p "$QUOVARA_ROOT/etc/quovara/system/inetsrv/config" "$WORK/log" "$WORK/db"
+  mkdir -p "$WORK/db"
   "$BUILD/tools/quovara" build-db --from tor --date 2026-01-01 /usr/share/tor/geoip "$WORK/a.bin" >/dev/null
   "$BUILD/tools/quovara" build-db --from tor --date 2026-01-02 /usr/share/tor/geoip "$WORK/b.bin" >/dev/null
   cp "$WORK/a.bin" "$WORK/db/country-ipv4.bin"
-  cat >"$QUOVARA_ROOT/etc/quovara/quovara.ini" <<INI
-[BaseConfig]
-IPDB=$WORK/db/country-ipv4.bin
-isServerVar=1
-Priority=High
-Redirection=1
-Logging=$WORK/log
-[ExtendInfo]
-LogInfo=false
-[Country]
-us@localhost/index.html=https://www.example.com/welcome-us
-[MIMEType]
-HTML page=.html
-[Domain]
-localhost=localhost
-[countryCode]
-[SearchRobot]
-INI
-  cat >"$QUOVARA_ROOT/etc/quovara/registry.ini" <<REG
-[HKEY_LOCAL_MACHINE\\software\\Quovara]
-MyConfig=$QUOVARA_ROOT/etc/quovara/quovara.ini
-InstallDir=$BUILD/filter
-REG
-  local lib=$BUILD/filter/QuovaraFilter.so
-  cat >"$QUOVARA_ROOT/etc/quovara/system/inetsrv/config/ApplicationHost.config" <<XML
-<?xml version="1.0" encoding="UTF-8"?>
-<configuration><system.webServer>
-<isapiFilters><filter name="QuovaraFilter.so" path="$lib" /></isapiFilters>
-<security><isapiCgiRestriction><add path="$lib" allowed="true" description="QuovaraFilter.so"/></isapiCgiRestriction></security>
-</system.webServer></configuration>
-XML
+  write_filter_machine "$WORK/db/country-ipv4.bin"
 }
 
-# nginx_conf NAME PORT WORKERS BODY [MODULE]: writes $WORK/NAME/nginx.conf.
-nginx_conf() {
-  local port=$2 workers=$3 body=$4 module=${5:-} d=$WORK/$1 user=""
-  mkdir -p "$d/tmp"
-  [ "$(id -u)" -ne 0 ] || user="user root;"
-  cat >"$d/nginx.conf" <<CONF
-${module:+load_module $module;}
-$user
-daemon off;
-worker_processes $workers;
-pid $d/nginx.pid;
-error_log $d/error.log notice;
-events { worker_connections 8192; }
-http {
-  access_log off;
-  keepalive_requests 1000000;
-  client_body_temp_path $d/tmp/body;
-  proxy_temp_path $d/tmp/proxy;
-  fastcgi_temp_path $d/tmp/fastcgi;
-  uwsgi_temp_path $d/tmp/uwsgi;
-  scgi_temp_path $d/tmp/scgi;
-  ${module:+isapi_filters on;}
-  set_real_ip_from 127.0.0.1;
-  real_ip_header X-Forwarded-For;
-  upstream app { server 127.0.0.1:$APP_PORT; keepalive 256; }
-  server {
-    listen 127.0.0.1:$port backlog=4096;
-    server_name localhost;
-$body
-  }
-}
-CONF
-}
 
-start_nginx() {
-  "$NGINX" -p "$WORK/$1/" -c "$WORK/$1/nginx.conf" -e "$WORK/$1/error.log" &
-  PIDS+=($!)
-  quovara_wait_port "$2"
-}
 
 # sample_rss ELAPSED: one line per serving worker of the front: "ELAPSED PID RSS_KB".
 sample_rss() {
