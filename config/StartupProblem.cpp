@@ -1,14 +1,18 @@
-// StartupProblem: the registry and configuration-file diagnosis.
+// StartupProblem: the configuration-file diagnosis, the same on every platform. Why the
+// registry yields no path is each platform's own (StartupProblemRegistry).
 #include "config/StartupProblem.h"
 
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
 
 #include "config/IniConfig.h"
 #include "config/QuovaraKey.h"
-#include "platform/MachinePaths.h"
 #include "platform/ProfileDocument.h"
 #include "platform/ProfileFile.h"
 #include "platform/Registry.h"
@@ -16,29 +20,28 @@
 namespace quovara {
 namespace {
 
-std::string KeyName() { return std::string(Registry::kLocalMachine) + "\\" + QuovaraKey::kPath; }
+// 0 when `path` names anything, else why not (an errno value).
+int Existence(const std::string& path) {
+#ifdef _WIN32
+  return _access(path.c_str(), 0) != 0 ? errno : 0;
+#else
+  return ::access(path.c_str(), F_OK) != 0 ? errno : 0;
+#endif
+}
 
 }  // namespace
 
 std::string StartupProblem::Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-std::string StartupProblem::WhyNoConfigPath() {
-  const std::string store = MachinePaths::RegistryStore();
-  Registry key;
-  if (key.OpenKey(QuovaraKey::kPath)) {
-    return "the registry " + Quoted(store) + " has no value " + QuovaraKey::kMyConfig + " under " +
-           KeyName();
-  }
-  if (::access(store.c_str(), R_OK) != 0) {
-    return "cannot read the registry " + Quoted(store) + ": " + std::strerror(errno);
-  }
-  return "the registry " + Quoted(store) + " has no key " + KeyName();
+std::string StartupProblem::KeyName() {
+  return std::string(Registry::kLocalMachine) + "\\" + QuovaraKey::kPath;
 }
 
 std::string StartupProblem::WhyUnreadable(const std::string& path) {
   if (IniConfig::IsTooLarge(path)) return WhyTooLarge(path);
   ProfileDocument document;
-  const int error = ::access(path.c_str(), F_OK) != 0 ? errno : ProfileFile::Load(path, document);
+  int error = Existence(path);
+  if (error == 0) error = ProfileFile::Load(path, document);
   if (error == 0) return "";
   return "cannot read the configuration file " + Quoted(path) + ": " + std::strerror(error);
 }

@@ -20,6 +20,9 @@ class StartupProblem {
   // The path in double quotes, as every problem names its file.
   static std::string Quoted(const std::string& path);
 
+  // The full name of Quovara's registry key ("HKEY_LOCAL_MACHINE\software\Quovara").
+  static std::string KeyName();
+
   // Why the registry yields no configuration path: no readable store, no Quovara key, or
   // no MyConfig value under it.
   static std::string WhyNoConfigPath();
