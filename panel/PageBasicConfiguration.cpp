@@ -138,24 +138,7 @@ void PageBasicConfiguration::OnSelChangeIISVersion() {
 }
 
 void PageBasicConfiguration::OnClickedAdd() {
-  const bool iis7 = ChosenIIS7();
-  const bool x64 = ChosenX64();
-  // With no flavour detected there is nothing to register with: the attempt fails as a
-  // registration that the web server refuses, without asking an IIS that is not there.
-  bool installed = false;
-  if (HasFlavour()) {
-    std::unique_ptr<IISEditor> editor =
-        context_.system.NewEditor(context_.prompts, context_.isWow64);
-    installed = editor->Install(iis7, x64);
-  }
-  if (!installed) {
-    context_.prompts.Show(kInstallFailed, kWebServerError);
-    return;
-  }
-  removeButton_->setEnabled(false);
-  addButton_->setEnabled(false);
-  versionList_->setEnabled(false);
-  x64Box_->setEnabled(false);
+  if (!ChangeRegistration(true)) return;
   // Only a failed restart leaves the way open to register again.
   if (OfferRestart() < 0) {
     ShowUnregisteredLayout();
@@ -165,22 +148,7 @@ void PageBasicConfiguration::OnClickedAdd() {
 }
 
 void PageBasicConfiguration::OnClickedRemove() {
-  const bool iis7 = ChosenIIS7();
-  const bool x64 = ChosenX64();
-  bool removed = false;
-  if (HasFlavour()) {
-    std::unique_ptr<IISEditor> editor =
-        context_.system.NewEditor(context_.prompts, context_.isWow64);
-    removed = editor->Uninstall(iis7, x64);
-  }
-  if (!removed) {
-    context_.prompts.Show(kUninstallFailed, kWebServerError);
-    return;
-  }
-  removeButton_->setEnabled(false);
-  addButton_->setEnabled(false);
-  versionList_->setEnabled(false);
-  x64Box_->setEnabled(false);
+  if (!ChangeRegistration(false)) return;
   switch (OfferRestart()) {
     case 0:
       ShowUnregisteredLayout();
@@ -194,6 +162,28 @@ void PageBasicConfiguration::OnClickedRemove() {
       removeButton_->setEnabled(true);
       break;
   }
+}
+
+bool PageBasicConfiguration::ChangeRegistration(bool install) {
+  const bool iis7 = ChosenIIS7();
+  const bool x64 = ChosenX64();
+  // With no flavour detected there is nothing to register with: the attempt fails as a
+  // change that the web server refuses, without asking an IIS that is not there.
+  bool changed = false;
+  if (HasFlavour()) {
+    std::unique_ptr<IISEditor> editor =
+        context_.system.NewEditor(context_.prompts, context_.isWow64);
+    changed = install ? editor->Install(iis7, x64) : editor->Uninstall(iis7, x64);
+  }
+  if (!changed) {
+    context_.prompts.Show(install ? kInstallFailed : kUninstallFailed, kWebServerError);
+    return false;
+  }
+  removeButton_->setEnabled(false);
+  addButton_->setEnabled(false);
+  versionList_->setEnabled(false);
+  x64Box_->setEnabled(false);
+  return true;
 }
 
 bool PageBasicConfiguration::ChosenIIS7() const {

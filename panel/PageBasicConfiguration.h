@@ -61,6 +61,10 @@ class PageBasicConfiguration : public PanelPage {
   // Adds `text` to the IIS version list at its sorted place and selects it.
   void AddAndSelectVersion(const QString& text);
   void SetPriority(const char* value);
+  // Registers (install) or removes the filter for the flavour and build the controls
+  // choose; on success disables Add, Remove, the list and "Use X64 IIS", on failure shows
+  // the page's failure message. True when the registration changed.
+  bool ChangeRegistration(bool install);
   // Asks whether to restart the web server and restarts it on Yes: 0 for No, 1 when it
   // was restarted, -1 when the restart failed (each with its message shown).
   int OfferRestart();
