@@ -84,6 +84,9 @@ void Check(std::string_view text) {
   // IPv6.
   const bool v6 = IsValidIPv6(text);
   if (v6 != PlainIPv6(text)) Fail("IsValidIPv6 differs from its rules");
+  UInt128 parsed;
+  if (ParseIPv6(text, &parsed) != v6) Fail("ParseIPv6 and IsValidIPv6 disagree");
+  if (v6 && !(parsed == IPv6ToNumber(text))) Fail("ParseIPv6 and IPv6ToNumber disagree");
   in6_addr strict{};
   if (v6 && terminated && inet_pton(AF_INET6, copy.c_str(), &strict) == 1) {
     // Both read the text: one 128-bit number.

@@ -4,6 +4,10 @@
 // with the same result as the rules stated on SplitText's pieces in AddressText.h.
 #include "geodb/AddressText.h"
 
+#if defined(__SSE2__) && !defined(QUOVARA_SCALAR_IPV6)
+#define QUOVARA_SSE2_IPV6 1
+#include <emmintrin.h>  // the IPv6 bytes classified 16 at a time
+#endif
 #ifdef _WIN32
 #include <winsock2.h>  // inet_addr from Winsock
 #else
@@ -11,8 +15,10 @@
 #endif
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace quovara {
 namespace {
@@ -137,6 +143,114 @@ UInt128 IPv6ToNumber(std::string_view text) {
   }
   endGroup(1);
   return number;
+}
+
+// The bytes of an IPv6 text that ParseIPv6 reads: at most 39 (8 pieces of 4 digits and
+// 7 colons), copied behind 4 zero bytes into zero bytes of whole 16-byte blocks.
+struct IPv6Bytes {
+  static constexpr size_t kLongest = 39;
+  static constexpr size_t kFront = 4;
+  alignas(16) unsigned char bytes[kFront + 48] = {};
+  unsigned char* text = bytes + kFront;
+};
+
+// Marks the colons of the `size` bytes in *colons (bit i for byte i), sets *bad for a byte
+// that is neither a colon nor a hexadecimal digit, and replaces each byte by its digit's
+// value (a colon's by whatever; the padding stays zero).
+#if defined(QUOVARA_SSE2_IPV6)
+void ClassifyIPv6(IPv6Bytes* in, size_t size, uint64_t* colons, bool* bad) {
+  const __m128i colon = _mm_set1_epi8(':');
+  uint64_t colonBits = 0, hexBits = 0;
+  for (size_t block = 0; block < 3; ++block) {
+    unsigned char* at = in->text + 16 * block;
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
+    // Signed compares: bytes from 0x80 on are negative and fall outside both ranges.
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    const __m128i isColon = _mm_cmpeq_epi8(c, colon);
+    const __m128i isHex = _mm_or_si128(digit, letter);
+    colonBits |= static_cast<uint64_t>(_mm_movemask_epi8(isColon)) << (16 * block);
+    hexBits |= static_cast<uint64_t>(_mm_movemask_epi8(isHex)) << (16 * block);
+    // A digit's value is its low four bits, plus 9 for a letter; zero bytes stay zero.
+    const __m128i value = _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(0x0F)),
+                                       _mm_and_si128(letter, _mm_set1_epi8(9)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_and_si128(value, isHex));
+  }
+  const uint64_t used = (uint64_t{1} << size) - 1;
+  *colons = colonBits & used;
+  *bad = ((colonBits | hexBits) & used) != used;
+}
+#else
+void ClassifyIPv6(IPv6Bytes* in, size_t size, uint64_t* colons, bool* bad) {
+  uint64_t colonBits = 0;
+  bool notHex = false;
+  for (size_t i = 0; i < size; ++i) {
+    const bool colon = in->text[i] == ':';
+    const uint8_t hex = HexValue(static_cast<char>(in->text[i]));
+    colonBits |= static_cast<uint64_t>(colon) << i;
+    notHex |= !colon & (hex == NOT_HEX);
+    in->text[i] = hex & 0xFu;
+  }
+  *colons = colonBits;
+  *bad = notHex;
+}
+#endif
+
+// The value of the piece of digit values from `begin` to `end` (at most 4): its last four
+// bytes, those in front of it zero digits.
+uint64_t PieceValue(const IPv6Bytes& in, size_t begin, size_t end) {
+  uint32_t word;
+  std::memcpy(&word, in.text + end - 4, sizeof word);  // the front padding covers end < 4
+  const size_t length = end - begin;
+  const uint32_t keep = static_cast<uint32_t>(~uint64_t{0} << (32 - 8 * length));
+  word &= keep;  // little-endian: the piece's digits are the word's high bytes
+  return (word & 0xF) << 12 | (word >> 8 & 0xF) << 8 | (word >> 16 & 0xF) << 4 | (word >> 24 & 0xF);
+}
+
+// Without a branch per byte, since where the colons fall in random texts cannot be
+// predicted: the bytes are classified in blocks (the colons in a bit mask, any byte that
+// is neither a colon nor a hexadecimal digit, each digit's value), then each piece
+// between colons is read as its last four digit values. Runs of colons count as
+// IsValidIPv6 counts them, one "::" per two colons from the left of the run, so the text
+// has more than one "::" unless the pairs of neighbouring colons form one run of two or
+// three colons. The "::" that IPv6ToNumber widens is the first pair; the pieces behind it
+// move on by 7 - k groups (k colons in the text, when fewer than 7).
+bool ParseIPv6(std::string_view text, UInt128* number) {
+  const size_t size = text.size();
+  if (size > IPv6Bytes::kLongest) return false;
+  IPv6Bytes in;
+  std::memcpy(in.text, text.data(), size);
+  uint64_t colons = 0;
+  bool bad = false;
+  ClassifyIPv6(&in, size, &colons, &bad);
+  const int count = std::popcount(colons);
+  const uint64_t pairs = colons & colons >> 1;  // bit i: colons at i and i + 1
+  const uint64_t run = pairs == 0 ? 0 : pairs >> std::countr_zero(pairs);
+  if (bad || count < 1 || count > 7 || (run > 3 && count != 7)) return false;
+  // The pieces from the widened "::"'s second colon on, and how far they move.
+  int widened = 8;
+  int shift = 0;
+  if (pairs != 0 && count < 7) {
+    const int first = std::countr_zero(pairs);
+    widened = std::popcount(colons & ((uint64_t{2} << (first + 1)) - 1));
+    shift = 7 - count;
+  }
+  uint64_t groups[8] = {};
+  size_t begin = 0;
+  uint64_t rest = colons | uint64_t{1} << size;  // the text's end closes the last piece
+  for (int piece = 0; piece <= count; ++piece) {
+    const size_t end = static_cast<size_t>(std::countr_zero(rest));
+    rest &= rest - 1;
+    if (end - begin > 4) return false;
+    groups[piece >= widened ? piece + shift : piece] = PieceValue(in, begin, end);
+    begin = end + 1;
+  }
+  number->high = groups[0] << 48 | groups[1] << 32 | groups[2] << 16 | groups[3];
+  number->low = groups[4] << 48 | groups[5] << 32 | groups[6] << 16 | groups[7];
+  return true;
 }
 
 std::vector<std::string> SplitText(std::string_view text, std::string_view delimiters) {

@@ -29,6 +29,10 @@ bool ParseIPv4(std::string_view text, uint32_t* number);
 // missing groups at the end zero).
 UInt128 IPv6ToNumber(std::string_view text);
 
+// IsValidIPv6 and IPv6ToNumber in one pass: false for a text that IsValidIPv6 refuses;
+// otherwise true, with `*number` as IPv6ToNumber converts the text.
+bool ParseIPv6(std::string_view text, UInt128* number);
+
 // The pieces of `text` cut at every character of `delimiters`; empty pieces stay, an
 // empty text gives no pieces.
 std::vector<std::string> SplitText(std::string_view text, std::string_view delimiters);

@@ -84,8 +84,11 @@ TEST(IsValidIPv6Test, ChecksColonsGroupsAndDoubleColons) {
       {std::string(10000, ':'), false},
       {"1:" + std::string(10000, 'a'), false},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(IsValidIPv6(c.text), c.valid) << '"' << c.text.substr(0, 40) << '"';
+    UInt128 n;
+    EXPECT_EQ(ParseIPv6(c.text, &n), c.valid) << '"' << c.text.substr(0, 40) << '"';
+  }
 }
 
 // The platform's conversion, which ParseIPv4 must agree with on every valid text.
@@ -159,7 +162,33 @@ TEST(IPv6ToNumberTest, FillsDoubleColonsAndMissingGroups) {
     UInt128 n = IPv6ToNumber(c.text);
     EXPECT_EQ(n.high, c.number.high);
     EXPECT_EQ(n.low, c.number.low);
+    UInt128 parsed;
+    ASSERT_TRUE(ParseIPv6(c.text, &parsed));
+    EXPECT_EQ(parsed.high, c.number.high);
+    EXPECT_EQ(parsed.low, c.number.low);
   }
+}
+
+// The one-pass parse against the check and the conversion it stands for, on random texts
+// of colons, digits and a few other bytes, most of them short enough to be valid.
+TEST(ParseIPv6Test, AgreesWithTheCheckAndTheConversion) {
+  const std::string alphabet = "::::0123456789abcdefABCDEF:g. ";
+  std::mt19937 random(6);
+  int valid = 0;
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    const size_t length = random() % 42;
+    for (size_t k = 0; k < length; ++k) text += alphabet[random() % alphabet.size()];
+    UInt128 parsed;
+    const bool ok = ParseIPv6(text, &parsed);
+    ASSERT_EQ(ok, IsValidIPv6(text)) << '"' << text << '"';
+    if (!ok) continue;
+    ++valid;
+    const UInt128 n = IPv6ToNumber(text);
+    ASSERT_EQ(parsed.high, n.high) << '"' << text << '"';
+    ASSERT_EQ(parsed.low, n.low) << '"' << text << '"';
+  }
+  EXPECT_GT(valid, 1000);  // the comparison saw many valid texts, not only refusals
 }
 
 TEST(SplitTextTest, KeepsEmptyPiecesAndCutsAtAnyDelimiter) {

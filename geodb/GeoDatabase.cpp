@@ -346,8 +346,8 @@ Found FindIPv4(const GeoDatabase* db, std::string_view address, uint32_t* row) {
 
 // The row whose range holds the IPv6 `address`, as LookupIPv6 searches it.
 Found FindIPv6(const GeoDatabase* db, std::string_view address, uint32_t* row) {
-  if (!IsValidIPv6(address)) return Found::kInvalid;
-  UInt128 n = IPv6ToNumber(address);
+  UInt128 n;
+  if (!ParseIPv6(address, &n)) return Found::kInvalid;
   int64_t base = 0;
   int64_t count = db->rowCount;
   if (db->index.Levels() > 0) db->index.WalkIPv6(n, &base, &count);
