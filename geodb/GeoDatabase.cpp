@@ -138,7 +138,10 @@ uint32_t ColumnPosition(const GeoDatabase* db, uint32_t row, uint32_t column) {
 
 // The leading decimal number of `text` as atof reads it in the C locale: blanks, sign,
 // digits, fraction, exponent; 0 without digits. A value outside the single-precision
-// range is 0 too. Independent of the process's locale.
+// range is 0 too. Independent of the process's locale. A number of at most 15 digits and
+// no exponent (nearly every elevation) is its digits as an integer divided by the power
+// of ten of its fraction: both are exact doubles and the division rounds once, so that is
+// the double from_chars reads, for a fraction of the cost.
 float DecimalValue(std::string_view text) {
   size_t i = 0;
   auto at = [&text](size_t k) { return k < text.size() ? text[k] : '\0'; };
@@ -148,22 +151,33 @@ float DecimalValue(std::string_view text) {
   if (at(i) == '+' || at(i) == '-') ++i;
   size_t begin = i;
   size_t digits = 0;
-  for (; isDigit(i); ++i) ++digits;
+  size_t fraction = 0;
+  uint64_t mantissa = 0;
+  for (; isDigit(i); ++i, ++digits) mantissa = mantissa * 10 + static_cast<uint64_t>(at(i) - '0');
   if (at(i) == '.') {
-    for (++i; isDigit(i); ++i) ++digits;
+    for (++i; isDigit(i); ++i, ++digits, ++fraction)
+      mantissa = mantissa * 10 + static_cast<uint64_t>(at(i) - '0');
   }
   if (digits == 0) return 0;
+  bool exponent = false;
   if (at(i) == 'e' || at(i) == 'E') {
     size_t e = i + 1;
     if (at(e) == '+' || at(e) == '-') ++e;
     if (isDigit(e)) {
       while (isDigit(e)) ++e;
       i = e;
+      exponent = true;
     }
   }
   double value = 0;
-  auto [end, error] = std::from_chars(text.data() + begin, text.data() + i, value);
-  if (error != std::errc() || end != text.data() + i) return 0;
+  if (!exponent && digits <= 15) {
+    constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    value = static_cast<double>(mantissa) / kPowers[fraction];
+  } else {
+    auto [end, error] = std::from_chars(text.data() + begin, text.data() + i, value);
+    if (error != std::errc() || end != text.data() + i) return 0;
+  }
   if (std::fabs(value) > std::numeric_limits<float>::max()) return 0;
   return static_cast<float>(negative ? -value : value);
 }
@@ -223,6 +237,26 @@ void FillField(const GeoDatabase* db, const FieldReader& field, uint32_t word, G
       record->*field.number = ElevationAt(db, word);
       break;
   }
+}
+
+// The highest column of each type 0 to 24: the part of a row that a decoding reads.
+constexpr std::array<uint8_t, DATABASE_TYPE_COUNT + 1> HIGHEST_COLUMNS = [] {
+  std::array<uint8_t, DATABASE_TYPE_COUNT + 1> highest{};
+  for (int type = 0; type <= DATABASE_TYPE_COUNT; ++type)
+    highest[type] = HighestColumn(static_cast<uint8_t>(type));
+  return highest;
+}();
+
+// The bytes of row `row` from its range start to the end of its type's highest column,
+// straight from the map, where they lie inside it and their 32-bit positions do not wrap
+// (a column's bytes are then at its column position); else none, and the columns are
+// read one by one.
+const unsigned char* RowView(const GeoDatabase* db, uint32_t row) {
+  const uint8_t type = db->databaseType <= DATABASE_TYPE_COUNT ? db->databaseType : 0;
+  const uint64_t span = 4u * HIGHEST_COLUMNS[type] + (IsIPv6File(db) ? 12u : 0u);
+  const uint32_t position = RowPosition(db, row);
+  if (position == 0 || position + span - 1 > 0xFFFFFFFFu) return nullptr;
+  return db->file.View(OffsetOf(position), span);
 }
 
 // The processor's cache line, the unit in which memory is loaded.
@@ -497,10 +531,13 @@ void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord*
   record->ClearStorage();
   SetAllFields(record, UNAVAILABLE_TEXT);
   uint32_t words[std::size(FIELD_READERS)];
+  const unsigned char* bytes = RowView(db, row);
+  const uint32_t wider = IsIPv6File(db) ? 12u : 0u;
   for (uint32_t rest = read; rest != 0; rest &= rest - 1) {
     const FieldReader& field = LowestField(rest);
     uint32_t column = FieldColumn(field.column, db->databaseType);
-    uint32_t word = ReadUInt32(db, ColumnPosition(db, row, column));
+    uint32_t word = bytes != nullptr ? LittleEndian32(bytes + wider + 4u * (column - 1u))
+                                     : ReadUInt32(db, ColumnPosition(db, row, column));
     words[std::countr_zero(rest)] = word;
     if (field.kind != FieldKind::kNumber) db->file.Prefetch(TextOffset(field, word));
   }

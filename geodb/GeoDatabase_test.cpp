@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
@@ -386,7 +387,26 @@ TEST_F(GeoDatabaseTest, CountryNameStandsThreeBytesBehindThePointer) {
   EXPECT_EQ(record->countryLong, "Name");
 }
 
-// A type-21 file (elevation in column 11) whose row r holds the r-th elevation text.
+// A type-21 file (elevation in column 11) whose row r holds texts[r] as its elevation.
+FileBytes ElevationFile(const std::vector<std::string>& texts) {
+  FileBytes file;
+  const uint32_t columns = 11, rowSize = columns * 4;
+  auto rows = static_cast<uint32_t>(texts.size());
+  file.Header(21, columns, rows, kIndexPosition, 0);
+  file.UInt32(kIndexOffset + rows * rowSize, 0xFFFFFFFF);  // closing row
+  for (uint32_t r = 0; r < rows; ++r) {
+    file.UInt32(kIndexOffset + r * rowSize, r);
+    file.UInt32(kIndexOffset + r * rowSize + 40, file.AppendText(texts[r]));
+  }
+  return file;
+}
+
+// The address of row r in ElevationFile's files.
+std::string RowAddress(uint32_t r) {
+  return std::to_string(r >> 24) + "." + std::to_string((r >> 16) & 255) + "." +
+         std::to_string((r >> 8) & 255) + "." + std::to_string(r & 255);
+}
+
 TEST_F(GeoDatabaseTest, ElevationIsTheLeadingDecimalNumberOfItsText) {
   struct Case {
     std::string text;
@@ -398,24 +418,43 @@ TEST_F(GeoDatabaseTest, ElevationIsTheLeadingDecimalNumberOfItsText) {
       {".5", 0.5f},   {"5.", 5},         {"1e", 1},        {"1e+", 1},       {"inf", 0},
       {"nan", 0},     {"0x10", 0},       {"1e999", 0},     {"-1e39", 0},     {"3e38", 3e38f},
       {std::string("12\0" "3", 4), 12},  {"+-1", 0},       {"- 1", 0},       {"8848.86 m", 8848.86f},
+      {"123456789012345", 123456789012345.0f}, {"1234567890123456789", 1234567890123456789.0f},
+      {"0.000000000000001", 1e-15f},     {"-0.1", -0.1f},  {"000012.50", 12.5f},
   };
   // clang-format on
-  FileBytes file;
-  const uint32_t columns = 11, rowSize = columns * 4;
-  auto rows = static_cast<uint32_t>(std::size(cases));
-  file.Header(21, columns, rows, kIndexPosition, 0);
-  file.UInt32(kIndexOffset + rows * rowSize, 0xFFFFFFFF);  // closing row
-  for (uint32_t r = 0; r < rows; ++r) {
-    file.UInt32(kIndexOffset + r * rowSize, r);
-    file.UInt32(kIndexOffset + r * rowSize + 40, file.AppendText(cases[r].text));
-  }
-  Db db = Open(file);
-  for (uint32_t r = 0; r < rows; ++r) {
+  std::vector<std::string> texts;
+  for (const Case& c : cases) texts.push_back(c.text);
+  Db db = Open(ElevationFile(texts));
+  for (uint32_t r = 0; r < texts.size(); ++r) {
     SCOPED_TRACE("elevation text \"" + cases[r].text + "\"");
-    Record record(GetElevation(db.get(), "0.0.0." + std::to_string(r)));
+    Record record(GetElevation(db.get(), RowAddress(r)));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->elevation, cases[r].value);
     EXPECT_EQ(record->city, UNAVAILABLE_TEXT);
+  }
+}
+
+// Random decimals of up to 20 digits, with and without fraction and exponent, read as the
+// C library's strtod reads them (this test runs in the C locale), then made single.
+TEST_F(GeoDatabaseTest, ElevationAgreesWithStrtodOnRandomDecimals) {
+  std::mt19937 random(21);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) {
+    std::string text = random() % 3 == 0 ? "-" : "";
+    for (unsigned d = random() % 12; d > 0; --d) text += static_cast<char>('0' + random() % 10);
+    if (random() % 2 == 0) {
+      text += '.';
+      for (unsigned d = random() % 10; d > 0; --d) text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 8 == 0) text += "e" + std::to_string(static_cast<int>(random() % 20) - 10);
+    texts.push_back(text);
+  }
+  Db db = Open(ElevationFile(texts));
+  for (uint32_t r = 0; r < texts.size(); ++r) {
+    SCOPED_TRACE("elevation text \"" + texts[r] + "\"");
+    Record record(GetElevation(db.get(), RowAddress(r)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->elevation, static_cast<float>(std::strtod(texts[r].c_str(), nullptr)));
   }
 }
 

@@ -4,8 +4,10 @@
 // into place, and compared. A plain value type: any thread, no shared state.
 #pragma once
 
+#include <bit>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 
 namespace quovara {
 
@@ -16,6 +18,11 @@ struct UInt128 {
   // The number whose 16 bytes, least significant first, are `bytes`.
   static UInt128 FromLittleEndian(const unsigned char bytes[16]) {
     UInt128 value;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(&value.low, bytes, 8);  // two loads where the machine's order is the file's
+      std::memcpy(&value.high, bytes + 8, 8);
+      return value;
+    }
     for (int i = 7; i >= 0; --i) {
       value.low = (value.low << 8) | bytes[i];
       value.high = (value.high << 8) | bytes[i + 8];
