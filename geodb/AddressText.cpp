@@ -4,9 +4,9 @@
 // with the same result as the rules stated on SplitText's pieces in AddressText.h.
 #include "geodb/AddressText.h"
 
-#if defined(__SSE2__) && !defined(QUOVARA_SCALAR_IPV6)
-#define QUOVARA_SSE2_IPV6 1
-#include <emmintrin.h>  // the IPv6 bytes classified 16 at a time
+#if defined(__SSE2__) && !defined(QUOVARA_SCALAR_ADDRESS)
+#define QUOVARA_SSE2_ADDRESS 1
+#include <emmintrin.h>  // address bytes classified 16 at a time
 #endif
 #ifdef _WIN32
 #include <winsock2.h>  // inet_addr from Winsock
@@ -54,12 +54,56 @@ bool IsValidIPv4(std::string_view text) {
   return ParseIPv4(text, &number);
 }
 
+#if defined(QUOVARA_SSE2_ADDRESS)
+// The usual text, 7 to 15 bytes of four parts of 1 to 3 digits without leading zeros, in
+// one 16-byte block: true with its number, which is then its four decimal parts. False
+// for any other text, valid or not, which the byte-by-byte pass below then reads.
+bool ParsePlainIPv4(std::string_view text, uint32_t* number) {
+  const size_t size = text.size();
+  if (size < 7 || size > 15) return false;
+  alignas(16) unsigned char bytes[3 + 16] = {};  // 3 bytes in front: a part's window
+  unsigned char* at = bytes + 3;
+  std::memcpy(at, text.data(), size);
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const unsigned used = (1u << size) - 1;
+  const unsigned dots =
+      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & used;
+  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                      _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+  const unsigned second = dots & (dots - 1), third = second & (second - 1);
+  if ((dots | (digits & used)) != used) return false;  // only dots and digits
+  if (dots == 0 || second == 0 || third == 0 || (third & (third - 1)) != 0) return false;
+  const size_t ends[4] = {static_cast<size_t>(std::countr_zero(dots)),
+                          static_cast<size_t>(std::countr_zero(second)),
+                          static_cast<size_t>(std::countr_zero(third)), size};
+  uint32_t value = 0;
+  size_t begin = 0;
+  for (size_t end : ends) {
+    const size_t length = end - begin;
+    if (length == 0 || length > 3 || (length > 1 && at[begin] == '0')) return false;
+    const uint32_t ones = at[end - 1] - '0';
+    const uint32_t tens = length >= 2 ? at[end - 2] - '0' : 0;
+    const uint32_t hundreds = length >= 3 ? at[end - 3] - '0' : 0;
+    const uint32_t part = hundreds * 100 + tens * 10 + ones;
+    if (part > 255) return false;
+    value = value << 8 | part;
+    begin = end + 1;
+  }
+  *number = value;
+  return true;
+}
+#endif
+
 // One pass: a dot must end a non-empty part (so no dot at the start, none twice in a
 // row), a part's value is summed past its leading zeros and may not exceed 255, and the
 // text must end in the fourth non-empty part. Without leading zeros the four decimal
 // parts are what inet_addr makes of the text; only a text with a leading zero, which
 // inet_addr reads as octal, is handed to it.
 bool ParseIPv4(std::string_view text, uint32_t* number) {
+#if defined(QUOVARA_SSE2_ADDRESS)
+  if (ParsePlainIPv4(text, number)) return true;
+#endif
   int dots = 0;
   bool inPart = false;
   bool leadingZero = false;
@@ -157,7 +201,7 @@ struct IPv6Bytes {
 // Marks the colons of the `size` bytes in *colons (bit i for byte i), sets *bad for a byte
 // that is neither a colon nor a hexadecimal digit, and replaces each byte by its digit's
 // value (a colon's by whatever; the padding stays zero).
-#if defined(QUOVARA_SSE2_IPV6)
+#if defined(QUOVARA_SSE2_ADDRESS)
 void ClassifyIPv6(IPv6Bytes* in, size_t size, uint64_t* colons, bool* bad) {
   const __m128i colon = _mm_set1_epi8(':');
   uint64_t colonBits = 0, hexBits = 0;

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -129,6 +130,30 @@ TEST(ParseIPv4Test, AgreesWithInetAddrOnValidTexts) {
     uint32_t number = 0;
     ASSERT_TRUE(ParseIPv4(text, &number)) << text;
     ASSERT_EQ(number, InetAddrNumber(text)) << text;
+  }
+}
+
+// Random texts of digits and dots, now and then another byte, against the rule read piece
+// by piece (four non-empty decimal parts of at most 255) and inet_addr's number.
+TEST(ParseIPv4Test, AgreesWithTheRuleOnRandomTexts) {
+  const std::string alphabet = "0123456789012345678901234567890123456789....x";
+  std::mt19937 random(4);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    for (size_t k = random() % 18; k > 0; --k) text += alphabet[random() % alphabet.size()];
+    const std::vector<std::string> parts = SplitText(text, ".");
+    bool valid = parts.size() == 4;
+    for (const std::string& part : parts) {
+      valid = valid && !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+      if (!valid) break;
+      const std::string value = part.substr(std::min(part.find_first_not_of('0'), part.size()));
+      valid = value.size() <= 3 && (value.empty() || std::stoul(value) <= 255);
+    }
+    uint32_t number = 0;
+    ASSERT_EQ(ParseIPv4(text, &number), valid) << '"' << text << '"';
+    if (valid) {
+      ASSERT_EQ(number, InetAddrNumber(text)) << '"' << text << '"';
+    }
   }
 }
 

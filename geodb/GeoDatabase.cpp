@@ -299,7 +299,8 @@ constexpr int64_t kNearRows = 32;
 // On a large file the last steps miss the caches, and a step's read cannot start before
 // the step before it has compared. So each step first starts loading the rows that the
 // step after the next one may probe, one for each way the two comparisons before it can
-// go: the reads of the next two steps are then always under way.
+// go: the reads of the next two steps are then always under way. Once few rows are left,
+// all their starts are loaded at once instead.
 template <typename Number, size_t kWidth, typename ReadStart>
 int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart, int64_t base,
                 int64_t count) {
@@ -318,13 +319,8 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart, int
     if ((offset % kCacheLine) + kWidth > kCacheLine) file.Prefetch(offset + kWidth - 1);
   };
   if (db->rowCount == 0) return -1;
-  // Where few rows are left (after the index's walk), all their starts and the closing
-  // one are loaded at once: the steps that follow then wait for one load, not one each.
-  if (count <= kNearRows) {
-    for (int64_t row = base; row <= base + count; ++row) prefetch(row);
-  }
   // The rows base to base + count - 1 are left; start(base) <= n unless base is 0.
-  while (count > 1) {
+  while (count > kNearRows) {
     int64_t half = count >> 1;
     // This step probes base + half. The next one probes base + nextHalf or
     // base + half + nextHalf, the one after that one of four rows afterHalf further on.
@@ -334,6 +330,17 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart, int
     prefetch(base + nextHalf + afterHalf);
     prefetch(base + half + afterHalf);
     prefetch(base + half + nextHalf + afterHalf);
+    if (!(n < readStart(position(base + half)))) base += half;
+    count -= half;
+  }
+  // Where few rows are left (after the index's walk, or the steps above), all their starts
+  // and the closing one are loaded at once: the last steps then wait for one load, not
+  // one each.
+  if (count > 1) {
+    for (int64_t row = base; row <= base + count; ++row) prefetch(row);
+  }
+  while (count > 1) {
+    int64_t half = count >> 1;
     if (!(n < readStart(position(base + half)))) base += half;
     count -= half;
   }

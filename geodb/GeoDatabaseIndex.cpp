@@ -39,6 +39,29 @@ void Fill(Number* nodes, size_t node, int level, int levels, int64_t base, const
   Fill(nodes, 2 * node + 1, level + 1, levels, base + halves[level], halves, readStart);
 }
 
+// Each step compares with its node and goes to a child; four levels down (IPv4) or two
+// (IPv6), the 16 or 4 nodes that can follow share one cache line, loaded ahead while
+// there are such levels (the line is then inside the array).
+template <typename Number, size_t kAhead>
+void WalkNodes(const Number* nodes, int levels, const int64_t* halves, const Number& n,
+               int64_t* row) {
+  constexpr int kAheadLevels = std::countr_zero(kAhead);
+  size_t node = 1;
+  int64_t found = 0;
+  auto step = [&](int level) {
+    const bool right = !(n < nodes[node]);
+    found += right ? halves[level] : 0;
+    node = 2 * node + right;
+  };
+  int level = 0;
+  for (; level < levels - kAheadLevels; ++level) {
+    __builtin_prefetch(nodes + kAhead * node);
+    step(level);
+  }
+  for (; level < levels; ++level) step(level);
+  *row = found;
+}
+
 }  // namespace
 
 void GeoDatabaseIndex::Free::operator()(void* p) const {
@@ -101,36 +124,13 @@ void GeoDatabaseIndex::BuildIPv6(uint32_t rowCount, size_t maxBytes,
   Fill(v6_.get(), 1, 0, levels_, 0, halves_, readStart);
 }
 
-// Each step compares with its node and goes to a child; four levels down (IPv4) or two
-// (IPv6), the 16 or 4 nodes that can follow share one cache line, loaded ahead. The
-// line's address is only a hint: past the array it is never read.
 void GeoDatabaseIndex::WalkIPv4(uint32_t n, int64_t* base, int64_t* count) const {
-  const uint32_t* nodes = v4_.get();
-  const size_t size = size_t{1} << levels_;
-  size_t node = 1;
-  int64_t row = 0;
-  for (int level = 0; level < levels_; ++level) {
-    if (16 * node < size) __builtin_prefetch(nodes + 16 * node);
-    const bool right = !(n < nodes[node]);
-    row += right ? halves_[level] : 0;
-    node = 2 * node + right;
-  }
-  *base = row;
+  WalkNodes<uint32_t, 16>(v4_.get(), levels_, halves_, n, base);
   *count = counts_[levels_];
 }
 
 void GeoDatabaseIndex::WalkIPv6(const UInt128& n, int64_t* base, int64_t* count) const {
-  const UInt128* nodes = v6_.get();
-  const size_t size = size_t{1} << levels_;
-  size_t node = 1;
-  int64_t row = 0;
-  for (int level = 0; level < levels_; ++level) {
-    if (4 * node < size) __builtin_prefetch(nodes + 4 * node);
-    const bool right = !(n < nodes[node]);
-    row += right ? halves_[level] : 0;
-    node = 2 * node + right;
-  }
-  *base = row;
+  WalkNodes<UInt128, 4>(v6_.get(), levels_, halves_, n, base);
   *count = counts_[levels_];
 }
 
