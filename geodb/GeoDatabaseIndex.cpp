@@ -39,27 +39,26 @@ void Fill(Number* nodes, size_t node, int level, int levels, int64_t base, const
   Fill(nodes, 2 * node + 1, level + 1, levels, base + halves[level], halves, readStart);
 }
 
-// Each step compares with its node and goes to a child; four levels down (IPv4) or two
-// (IPv6), the 16 or 4 nodes that can follow share one cache line, loaded ahead while
-// there are such levels (the line is then inside the array).
-template <typename Number, size_t kAhead>
-void WalkNodes(const Number* nodes, int levels, const int64_t* halves, const Number& n,
-               int64_t* row) {
+// Each step compares with its node and goes to a child; kAhead levels down, the nodes
+// that can follow share one cache line, loaded ahead while there are such levels (the
+// line is then inside the array). `decide` gives a step's direction, or stops the walk;
+// the steps taken are returned.
+template <typename Number, size_t kAhead, typename Decide>
+int WalkNodes(const Number* nodes, int levels, const int64_t* halves, const Decide& decide,
+              int64_t* row) {
   constexpr int kAheadLevels = std::countr_zero(kAhead);
   size_t node = 1;
   int64_t found = 0;
-  auto step = [&](int level) {
-    const bool right = !(n < nodes[node]);
-    found += right ? halves[level] : 0;
-    node = 2 * node + right;
-  };
   int level = 0;
-  for (; level < levels - kAheadLevels; ++level) {
-    __builtin_prefetch(nodes + kAhead * node);
-    step(level);
+  for (; level < levels; ++level) {
+    if (level < levels - kAheadLevels) __builtin_prefetch(nodes + kAhead * node);
+    int right = decide(nodes[node]);
+    if (right < 0) break;
+    found += right ? halves[level] : 0;
+    node = 2 * node + static_cast<size_t>(right);
   }
-  for (; level < levels; ++level) step(level);
   *row = found;
+  return level;
 }
 
 }  // namespace
@@ -93,7 +92,7 @@ void GeoDatabaseIndex::Clear() {
 
 size_t GeoDatabaseIndex::Bytes() const {
   size_t slots = levels_ == 0 ? 0 : size_t{1} << levels_;
-  return v4_ ? slots * sizeof(uint32_t) : v6_ ? slots * sizeof(UInt128) : 0;
+  return v4_ ? slots * sizeof(uint32_t) : v6_ ? slots * sizeof(uint64_t) : 0;
 }
 
 void GeoDatabaseIndex::BuildIPv4(uint32_t rowCount, size_t maxBytes,
@@ -113,25 +112,32 @@ void GeoDatabaseIndex::BuildIPv4(uint32_t rowCount, size_t maxBytes,
 void GeoDatabaseIndex::BuildIPv6(uint32_t rowCount, size_t maxBytes,
                                  const std::function<UInt128(int64_t)>& readStart) {
   Clear();
-  PlanSteps(rowCount, LevelsThatFit(maxBytes, sizeof(UInt128)));
+  PlanSteps(rowCount, LevelsThatFit(maxBytes, sizeof(uint64_t)));
   if (levels_ == 0) return;
-  v6_.reset(AllocateAligned<UInt128>(size_t{1} << levels_));
+  v6_.reset(AllocateAligned<uint64_t>(size_t{1} << levels_));
   if (!v6_) {
     PlanSteps(rowCount, 0);
     return;
   }
-  v6_[0] = UInt128{};
-  Fill(v6_.get(), 1, 0, levels_, 0, halves_, readStart);
+  v6_[0] = 0;
+  Fill(v6_.get(), 1, 0, levels_, 0, halves_,
+       [&readStart](int64_t row) { return readStart(row).high; });
 }
 
 void GeoDatabaseIndex::WalkIPv4(uint32_t n, int64_t* base, int64_t* count) const {
-  WalkNodes<uint32_t, 16>(v4_.get(), levels_, halves_, n, base);
-  *count = counts_[levels_];
+  auto decide = [n](uint32_t start) { return static_cast<int>(!(n < start)); };
+  const int steps = WalkNodes<uint32_t, 16>(v4_.get(), levels_, halves_, decide, base);
+  *count = counts_[steps];
 }
 
+// A node holds its start's high half. Where it differs from n's, it decides the step as
+// the whole start does; where they are equal, only the low half can, which is in the file.
 void GeoDatabaseIndex::WalkIPv6(const UInt128& n, int64_t* base, int64_t* count) const {
-  WalkNodes<UInt128, 4>(v6_.get(), levels_, halves_, n, base);
-  *count = counts_[levels_];
+  auto decide = [&n](uint64_t high) {
+    return n.high == high ? -1 : static_cast<int>(n.high > high);
+  };
+  const int steps = WalkNodes<uint64_t, 8>(v6_.get(), levels_, halves_, decide, base);
+  *count = counts_[steps];
 }
 
 }  // namespace quovara

@@ -6,10 +6,13 @@
 // the rows that its first L steps may probe form a complete binary tree of 2^L - 1 rows.
 // The index keeps their starts in breadth-first order (node i's children at 2i and
 // 2i + 1, node 1 the first step's row), each start as the file's read gives it, zero
-// bytes past the end included. Walking the index therefore takes exactly the steps that
-// the search over the file takes, on any file, and leaves it where the search over the
-// file would be after L steps. The deeper nodes of four levels (IPv4) or two levels
-// (IPv6) below a node share one cache line, which a walk loads ahead.
+// bytes past the end included; of an IPv6 start only its high 64 bits, which decide a
+// step wherever they differ from the address's (nearly always), so that the budget holds
+// one more step. Walking the index therefore takes exactly the steps that the search over
+// the file takes, on any file, and leaves it where the search over the file would be
+// after L steps; an IPv6 walk stops early at a node whose high half equals the address's,
+// where the search over the file goes on. The deeper nodes of four levels (IPv4) or
+// three levels (IPv6) below a node share one cache line, which a walk loads ahead.
 //
 // Owned by its GeoDatabase; Build is for the owner at open, before any lookup. After
 // that it is read-only, and any number of threads may Walk it at once.
@@ -46,8 +49,9 @@ class GeoDatabaseIndex {
   size_t Bytes() const;
 
   // The search's kept steps for `n`: *base and *count become the first of the rows left
-  // and their number, as the search over the file has them after Levels() steps. With
-  // nothing kept, row 0 and rowCount. The call must match the family the index was built for.
+  // and their number, as the search over the file has them after Levels() steps (IPv6:
+  // after the steps the high halves decide). With nothing kept, row 0 and rowCount. The
+  // call must match the family the index was built for.
   void WalkIPv4(uint32_t n, int64_t* base, int64_t* count) const;
   void WalkIPv6(const UInt128& n, int64_t* base, int64_t* count) const;
 
@@ -66,7 +70,7 @@ class GeoDatabaseIndex {
     void operator()(void* p) const;
   };
   std::unique_ptr<uint32_t[], Free> v4_;
-  std::unique_ptr<UInt128[], Free> v6_;
+  std::unique_ptr<uint64_t[], Free> v6_;  // IPv6 starts' high halves
 };
 
 }  // namespace quovara

@@ -28,6 +28,7 @@ enum class Damage {
   kNone,              // ascending starts, as the format has them
   kRandomStarts,      // starts in no order at all
   kFewStarts,         // long runs of equal starts
+  kFewHighHalves,     // ascending, few distinct high 64 bits (IPv6 networks of /64 and less)
   kDescending,        // starts that fall
   kSwappedRows,       // ascending, but with rows swapped here and there
   kTruncated,         // cut anywhere inside its rows
@@ -95,6 +96,13 @@ FileBytes MakeFile(Damage damage, bool ipv6, std::mt19937_64& random, std::vecto
       Start few[4] = {value(), value(), value(), value()};
       for (Start& s : *starts) s = few[random() % 4];
       std::sort(starts->begin(), starts->end());
+      break;
+    }
+    case Damage::kFewHighHalves: {
+      const uint64_t few[3] = {random(), random(), random()};
+      for (Start& s : *starts) s.high = ipv6 ? few[random() % 3] : 0;
+      std::sort(starts->begin(), starts->end());
+      (*starts)[0] = Start{};
       break;
     }
     case Damage::kDescending:
@@ -179,6 +187,7 @@ constexpr Case kCases[] = {
     {"RandomStarts6", Damage::kRandomStarts, true},
     {"FewStarts4", Damage::kFewStarts, false},
     {"FewStarts6", Damage::kFewStarts, true},
+    {"FewHighHalves6", Damage::kFewHighHalves, true},
     {"Descending4", Damage::kDescending, false},
     {"Descending6", Damage::kDescending, true},
     {"SwappedRows4", Damage::kSwappedRows, false},
