@@ -109,26 +109,36 @@ constexpr bool IsUpperCaseOf(std::string_view upper, std::string_view text) {
 }
 static_assert(IsUpperCaseOf(kUnavailableHeaderValue, UNAVAILABLE_TEXT));
 
-// Writes `value` into the header buffer as "%.*s" does (up to the first zero byte, cut to
-// fit), in upper case. A value holding a line break or another control character (DEL
-// too, the tab excepted) is dropped to empty: no HTTP field value may carry one, whatever
-// the database file holds.
-void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
+// The header value of `value` as "%.*s" writes it (up to the first zero byte, cut to fit
+// the buffer), in upper case: the constant upper-case text for the reader's unavailable
+// text, else the value written into `buffer`. A value holding a line break or another
+// control character (DEL too, the tab excepted) is dropped to empty: no HTTP field value
+// may carry one, whatever the database file holds.
+const char* FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
   // A record's unavailable fields view the reader's text itself, so its address tells
-  // them apart before its bytes do.
+  // them apart before its bytes do. The constant text is handed over as it is: a host
+  // may keep a constant text it has seen rather than copy it on every request.
   const bool unavailable =
       (value.data() == UNAVAILABLE_TEXT.data() && value.size() == UNAVAILABLE_TEXT.size()) ||
       value == UNAVAILABLE_TEXT;
-  if (unavailable) {  // no zero byte, no line break, upper case known
-    std::memcpy(buffer, kUnavailableHeaderValue.data(), kUnavailableHeaderValue.size());
-    buffer[kUnavailableHeaderValue.size()] = '\0';
-    return;
-  }
+  if (unavailable) return kUnavailableHeaderValue.data();  // zero-terminated, as a literal
   value = value.substr(0, kHeaderValueSize - 1);
   const void* zero = value.empty() ? nullptr : std::memchr(value.data(), '\0', value.size());
   if (zero != nullptr) value = value.substr(0, static_cast<const char*>(zero) - value.data());
   const bool control = text::CopyUpper(value, buffer);
   buffer[control ? 0 : value.size()] = '\0';
+  return buffer;
+}
+
+// The header value of a number, exactly what "%.2f" prints for it and FormatHeaderValue
+// makes of that ("INF" too), without the cost of printf: the constant "0.00" for 0 (a
+// file without the field gives 0; -0 prints its sign), else written into `buffer`.
+const char* FormatHeaderNumber(float x, char (&buffer)[kHeaderValueSize]) {
+  if (x == 0 && !std::signbit(x)) return "0.00";
+  char number[64];
+  const auto printed = std::to_chars(number, number + sizeof number, static_cast<double>(x),
+                                     std::chars_format::fixed, 2);
+  return FormatHeaderValue(std::string_view(number, printed.ptr - number), buffer);
 }
 
 struct RecordDeleter {
@@ -428,25 +438,15 @@ bool DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
   }
   if (request.headers->SetHeader == nullptr) return false;
   for (const HeaderField& field : kHeaderFields) {
-    char value[kHeaderValueSize];
-    if (field.kind == HeaderKind::Number) {
-      // Exactly what "%.2f" prints for the number, without the cost of printf; a file
-      // without the field gives 0 (-0 prints its sign).
-      const float x = record.*field.number;
-      char number[64] = "0.00";
-      size_t length = 4;
-      if (x != 0 || std::signbit(x)) {
-        const auto printed = std::to_chars(number, number + sizeof number, static_cast<double>(x),
-                                           std::chars_format::fixed, 2);
-        length = static_cast<size_t>(printed.ptr - number);
-      }
-      FormatHeaderValue(std::string_view(number, length), value);
-    } else {
-      FormatHeaderValue(
-          field.kind == HeaderKind::CountryShort ? request.countryShort : record.*field.text,
-          value);
-    }
-    request.headers->SetHeader(request.pfc, const_cast<char*>(field.name), value);
+    char buffer[kHeaderValueSize];
+    const char* value =
+        field.kind == HeaderKind::Number
+            ? FormatHeaderNumber(record.*field.number, buffer)
+            : FormatHeaderValue(field.kind == HeaderKind::CountryShort ? request.countryShort
+                                                                       : record.*field.text,
+                                buffer);
+    request.headers->SetHeader(request.pfc, const_cast<char*>(field.name),
+                               const_cast<char*>(value));
   }
   return true;
 }
@@ -534,8 +534,22 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
   const std::string_view pageBase =
       dot == std::string_view::npos ? std::string_view() : page.substr(0, dot);
   page = text::TrimLeft(page, '/');
-  // "code@host/page", lower case; on the stack where it fits (a request's parts do).
   const size_t keySize = countryCode.size() + host.size() + page.size() + 2;
+  // Replacing "gb@" by "uk@" and lower-casing keep a text's length, so a rule whose "*"s
+  // expanded give another length than the key cannot match: where no rule has the key's
+  // length either way, and the trace is off, the key is not even built.
+  const auto fits = [&](const std::string& rule, size_t stars, std::string_view star) {
+    return rule.size() - stars + stars * star.size() == keySize;
+  };
+  bool anyFits = Tracing();
+  for (size_t i = 0; i < config->countryKeys.size() && !anyFits; ++i) {
+    const std::string& rule = config->countryKeys[i];
+    const size_t stars = static_cast<size_t>(std::count(rule.begin(), rule.end(), '*'));
+    anyFits = fits(rule, stars, page) || fits(rule, stars, pageBase);
+  }
+  if (!anyFits) return -1;
+
+  // "code@host/page", lower case; on the stack where it fits (a request's parts do).
   char onStack[2048];
   std::string large;
   char* keyText = onStack;
@@ -556,15 +570,13 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
 
   for (size_t i = 0; i < config->countryKeys.size(); ++i) {
     const std::string& rule = config->countryKeys[i];
-    // Replacing "gb@" by "uk@" and lower-casing keep a text's length, so a rule whose
-    // "*"s expanded give another length than the key cannot match: it is not built.
     const size_t stars = static_cast<size_t>(std::count(rule.begin(), rule.end(), '*'));
-    if (rule.size() - stars + stars * page.size() == key.size()) {
+    if (fits(rule, stars, page)) {
       std::string first = text::ReplaceAll(text::ReplaceAll(rule, "*", page), "gb@", "uk@");
       text::MakeLower(first);
       if (first == key) return static_cast<int>(i);
     }
-    if (rule.size() - stars + stars * pageBase.size() == key.size()) {
+    if (fits(rule, stars, pageBase)) {
       std::string second = text::ReplaceAll(text::ReplaceAll(rule, "*", pageBase), "gb@", "uk@");
       text::MakeLower(second);
       if (second == key) return static_cast<int>(i);
