@@ -141,10 +141,6 @@ const char* FormatHeaderNumber(float x, char (&buffer)[kHeaderValueSize]) {
   return FormatHeaderValue(std::string_view(number, printed.ptr - number), buffer);
 }
 
-struct RecordDeleter {
-  void operator()(GeoRecord* record) const { FreeRecord(record); }
-};
-
 // What a start-up problem leaves the filter doing.
 constexpr const char* kPassive = StartupProblem::kPassive;
 constexpr const char* kNoLog = StartupProblem::kNoLog;
@@ -206,6 +202,7 @@ DLL::~DLL() {
   }
   if (database != nullptr) CloseDatabase(database);
   database = nullptr;
+  if (GeoRecord* spare = spareRecord.exchange(nullptr)) FreeRecord(spare);
   config.reset();
 }
 
@@ -412,8 +409,8 @@ DWORD DLL::Pipeline(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* heade
     Trace({"if(ProcessIP(&record , szAddress))  Error!"});
     return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
   }
-  // Released on every path out, an exception's included.
-  const std::unique_ptr<GeoRecord, RecordDeleter> record(found);
+  // Given back on every path out, an exception's included.
+  const std::unique_ptr<GeoRecord, RecordReturn> record(found, RecordReturn{this});
 
   request.countryShort = record->countryShort;
   if (request.countryShort == "-" || request.countryShort == "??") request.countryShort = "--";
@@ -453,7 +450,11 @@ bool DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
 
 bool DLL::IsAllowDomain(std::string_view host) const {
   for (const std::string& domain : config->domainValues) {
-    if (text::ContainsNoCase(host, domain)) return true;
+    // The request's host and the list are both in lower case: the same bytes are found
+    // at once, and only a host that lacks them is searched without case.
+    if (host.find(domain) != std::string_view::npos || text::ContainsNoCase(host, domain)) {
+      return true;
+    }
   }
   return false;
 }
@@ -462,7 +463,7 @@ bool DLL::IsAllowMIMEType(std::string_view page) const {
   const size_t dot = page.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? page : page.substr(dot);
   for (const std::string& allowed : config->mimeTypeValues) {
-    if (ascii::EqualNoCase(extension, allowed)) return true;
+    if (extension == allowed || ascii::EqualNoCase(extension, allowed)) return true;
   }
   return page == "/" || page.empty();
 }
@@ -470,11 +471,25 @@ bool DLL::IsAllowMIMEType(std::string_view page) const {
 bool DLL::ProcessIP(GeoRecord** record, std::string_view address) {
   *record = nullptr;
   if (database == nullptr) return false;
+  // The spare record of the last request, else a new one: a request allocates nothing.
+  GeoRecord* kept = spareRecord.exchange(nullptr);
+  if (kept == nullptr) kept = GeoRecord::Create(GEO_RECORD_TEXTS);
+  bool found;
   {
     std::lock_guard<std::mutex> hold(lookupLock);
-    *record = GetAll(database, address);
+    found = QueryInto(database, address, QUERY_ALL, kept);
   }
-  return *record != nullptr;
+  if (!found) {
+    ReturnRecord(kept);
+    return false;
+  }
+  *record = kept;
+  return true;
+}
+
+void DLL::ReturnRecord(GeoRecord* record) {
+  GeoRecord* other = spareRecord.exchange(record);
+  if (other != nullptr) FreeRecord(other);
 }
 
 // ---------------------------------------------------------------------------------------
