@@ -436,12 +436,17 @@ bool DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
   if (request.headers->SetHeader == nullptr) return false;
   for (const HeaderField& field : kHeaderFields) {
     char buffer[kHeaderValueSize];
-    const char* value =
-        field.kind == HeaderKind::Number
-            ? FormatHeaderNumber(record.*field.number, buffer)
-            : FormatHeaderValue(field.kind == HeaderKind::CountryShort ? request.countryShort
-                                                                       : record.*field.text,
-                                buffer);
+    const char* value;
+    if (field.kind == HeaderKind::Number) {
+      value = FormatHeaderNumber(record.*field.number, buffer);
+    } else {
+      const std::string_view text =
+          field.kind == HeaderKind::CountryShort ? request.countryShort : record.*field.text;
+      // Most fields view the reader's unavailable text itself: known here by its address.
+      const bool unavailable =
+          text.data() == UNAVAILABLE_TEXT.data() && text.size() == UNAVAILABLE_TEXT.size();
+      value = unavailable ? kUnavailableHeaderValue.data() : FormatHeaderValue(text, buffer);
+    }
     request.headers->SetHeader(request.pfc, const_cast<char*>(field.name),
                                const_cast<char*>(value));
   }

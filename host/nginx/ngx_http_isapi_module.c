@@ -1126,6 +1126,7 @@ ngx_http_isapi_fixed_slot(ngx_http_isapi_ctx_t *ctx, LPSTR text, ngx_uint_t tabl
     }
 
     slot = ((uintptr_t) text >> 3) & ((1 << NGX_HTTP_ISAPI_FIXED_BITS) - 1);
+    /* (ngx_http_isapi_set_fixed finds its slots the same way) */
 
     return &ctx->imcf->fixed[(table << NGX_HTTP_ISAPI_FIXED_BITS) + slot];
 }
@@ -1595,7 +1596,7 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
  */
 #define ngx_http_isapi_name_bit(hash)  (((hash) ^ (hash) >> 10) & 1023)
 
-static ngx_flag_t
+static ngx_inline ngx_flag_t
 ngx_http_isapi_absent(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
 {
     ngx_uint_t        i, bit;
@@ -1623,7 +1624,7 @@ ngx_http_isapi_absent(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
 }
 
 
-static void
+static ngx_inline void
 ngx_http_isapi_note_name(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
 {
     ngx_uint_t  bit;
@@ -1690,6 +1691,57 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     first->value = copy;
 
     return NGX_OK;
+}
+
+
+/*
+ * The SetHeader a filter makes on every request: a name and a value of its read-only
+ * memory, both known, the name one nginx keeps no pointer for and not there yet. The
+ * header is added as it is, with nothing made, checked or copied. 0: not so (or out of
+ * memory), and the call takes the whole way.
+ */
+static ngx_flag_t
+ngx_http_isapi_set_fixed(ngx_http_isapi_ctx_t *ctx, LPSTR name, LPSTR value)
+{
+    ngx_uint_t               mask;
+    ngx_table_elt_t         *h;
+    ngx_http_isapi_name_t   *n;
+    ngx_http_isapi_fixed_t  *fixed, *fn, *fv;
+
+    fixed = ctx->imcf->fixed;
+
+    if (fixed == NULL) {
+        return 0;
+    }
+
+    mask = (1 << NGX_HTTP_ISAPI_FIXED_BITS) - 1;
+    fn = &fixed[((uintptr_t) name >> 3) & mask];
+    fv = &fixed[(1 << NGX_HTTP_ISAPI_FIXED_BITS) + (((uintptr_t) value >> 3) & mask)];
+
+    if (fn->text != (u_char *) name || fv->text != (u_char *) value || fv->len == 0) {
+        return 0;
+    }
+
+    n = fn->name;
+
+    if (!n->known || n->hh != NULL || !ngx_http_isapi_absent(ctx, n)) {
+        return 0;
+    }
+
+    h = ngx_list_push(&ctx->request->headers_in.headers);
+    if (h == NULL) {
+        return 0;
+    }
+
+    h->hash = n->hash;
+    h->key = n->key;
+    h->lowcase_key = n->lowcase;
+    h->value.len = fv->len;
+    h->value.data = (u_char *) value;
+
+    ngx_http_isapi_note_name(ctx, n);
+
+    return 1;
 }
 
 
@@ -1760,6 +1812,12 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
 static BOOL WINAPI
 ngx_http_isapi_set_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value)
 {
+    if (pfc && pfc->ServerContext && name && value
+        && ngx_http_isapi_set_fixed(pfc->ServerContext, name, value))
+    {
+        return TRUE;
+    }
+
     return ngx_http_isapi_change_header(pfc, name, value, 0);
 }
 
