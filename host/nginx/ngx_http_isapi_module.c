@@ -1694,11 +1694,64 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
 }
 
 
+/* Kept out of line: its locals would cost the fast path a frame and a stack guard. */
+#if (defined __GNUC__)
+#define NGX_HTTP_ISAPI_OUT_OF_LINE  __attribute__((noinline))
+#else
+#define NGX_HTTP_ISAPI_OUT_OF_LINE
+#endif
+
+
 /*
- * The SetHeader a filter makes on every request: a name and a value of its read-only
- * memory, both known, the name one nginx keeps no pointer for and not there yet. The
- * header is added as it is, with nothing made, checked or copied. 0: not so (or out of
- * memory), and the call takes the whole way.
+ * ngx_http_isapi_set_fixed for a value not of the filter's read-only memory, or not
+ * known yet: shared where it lives long enough, else checked and copied.
+ */
+static NGX_HTTP_ISAPI_OUT_OF_LINE ngx_flag_t
+ngx_http_isapi_set_known(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
+    LPSTR value)
+{
+    ngx_str_t         text, copy;
+    ngx_flag_t        kept;
+    ngx_table_elt_t  *h;
+
+    if (ngx_http_isapi_value(ctx, value, &text, &kept) != NGX_OK
+        || text.len == 0
+        || !ngx_http_isapi_absent(ctx, n))
+    {
+        return 0;
+    }
+
+    if (!kept) {
+        if (ngx_http_isapi_copy_str(ctx->request->pool, &copy, &text) != NGX_OK) {
+            return 0;
+        }
+
+        text = copy;
+        ctx->value = copy;
+    }
+
+    h = ngx_list_push(&ctx->request->headers_in.headers);
+    if (h == NULL) {
+        return 0;
+    }
+
+    h->hash = n->hash;
+    h->key = n->key;
+    h->lowcase_key = n->lowcase;
+    h->value = text;
+
+    ngx_http_isapi_note_name(ctx, n);
+
+    return 1;
+}
+
+
+/*
+ * The SetHeader a filter makes on every request: a name of its read-only memory, known,
+ * one nginx keeps no pointer for and not there yet, and a value that is no removal.
+ * The header is added at once, with nothing made; a value of the filter's read-only
+ * memory, found by its address, is neither checked nor copied. 0: not so (or out of
+ * memory, or a value refused), and the call takes the whole way.
  */
 static ngx_flag_t
 ngx_http_isapi_set_fixed(ngx_http_isapi_ctx_t *ctx, LPSTR name, LPSTR value)
@@ -1716,15 +1769,24 @@ ngx_http_isapi_set_fixed(ngx_http_isapi_ctx_t *ctx, LPSTR name, LPSTR value)
 
     mask = (1 << NGX_HTTP_ISAPI_FIXED_BITS) - 1;
     fn = &fixed[((uintptr_t) name >> 3) & mask];
-    fv = &fixed[(1 << NGX_HTTP_ISAPI_FIXED_BITS) + (((uintptr_t) value >> 3) & mask)];
 
-    if (fn->text != (u_char *) name || fv->text != (u_char *) value || fv->len == 0) {
+    if (fn->text != (u_char *) name) {
         return 0;
     }
 
     n = fn->name;
 
-    if (!n->known || n->hh != NULL || !ngx_http_isapi_absent(ctx, n)) {
+    if (!n->known || n->hh != NULL) {
+        return 0;
+    }
+
+    fv = &fixed[(1 << NGX_HTTP_ISAPI_FIXED_BITS) + (((uintptr_t) value >> 3) & mask)];
+
+    if (fv->text != (u_char *) value) {
+        return ngx_http_isapi_set_known(ctx, n, value);
+    }
+
+    if (fv->len == 0 || !ngx_http_isapi_absent(ctx, n)) {
         return 0;
     }
 
