@@ -16,8 +16,10 @@
  * request with the filter's status line and headers and no body.
  *
  * The module's state lives in its configuration: the per-worker filter list in the main
- * configuration, filled in by init_process. nginx calls everything here on the worker's
- * single event-loop thread; the filters are called on that thread too.
+ * configuration, filled in by init_process, with the filters' read-only memory, and the
+ * header names and values the worker has made once and keeps for its later requests.
+ * nginx calls everything here on the worker's single event-loop thread; the filters are
+ * called on that thread too.
  */
 
 #include <ngx_config.h>
