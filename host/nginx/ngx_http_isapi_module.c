@@ -268,15 +268,14 @@ ngx_http_isapi_create_ctx(ngx_http_request_t *r, ngx_http_isapi_main_conf_t *imc
 {
     ngx_http_isapi_ctx_t  *ctx;
 
-    ctx = ngx_pcalloc(r->pool, sizeof(ngx_http_isapi_ctx_t));
+    /* the filters' contexts follow the context in one allocation */
+    ctx = ngx_pcalloc(r->pool, sizeof(ngx_http_isapi_ctx_t)
+                               + imcf->filters.nelts * sizeof(void *));
     if (ctx == NULL) {
         return NULL;
     }
 
-    ctx->filter_contexts = ngx_pcalloc(r->pool, imcf->filters.nelts * sizeof(void *));
-    if (ctx->filter_contexts == NULL) {
-        return NULL;
-    }
+    ctx->filter_contexts = (void **) (ctx + 1);
 
     ctx->request = r;
     ctx->imcf = imcf;
@@ -876,15 +875,13 @@ ngx_http_isapi_http_variable(ngx_http_request_t *r, const char *name,
 static ngx_int_t
 ngx_http_isapi_variable(ngx_http_request_t *r, const char *name, ngx_str_t *value)
 {
-    size_t                      len;
     ngx_http_isapi_variable_t  *v;
 
-    len = ngx_strlen(name);
-
-    /* the first byte sorts out most of the table before a comparison is called */
+    /* the first byte sorts out most of the table before a comparison is called, which
+     * takes in the terminators: the name is the table's, not just one that starts so */
     for (v = ngx_http_isapi_variables; v->name.len; v++) {
-        if (v->name.len == len && v->name.data[0] == (u_char) name[0]
-            && ngx_strncmp(v->name.data, name, len) == 0)
+        if (v->name.data[0] == (u_char) name[0]
+            && ngx_strncmp(v->name.data, name, v->name.len + 1) == 0)
         {
             return v->handler(r, value, v->data);
         }
