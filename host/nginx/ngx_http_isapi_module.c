@@ -1693,6 +1693,22 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
 }
 
 
+/* ngx_list_push of a request header, its common case in line: the last part has room. */
+static ngx_inline ngx_table_elt_t *
+ngx_http_isapi_list_push(ngx_list_t *l)
+{
+    ngx_list_part_t  *last;
+
+    last = l->last;
+
+    if (last->nelts == l->nalloc) {
+        return ngx_list_push(l);
+    }
+
+    return (ngx_table_elt_t *) ((char *) last->elts + l->size * last->nelts++);
+}
+
+
 /* Kept out of line: its locals would cost the fast path a frame and a stack guard. */
 #if (defined __GNUC__)
 #define NGX_HTTP_ISAPI_OUT_OF_LINE  __attribute__((noinline))
@@ -1729,7 +1745,7 @@ ngx_http_isapi_set_known(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         ctx->value = copy;
     }
 
-    h = ngx_list_push(&ctx->request->headers_in.headers);
+    h = ngx_http_isapi_list_push(&ctx->request->headers_in.headers);
     if (h == NULL) {
         return 0;
     }
@@ -1789,7 +1805,7 @@ ngx_http_isapi_set_fixed(ngx_http_isapi_ctx_t *ctx, LPSTR name, LPSTR value)
         return 0;
     }
 
-    h = ngx_list_push(&ctx->request->headers_in.headers);
+    h = ngx_http_isapi_list_push(&ctx->request->headers_in.headers);
     if (h == NULL) {
         return 0;
     }
