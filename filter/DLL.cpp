@@ -141,6 +141,17 @@ const char* FormatHeaderNumber(float x, char (&buffer)[kHeaderValueSize]) {
   return FormatHeaderValue(std::string_view(number, printed.ptr - number), buffer);
 }
 
+// The "*"s of a redirect rule, found a vectorised scan at a time (most rules have none).
+size_t CountStars(std::string_view rule) {
+  size_t stars = 0;
+  const char* end = rule.data() + rule.size();
+  for (const char* p = rule.data(); p != end; ++p, ++stars) {
+    p = static_cast<const char*>(std::memchr(p, '*', static_cast<size_t>(end - p)));
+    if (p == nullptr) break;
+  }
+  return stars;
+}
+
 // What a start-up problem leaves the filter doing.
 constexpr const char* kPassive = StartupProblem::kPassive;
 constexpr const char* kNoLog = StartupProblem::kNoLog;
@@ -564,7 +575,7 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
   bool anyFits = Tracing();
   for (size_t i = 0; i < config->countryKeys.size() && !anyFits; ++i) {
     const std::string& rule = config->countryKeys[i];
-    const size_t stars = static_cast<size_t>(std::count(rule.begin(), rule.end(), '*'));
+    const size_t stars = CountStars(rule);
     anyFits = fits(rule, stars, page) || fits(rule, stars, pageBase);
   }
   if (!anyFits) return -1;
@@ -590,7 +601,7 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
 
   for (size_t i = 0; i < config->countryKeys.size(); ++i) {
     const std::string& rule = config->countryKeys[i];
-    const size_t stars = static_cast<size_t>(std::count(rule.begin(), rule.end(), '*'));
+    const size_t stars = CountStars(rule);
     if (fits(rule, stars, page)) {
       std::string first = text::ReplaceAll(text::ReplaceAll(rule, "*", page), "gb@", "uk@");
       text::MakeLower(first);
