@@ -125,6 +125,8 @@ bool ClientHeaders::Find(std::string_view raw) {
     const size_t end = raw.find('\n');
     const std::string_view line = raw.substr(0, end);
     raw = end == std::string_view::npos ? std::string_view() : raw.substr(end + 1);
+    // Every one of the 20 opens with "X": most lines are passed over at their first byte.
+    if (line.empty() || (line[0] | 0x20) != 'x') continue;
     Spelling spelling;
     if (!SpellingOf(line.substr(0, line.find(':')), &spelling)) continue;
     if (count_ == kMaxFound) return false;

@@ -109,31 +109,48 @@ constexpr bool IsUpperCaseOf(std::string_view upper, std::string_view text) {
 }
 static_assert(IsUpperCaseOf(kUnavailableHeaderValue, UNAVAILABLE_TEXT));
 
-// Writes `value` into the header buffer as "%.*s" does (up to the first zero byte, cut to
-// fit), in upper case. A value holding a line break or another control character (DEL
-// too, the tab excepted) is dropped to empty: no HTTP field value may carry one, whatever
-// the database file holds.
-void FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
+// The header value of `value` as "%.*s" writes it (up to the first zero byte, cut to fit
+// the buffer), in upper case: the constant upper-case text for the reader's unavailable
+// text, else the value written into `buffer`. A value holding a line break or another
+// control character (DEL too, the tab excepted) is dropped to empty: no HTTP field value
+// may carry one, whatever the database file holds.
+const char* FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
   // A record's unavailable fields view the reader's text itself, so its address tells
-  // them apart before its bytes do.
+  // them apart before its bytes do. The constant text is handed over as it is: a host
+  // may keep a constant text it has seen rather than copy it on every request.
   const bool unavailable =
       (value.data() == UNAVAILABLE_TEXT.data() && value.size() == UNAVAILABLE_TEXT.size()) ||
       value == UNAVAILABLE_TEXT;
-  if (unavailable) {  // no zero byte, no line break, upper case known
-    std::memcpy(buffer, kUnavailableHeaderValue.data(), kUnavailableHeaderValue.size());
-    buffer[kUnavailableHeaderValue.size()] = '\0';
-    return;
-  }
+  if (unavailable) return kUnavailableHeaderValue.data();  // zero-terminated, as a literal
   value = value.substr(0, kHeaderValueSize - 1);
   const void* zero = value.empty() ? nullptr : std::memchr(value.data(), '\0', value.size());
   if (zero != nullptr) value = value.substr(0, static_cast<const char*>(zero) - value.data());
   const bool control = text::CopyUpper(value, buffer);
   buffer[control ? 0 : value.size()] = '\0';
+  return buffer;
 }
 
-struct RecordDeleter {
-  void operator()(GeoRecord* record) const { FreeRecord(record); }
-};
+// The header value of a number, exactly what "%.2f" prints for it and FormatHeaderValue
+// makes of that ("INF" too), without the cost of printf: the constant "0.00" for 0 (a
+// file without the field gives 0; -0 prints its sign), else written into `buffer`.
+const char* FormatHeaderNumber(float x, char (&buffer)[kHeaderValueSize]) {
+  if (x == 0 && !std::signbit(x)) return "0.00";
+  char number[64];
+  const auto printed = std::to_chars(number, number + sizeof number, static_cast<double>(x),
+                                     std::chars_format::fixed, 2);
+  return FormatHeaderValue(std::string_view(number, printed.ptr - number), buffer);
+}
+
+// The "*"s of a redirect rule, found a vectorised scan at a time (most rules have none).
+size_t CountStars(std::string_view rule) {
+  size_t stars = 0;
+  const char* end = rule.data() + rule.size();
+  for (const char* p = rule.data(); p != end; ++p, ++stars) {
+    p = static_cast<const char*>(std::memchr(p, '*', static_cast<size_t>(end - p)));
+    if (p == nullptr) break;
+  }
+  return stars;
+}
 
 // What a start-up problem leaves the filter doing.
 constexpr const char* kPassive = StartupProblem::kPassive;
@@ -196,6 +213,7 @@ DLL::~DLL() {
   }
   if (database != nullptr) CloseDatabase(database);
   database = nullptr;
+  if (GeoRecord* spare = spareRecord.exchange(nullptr)) FreeRecord(spare);
   config.reset();
 }
 
@@ -402,8 +420,8 @@ DWORD DLL::Pipeline(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* heade
     Trace({"if(ProcessIP(&record , szAddress))  Error!"});
     return EndRequest(SF_STATUS_REQ_NEXT_NOTIFICATION);
   }
-  // Released on every path out, an exception's included.
-  const std::unique_ptr<GeoRecord, RecordDeleter> record(found);
+  // Given back on every path out, an exception's included.
+  const std::unique_ptr<GeoRecord, RecordReturn> record(found, RecordReturn{this});
 
   request.countryShort = record->countryShort;
   if (request.countryShort == "-" || request.countryShort == "??") request.countryShort = "--";
@@ -428,32 +446,31 @@ bool DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
   }
   if (request.headers->SetHeader == nullptr) return false;
   for (const HeaderField& field : kHeaderFields) {
-    char value[kHeaderValueSize];
+    char buffer[kHeaderValueSize];
+    const char* value;
     if (field.kind == HeaderKind::Number) {
-      // Exactly what "%.2f" prints for the number, without the cost of printf; a file
-      // without the field gives 0 (-0 prints its sign).
-      const float x = record.*field.number;
-      char number[64] = "0.00";
-      size_t length = 4;
-      if (x != 0 || std::signbit(x)) {
-        const auto printed = std::to_chars(number, number + sizeof number, static_cast<double>(x),
-                                           std::chars_format::fixed, 2);
-        length = static_cast<size_t>(printed.ptr - number);
-      }
-      FormatHeaderValue(std::string_view(number, length), value);
+      value = FormatHeaderNumber(record.*field.number, buffer);
     } else {
-      FormatHeaderValue(
-          field.kind == HeaderKind::CountryShort ? request.countryShort : record.*field.text,
-          value);
+      const std::string_view text =
+          field.kind == HeaderKind::CountryShort ? request.countryShort : record.*field.text;
+      // Most fields view the reader's unavailable text itself: known here by its address.
+      const bool unavailable =
+          text.data() == UNAVAILABLE_TEXT.data() && text.size() == UNAVAILABLE_TEXT.size();
+      value = unavailable ? kUnavailableHeaderValue.data() : FormatHeaderValue(text, buffer);
     }
-    request.headers->SetHeader(request.pfc, const_cast<char*>(field.name), value);
+    request.headers->SetHeader(request.pfc, const_cast<char*>(field.name),
+                               const_cast<char*>(value));
   }
   return true;
 }
 
 bool DLL::IsAllowDomain(std::string_view host) const {
   for (const std::string& domain : config->domainValues) {
-    if (text::ContainsNoCase(host, domain)) return true;
+    // The request's host and the list are both in lower case: the same bytes are found
+    // at once, and only a host that lacks them is searched without case.
+    if (host.find(domain) != std::string_view::npos || text::ContainsNoCase(host, domain)) {
+      return true;
+    }
   }
   return false;
 }
@@ -462,7 +479,7 @@ bool DLL::IsAllowMIMEType(std::string_view page) const {
   const size_t dot = page.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? page : page.substr(dot);
   for (const std::string& allowed : config->mimeTypeValues) {
-    if (ascii::EqualNoCase(extension, allowed)) return true;
+    if (extension == allowed || ascii::EqualNoCase(extension, allowed)) return true;
   }
   return page == "/" || page.empty();
 }
@@ -470,11 +487,25 @@ bool DLL::IsAllowMIMEType(std::string_view page) const {
 bool DLL::ProcessIP(GeoRecord** record, std::string_view address) {
   *record = nullptr;
   if (database == nullptr) return false;
+  // The spare record of the last request, else a new one: a request allocates nothing.
+  GeoRecord* kept = spareRecord.exchange(nullptr);
+  if (kept == nullptr) kept = GeoRecord::Create(GEO_RECORD_TEXTS);
+  bool found;
   {
     std::lock_guard<std::mutex> hold(lookupLock);
-    *record = GetAll(database, address);
+    found = QueryInto(database, address, QUERY_ALL, kept);
   }
-  return *record != nullptr;
+  if (!found) {
+    ReturnRecord(kept);
+    return false;
+  }
+  *record = kept;
+  return true;
+}
+
+void DLL::ReturnRecord(GeoRecord* record) {
+  GeoRecord* other = spareRecord.exchange(record);
+  if (other != nullptr) FreeRecord(other);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -534,8 +565,22 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
   const std::string_view pageBase =
       dot == std::string_view::npos ? std::string_view() : page.substr(0, dot);
   page = text::TrimLeft(page, '/');
-  // "code@host/page", lower case; on the stack where it fits (a request's parts do).
   const size_t keySize = countryCode.size() + host.size() + page.size() + 2;
+  // Replacing "gb@" by "uk@" and lower-casing keep a text's length, so a rule whose "*"s
+  // expanded give another length than the key cannot match: where no rule has the key's
+  // length either way, and the trace is off, the key is not even built.
+  const auto fits = [&](const std::string& rule, size_t stars, std::string_view star) {
+    return rule.size() - stars + stars * star.size() == keySize;
+  };
+  bool anyFits = Tracing();
+  for (size_t i = 0; i < config->countryKeys.size() && !anyFits; ++i) {
+    const std::string& rule = config->countryKeys[i];
+    const size_t stars = CountStars(rule);
+    anyFits = fits(rule, stars, page) || fits(rule, stars, pageBase);
+  }
+  if (!anyFits) return -1;
+
+  // "code@host/page", lower case; on the stack where it fits (a request's parts do).
   char onStack[2048];
   std::string large;
   char* keyText = onStack;
@@ -556,15 +601,13 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
 
   for (size_t i = 0; i < config->countryKeys.size(); ++i) {
     const std::string& rule = config->countryKeys[i];
-    // Replacing "gb@" by "uk@" and lower-casing keep a text's length, so a rule whose
-    // "*"s expanded give another length than the key cannot match: it is not built.
-    const size_t stars = static_cast<size_t>(std::count(rule.begin(), rule.end(), '*'));
-    if (rule.size() - stars + stars * page.size() == key.size()) {
+    const size_t stars = CountStars(rule);
+    if (fits(rule, stars, page)) {
       std::string first = text::ReplaceAll(text::ReplaceAll(rule, "*", page), "gb@", "uk@");
       text::MakeLower(first);
       if (first == key) return static_cast<int>(i);
     }
-    if (rule.size() - stars + stars * pageBase.size() == key.size()) {
+    if (fits(rule, stars, pageBase)) {
       std::string second = text::ReplaceAll(text::ReplaceAll(rule, "*", pageBase), "gb@", "uk@");
       text::MakeLower(second);
       if (second == key) return static_cast<int>(i);

@@ -11,11 +11,13 @@
 //
 // Threads: construction, destruction and GetFilterVersion run before the first and after
 // the last request. OnPreprocHeaders runs on any number of host threads at once; it reads
-// the members only, makes its database lookups one at a time under lookupLock, and writes
-// each log line whole with one write on the shared, unbuffered stream (whole among
+// the members only (but for the spare record, which one request at a time takes and gives
+// back by atomic exchange), makes its database lookups one at a time under lookupLock, and
+// writes each log line whole with one write on the shared, unbuffered stream (whole among
 // threads, and among processes appending to the same file).
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
@@ -50,7 +52,10 @@ class DLL : public HttpFilter {
   // True when the page's extension is in the `MIMEType` list, or the page is "/" or empty.
   bool IsAllowMIMEType(std::string_view page) const;
   // Looks the address up under lookupLock; true with *record set when a record came back.
+  // The record is the caller's, to be released with FreeRecord or given back.
   bool ProcessIP(GeoRecord** record, std::string_view address);
+  // Keeps a record of ProcessIP as the spare that the next lookup fills again.
+  void ReturnRecord(GeoRecord* record);
   // Index of the first `Country` rule that matches, or -1.
   int FindRedirectRule(std::string_view countryCode, std::string_view host, std::string_view page);
 
@@ -71,9 +76,16 @@ class DLL : public HttpFilter {
   GeoDatabase* database = nullptr;
   bool detailLog = false;
   std::mutex lookupLock;
+  std::atomic<GeoRecord*> spareRecord{nullptr};
 
  private:
   struct Request;
+
+  // Gives a request's record back to the filter when the request is done with it.
+  struct RecordReturn {
+    DLL* filter;
+    void operator()(GeoRecord* record) const { filter->ReturnRecord(record); }
+  };
 
   // Reports on standard error why the configuration could not be read (no registry
   // value, no readable file); true when it was read.

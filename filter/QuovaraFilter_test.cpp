@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <regex>
@@ -375,6 +376,23 @@ TEST_F(FilterTest, NumberFormatsAndCaseOfAnotherRecord) {
   EXPECT_EQ(HeaderValue(outcome, "X-Country-Longitude:"), "151.21");
   EXPECT_EQ(HeaderValue(outcome, "X-Country-Elevation:"), "-5.50");
   EXPECT_EQ(HeaderValue(outcome, "X-Country-Isp:"), "");
+}
+
+// A number prints as "%.2f" does, in upper case: 0 as the constant "0.00", but -0 with its
+// sign and an infinity as printf spells it.
+TEST_F(FilterTest, NumbersOfEveryKindPrintAsPrintfDoes) {
+  GeoRangeValues values;
+  values.countryShort = "NZ";
+  values.countryLong = "New Zealand";
+  values.latitude = -0.0f;
+  values.longitude = std::numeric_limits<float>::infinity();
+  FilterConfig config = Config();
+  config.ipdb = sandbox.WriteDatabase("numbers.bin", 24, false, {{0x01000000, 0x010000FF, values}});
+  Start(config);
+  const FilterOutcome outcome = host.Run(Visit("1.0.0.1"));
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Latitude:"), "-0.00");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Longitude:"), "INF");
+  EXPECT_EQ(HeaderValue(outcome, "X-Country-Elevation:"), "0.00");
 }
 
 TEST_F(FilterTest, InvalidAddressGivesTheReadersTexts) {

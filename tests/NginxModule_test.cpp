@@ -102,6 +102,27 @@ class NginxModuleTest : public ::testing::Test {
   std::unique_ptr<NginxServer> nginx_;
 };
 
+// The probe's answers and what the upstream receives, as host/nginx/test/ProbeCases.h
+// says, in the headers the upstream echoed for the probe request.
+void ExpectProbeAnswers(const std::vector<std::pair<std::string, std::string>>& echoed,
+                        int request) {
+  for (const quovara_probe_case& c : quovara_probe_cases) {
+    const auto answer = probe::Values(echoed, probe::ReportName(c));
+    EXPECT_TRUE(probe::Matches(c.answer, answer))
+        << "request " << request << ": " << c.report << " for " << c.name << ": "
+        << answer.value_or("(not reported)") << ", expected " << c.answer;
+  }
+  for (const quovara_probe_result& r : quovara_probe_results) {
+    const auto values = probe::Values(echoed, r.name);
+    if (r.values == nullptr) {
+      EXPECT_FALSE(values.has_value())
+          << "request " << request << ": " << r.name << ": " << *values;
+    } else {
+      EXPECT_EQ(values.value_or("(none)"), r.values) << "request " << request << ": " << r.name;
+    }
+  }
+}
+
 // The probe's calls answered as host/nginx/test/ProbeCases.h says, the table the
 // in-process host is held to as well (host/ProbeFilter_test.cpp).
 TEST_F(NginxModuleTest, FilterSeesTheRequestAsTheClientSentItAfterRealip) {
@@ -109,21 +130,25 @@ TEST_F(NginxModuleTest, FilterSeesTheRequestAsTheClientSentItAfterRealip) {
   StartNginx();
   const std::vector<std::string> sent(std::begin(quovara_probe_request_headers),
                                       std::end(quovara_probe_request_headers));
-  const auto echoed = Echo(nginx_->Url(QUOVARA_PROBE_URL), sent);
-  for (const quovara_probe_case& c : quovara_probe_cases) {
-    const auto answer = probe::Values(echoed, probe::ReportName(c));
-    EXPECT_TRUE(probe::Matches(c.answer, answer))
-        << c.report << " for " << c.name << ": " << answer.value_or("(not reported)")
-        << ", expected " << c.answer;
+  ExpectProbeAnswers(Echo(nginx_->Url(QUOVARA_PROBE_URL), sent), 1);
+}
+
+// The worker keeps what it made of the names and values in a filter's constant memory
+// (found again by their address): its later requests get the same answers, and a
+// constant name that is there already (the client's, in any case) is still replaced.
+TEST_F(NginxModuleTest, EveryRequestOfAWorkerGetsTheSameAnswers) {
+  WriteIisConfig(Registered({"probe"}));
+  StartNginx();
+  const std::vector<std::string> sent(std::begin(quovara_probe_request_headers),
+                                      std::end(quovara_probe_request_headers));
+  for (int request = 1; request <= 3; ++request) {
+    ExpectProbeAnswers(Echo(nginx_->Url(QUOVARA_PROBE_URL), sent), request);
   }
-  for (const quovara_probe_result& r : quovara_probe_results) {
-    const auto values = probe::Values(echoed, r.name);
-    if (r.values == nullptr) {
-      EXPECT_FALSE(values.has_value()) << r.name << ": " << *values;
-    } else {
-      EXPECT_EQ(values.value_or("(none)"), r.values) << r.name;
-    }
-  }
+  // Without the client's header of the name, the filter's is added once.
+  const auto echoed = Echo(nginx_->Url("/"));
+  EXPECT_EQ(Count(echoed, "X-Isapi-Fixed-Case"), 1);
+  EXPECT_EQ(Find(echoed, "X-Isapi-Fixed-Case"), "filter");
+  EXPECT_EQ(Find(echoed, "X-Isapi-Fixed-Twice"), "2");
 }
 
 TEST_F(NginxModuleTest, RemoteAddrIsTheClientAfterRealipForIpv4AndIpv6) {

@@ -16,8 +16,10 @@
  * request with the filter's status line and headers and no body.
  *
  * The module's state lives in its configuration: the per-worker filter list in the main
- * configuration, filled in by init_process. nginx calls everything here on the worker's
- * single event-loop thread; the filters are called on that thread too.
+ * configuration, filled in by init_process, with the filters' read-only memory, and the
+ * header names and values the worker has made once and keeps for its later requests.
+ * nginx calls everything here on the worker's single event-loop thread; the filters are
+ * called on that thread too.
  */
 
 #include <ngx_config.h>
@@ -25,6 +27,7 @@
 #include <ngx_http.h>
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include "host/HeaderRules.h"
 #include "platform/httpfilt.h"
@@ -61,12 +64,34 @@ typedef struct {
 } ngx_http_isapi_entry_t;
 
 
+/* Memory of a loaded filter library that is mapped read-only: its constant texts. */
+typedef struct {
+    uintptr_t                     start;
+    uintptr_t                     end;
+} ngx_http_isapi_range_t;
+
+
+/*
+ * A text of a filter's read-only memory that a header call gave, found again by its
+ * address: its bytes cannot change while the library is loaded (as long as the worker),
+ * so what was made of them once holds on every request. For a name, the name as nginx
+ * keeps it; for a value, its length (a value checked for line breaks).
+ */
+typedef struct {
+    u_char                       *text;
+    void                         *name;
+    size_t                        len;
+} ngx_http_isapi_fixed_t;
+
+
 typedef struct {
     ngx_str_t                     iis7_file;   /* applicationHost.config */
     ngx_str_t                     iis6_store;  /* the IIS 6 metabase store */
     ngx_flag_t                    used;        /* a location has isapi_filters on */
     ngx_array_t                   filters;     /* this worker's, high priority first */
+    ngx_array_t                   readonly;    /* of ngx_http_isapi_range_t */
     void                         *names;       /* this worker's known header names */
+    ngx_http_isapi_fixed_t       *fixed;       /* this worker's fixed names, values */
 } ngx_http_isapi_main_conf_t;
 
 
@@ -80,8 +105,9 @@ typedef struct {
     HTTP_FILTER_CONTEXT           fc;
     HTTP_FILTER_PREPROC_HEADERS   preproc;
     ngx_http_request_t           *request;
+    ngx_http_isapi_main_conf_t   *imcf;
     void                        **filter_contexts;
-    uint64_t                      names[2];    /* a bit for each name's hash */
+    uint64_t                      names[16];   /* a bit for each name's hash */
     ngx_str_t                     value;       /* the last value added, a copy */
     unsigned                      names_valid:1;
     unsigned                      respond:1;
@@ -238,21 +264,21 @@ ngx_http_isapi_secure(ngx_http_request_t *r)
 
 
 static ngx_http_isapi_ctx_t *
-ngx_http_isapi_create_ctx(ngx_http_request_t *r, ngx_uint_t nfilters)
+ngx_http_isapi_create_ctx(ngx_http_request_t *r, ngx_http_isapi_main_conf_t *imcf)
 {
     ngx_http_isapi_ctx_t  *ctx;
 
-    ctx = ngx_pcalloc(r->pool, sizeof(ngx_http_isapi_ctx_t));
+    /* the filters' contexts follow the context in one allocation */
+    ctx = ngx_pcalloc(r->pool, sizeof(ngx_http_isapi_ctx_t)
+                               + imcf->filters.nelts * sizeof(void *));
     if (ctx == NULL) {
         return NULL;
     }
 
-    ctx->filter_contexts = ngx_pcalloc(r->pool, nfilters * sizeof(void *));
-    if (ctx->filter_contexts == NULL) {
-        return NULL;
-    }
+    ctx->filter_contexts = (void **) (ctx + 1);
 
     ctx->request = r;
+    ctx->imcf = imcf;
 
     ctx->fc.cb = sizeof(HTTP_FILTER_CONTEXT);
     ctx->fc.Revision = HTTP_FILTER_REVISION;
@@ -345,7 +371,7 @@ ngx_http_isapi_handler(ngx_http_request_t *r)
         return NGX_DECLINED;
     }
 
-    ctx = ngx_http_isapi_create_ctx(r, imcf->filters.nelts);
+    ctx = ngx_http_isapi_create_ctx(r, imcf);
     if (ctx == NULL || ngx_http_isapi_mark_done(r, ctx) != NGX_OK) {
         return NGX_HTTP_INTERNAL_SERVER_ERROR;
     }
@@ -767,10 +793,17 @@ static ngx_str_t  ngx_http_isapi_content_length = ngx_string("Content-Length");
 static ngx_str_t  ngx_http_isapi_content_type = ngx_string("Content-Type");
 
 
-/* The server variables as IIS reports them; HTTP_<NAME> are the request headers. */
+/* The server variables as IIS reports them; HTTP_<NAME> are the request headers. The
+ * ones a filter reads on every request come first: the look-up walks the table. */
 static ngx_http_isapi_variable_t  ngx_http_isapi_variables[] = {
 
+    { ngx_string("ALL_RAW"), ngx_http_isapi_variable_all_raw, 0 },
+
     { ngx_string("REMOTE_ADDR"), ngx_http_isapi_variable_remote_addr, 0 },
+
+    /* the path of the request URI, decoded, without the query */
+    { ngx_string("SCRIPT_NAME"), ngx_http_isapi_variable_str,
+      offsetof(ngx_http_request_t, uri) },
 
     { ngx_string("REMOTE_HOST"), ngx_http_isapi_variable_remote_addr, 0 },
 
@@ -787,10 +820,6 @@ static ngx_http_isapi_variable_t  ngx_http_isapi_variables[] = {
 
     { ngx_string("REQUEST_METHOD"), ngx_http_isapi_variable_str,
       offsetof(ngx_http_request_t, method_name) },
-
-    /* the path of the request URI, decoded, without the query */
-    { ngx_string("SCRIPT_NAME"), ngx_http_isapi_variable_str,
-      offsetof(ngx_http_request_t, uri) },
 
     { ngx_string("URL"), ngx_http_isapi_variable_str,
       offsetof(ngx_http_request_t, uri) },
@@ -809,8 +838,6 @@ static ngx_http_isapi_variable_t  ngx_http_isapi_variables[] = {
 
     { ngx_string("CONTENT_TYPE"), ngx_http_isapi_variable_header,
       (uintptr_t) &ngx_http_isapi_content_type },
-
-    { ngx_string("ALL_RAW"), ngx_http_isapi_variable_all_raw, 0 },
 
     { ngx_null_string, NULL, 0 }
 };
@@ -848,15 +875,13 @@ ngx_http_isapi_http_variable(ngx_http_request_t *r, const char *name,
 static ngx_int_t
 ngx_http_isapi_variable(ngx_http_request_t *r, const char *name, ngx_str_t *value)
 {
-    size_t                      len;
     ngx_http_isapi_variable_t  *v;
 
-    len = ngx_strlen(name);
-
-    /* the first byte sorts out most of the table before a comparison is called */
+    /* the first byte sorts out most of the table before a comparison is called, which
+     * takes in the terminators: the name is the table's, not just one that starts so */
     for (v = ngx_http_isapi_variables; v->name.len; v++) {
-        if (v->name.len == len && v->name.data[0] == (u_char) name[0]
-            && ngx_strncmp(v->name.data, name, len) == 0)
+        if (v->name.data[0] == (u_char) name[0]
+            && ngx_strncmp(v->name.data, name, v->name.len + 1) == 0)
         {
             return v->handler(r, value, v->data);
         }
@@ -1081,18 +1106,76 @@ ngx_http_isapi_know_name(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
 }
 
 
+/*
+ * The slot of a text of a filter's read-only memory in one of the worker's two tables
+ * (0: names, 1: values), by the text's address; NULL without the tables. A slot holds
+ * one text, the last one put there. A library's constant texts lie side by side, each
+ * a few bytes or more: by their address in steps of 8 bytes, the texts of 2 KB of them
+ * take a slot each.
+ */
+#define NGX_HTTP_ISAPI_FIXED_BITS  8
+
+static ngx_http_isapi_fixed_t *
+ngx_http_isapi_fixed_slot(ngx_http_isapi_ctx_t *ctx, LPSTR text, ngx_uint_t table)
+{
+    ngx_uint_t  slot;
+
+    if (ctx->imcf->fixed == NULL) {
+        return NULL;
+    }
+
+    slot = ((uintptr_t) text >> 3) & ((1 << NGX_HTTP_ISAPI_FIXED_BITS) - 1);
+    /* (ngx_http_isapi_set_fixed finds its slots the same way) */
+
+    return &ctx->imcf->fixed[(table << NGX_HTTP_ISAPI_FIXED_BITS) + slot];
+}
+
+
+/* Whether the len bytes at p lie in a filter library's read-only memory. */
+static ngx_flag_t
+ngx_http_isapi_readonly(ngx_http_isapi_main_conf_t *imcf, u_char *p, size_t len)
+{
+    ngx_uint_t               i;
+    ngx_http_isapi_range_t  *range;
+
+    range = imcf->readonly.elts;
+
+    for (i = 0; i < imcf->readonly.nelts; i++) {
+        if ((uintptr_t) p >= range[i].start
+            && (uintptr_t) p + len <= range[i].end)
+        {
+            return 1;
+        }
+    }
+
+    return 0;
+}
+
+
 /* A header name the filter gives, "Name:": a token before the colon (the rule of
  * quovara_settable_name_length). The name is checked, copied and lowered in one pass,
  * by one look-up a byte in quovara_token_lower, then hashed; key and lower case
- * share one allocation. */
+ * share one allocation. *np is the worker's known name, or local, made for this
+ * request. A name in the filter's read-only memory is found by its address once
+ * known. */
 static ngx_int_t
-ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
-    ngx_http_isapi_name_t *n)
+ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
+    ngx_http_isapi_name_t *local, ngx_http_isapi_name_t **np)
 {
-    u_char                 *src, *key, *low, c;
-    size_t                  len, i;
-    ngx_http_isapi_name_t  *known;
+    u_char                  *src, *key, *low, c;
+    size_t                   len, i;
+    ngx_http_request_t      *r;
+    ngx_http_isapi_name_t   *known;
+    ngx_http_isapi_fixed_t  *fixed;
 
+    fixed = ngx_http_isapi_fixed_slot(ctx, name, 0);
+
+    if (fixed && fixed->text == (u_char *) name) {
+        *np = fixed->name;
+        return NGX_OK;
+    }
+
+    r = ctx->request;
     len = ngx_strlen(name);
 
     if (len < 2 || name[len - 1] != ':') {
@@ -1104,8 +1187,8 @@ ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
     known = ngx_http_isapi_known_slot(r, (u_char *) name, len);
 
     if (known && known->key.data) {
-        *n = *known;
-        return NGX_OK;
+        *np = known;
+        goto done;
     }
 
     key = ngx_pnalloc(r->pool, 2 * len + 1);
@@ -1129,15 +1212,31 @@ ngx_http_isapi_header_name(ngx_http_request_t *r, LPSTR name,
 
     key[len] = '\0';
 
-    n->key.data = key;
-    n->key.len = len;
-    n->lowcase = low;
-    n->hash = ngx_http_isapi_hash(low, len);
-    n->hh = NULL;
-    n->known = 0;
+    local->key.data = key;
+    local->key.len = len;
+    local->lowcase = low;
+    local->hash = ngx_http_isapi_hash(low, len);
+    local->hh = NULL;
+    local->known = 0;
 
-    if (known && known->key.data == NULL) {
-        ngx_http_isapi_know_name(r, n, known);
+    *np = local;
+
+    if (known == NULL) {
+        return NGX_OK;
+    }
+
+    ngx_http_isapi_know_name(r, local, known);
+
+    if (known->key.data == NULL) {
+        return NGX_OK;
+    }
+
+done:
+
+    /* the name, its colon and its terminator */
+    if (fixed && ngx_http_isapi_readonly(ctx->imcf, (u_char *) name, len + 2)) {
+        fixed->text = (u_char *) name;
+        fixed->name = known;
     }
 
     return NGX_OK;
@@ -1163,20 +1262,51 @@ ngx_http_isapi_header_text(LPSTR value, ngx_str_t *text)
 }
 
 
-/* A header value: the copy kept of the last one where it is the same text (checked
- * for line breaks then), else the filter's text, checked. */
+/*
+ * A header value: a text of the filter's read-only memory, checked for line breaks the
+ * first time it came; the copy kept of the last one where it is the same text (checked
+ * then); else the filter's text, checked. *kept: the text lives as long as the request,
+ * to be shared rather than copied (header values are only read).
+ */
 static ngx_int_t
-ngx_http_isapi_value(ngx_http_isapi_ctx_t *ctx, LPSTR value, ngx_str_t *text)
+ngx_http_isapi_value(ngx_http_isapi_ctx_t *ctx, LPSTR value, ngx_str_t *text,
+    ngx_flag_t *kept)
 {
+    ngx_http_isapi_fixed_t  *fixed;
+
+    fixed = ngx_http_isapi_fixed_slot(ctx, value, 1);
+
+    if (fixed && fixed->text == (u_char *) value) {
+        text->data = (u_char *) value;
+        text->len = fixed->len;
+        *kept = 1;
+        return NGX_OK;
+    }
+
     if (ctx->value.len
         && ngx_strncmp(value, ctx->value.data, ctx->value.len) == 0
         && value[ctx->value.len] == '\0')
     {
         *text = ctx->value;
+        *kept = 1;
         return NGX_OK;
     }
 
-    return ngx_http_isapi_header_text(value, text);
+    *kept = 0;
+
+    if (ngx_http_isapi_header_text(value, text) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    if (fixed
+        && ngx_http_isapi_readonly(ctx->imcf, (u_char *) value, text->len + 1))
+    {
+        fixed->text = (u_char *) value;
+        fixed->len = text->len;
+        *kept = 1;
+    }
+
+    return NGX_OK;
 }
 
 
@@ -1413,13 +1543,13 @@ again:
 
 
 /*
- * Adds a header. With a context, the copy of its value is kept there, and a value
- * that is that copy (the same text again: a filter gives most of its headers one
- * value) is shared rather than copied once more; header values are only read.
+ * Adds a header. A kept value (one that lives as long as the request) is shared;
+ * another is copied, and with a context the copy is kept there, so that the same text
+ * again (a filter gives most of its headers one value) shares it.
  */
 static ngx_int_t
 ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
-    ngx_str_t *value, ngx_http_isapi_ctx_t *ctx)
+    ngx_str_t *value, ngx_flag_t kept, ngx_http_isapi_ctx_t *ctx)
 {
     ngx_table_elt_t  *h;
 
@@ -1428,7 +1558,7 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    if (ctx && value->data == ctx->value.data) {
+    if (kept) {
         h->value = *value;
 
     } else if (ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK) {
@@ -1456,47 +1586,56 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
  * removes them all; a header not there is added. One pass when there are no
  * repeats, as for the headers a filter adds. */
 /*
- * While a filter runs, the request's header names are in its context's 128-bit set,
+ * While a filter runs, the request's header names are in its context's 1024-bit set,
  * one bit for each name's hash, made at its first SetHeader and kept up by the headers
  * the filter adds (a removal leaves its bit): a name whose bit is clear is not there,
- * and its SetHeader adds it without a look through the list.
+ * and its SetHeader adds it without a look through the list. With the 20 or 30 names
+ * of a request, few bits are shared, and few SetHeader calls of a new name look
+ * through the list in vain.
  */
-static ngx_flag_t
+#define ngx_http_isapi_name_bit(hash)  (((hash) ^ (hash) >> 10) & 1023)
+
+static ngx_inline ngx_flag_t
 ngx_http_isapi_absent(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
 {
-    ngx_uint_t        i;
+    ngx_uint_t        i, bit;
     ngx_list_part_t  *part;
     ngx_table_elt_t  *h;
 
     if (!ctx->names_valid) {
-        ctx->names[0] = 0;
-        ctx->names[1] = 0;
+        ngx_memzero(ctx->names, sizeof(ctx->names));
 
         for (part = &ctx->request->headers_in.headers.part; part; part = part->next) {
             h = part->elts;
 
             for (i = 0; i < part->nelts; i++) {
-                ctx->names[(h[i].hash >> 6) & 1] |= (uint64_t) 1 << (h[i].hash & 63);
+                bit = ngx_http_isapi_name_bit(h[i].hash);
+                ctx->names[bit >> 6] |= (uint64_t) 1 << (bit & 63);
             }
         }
 
         ctx->names_valid = 1;
     }
 
-    return !(ctx->names[(n->hash >> 6) & 1] & ((uint64_t) 1 << (n->hash & 63)));
+    bit = ngx_http_isapi_name_bit(n->hash);
+
+    return !(ctx->names[bit >> 6] & ((uint64_t) 1 << (bit & 63)));
 }
 
 
-static void
+static ngx_inline void
 ngx_http_isapi_note_name(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
 {
-    ctx->names[(n->hash >> 6) & 1] |= (uint64_t) 1 << (n->hash & 63);
+    ngx_uint_t  bit;
+
+    bit = ngx_http_isapi_name_bit(n->hash);
+    ctx->names[bit >> 6] |= (uint64_t) 1 << (bit & 63);
 }
 
 
 static ngx_int_t
 ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
-    ngx_str_t *value)
+    ngx_str_t *value, ngx_flag_t kept)
 {
     ngx_str_t         copy;
     ngx_uint_t        i, hash, repeats;
@@ -1525,10 +1664,13 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     }
 
     if (first == NULL) {
-        return ngx_http_isapi_push_header(r, n, value, NULL);
+        return ngx_http_isapi_push_header(r, n, value, kept, NULL);
     }
 
-    if (ngx_http_isapi_copy_str(r->pool, &copy, value) != NGX_OK) {
+    if (kept) {
+        copy = *value;
+
+    } else if (ngx_http_isapi_copy_str(r->pool, &copy, value) != NGX_OK) {
         return NGX_ERROR;
     }
 
@@ -1551,15 +1693,145 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
 }
 
 
+/* ngx_list_push of a request header, its common case in line: the last part has room. */
+static ngx_inline ngx_table_elt_t *
+ngx_http_isapi_list_push(ngx_list_t *l)
+{
+    ngx_list_part_t  *last;
+
+    last = l->last;
+
+    if (last->nelts == l->nalloc) {
+        return ngx_list_push(l);
+    }
+
+    return (ngx_table_elt_t *) ((char *) last->elts + l->size * last->nelts++);
+}
+
+
+/* Kept out of line: its locals would cost the fast path a frame and a stack guard. */
+#if (defined __GNUC__)
+#define NGX_HTTP_ISAPI_OUT_OF_LINE  __attribute__((noinline))
+#else
+#define NGX_HTTP_ISAPI_OUT_OF_LINE
+#endif
+
+
+/*
+ * ngx_http_isapi_set_fixed for a value not of the filter's read-only memory, or not
+ * known yet: shared where it lives long enough, else checked and copied.
+ */
+static NGX_HTTP_ISAPI_OUT_OF_LINE ngx_flag_t
+ngx_http_isapi_set_known(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
+    LPSTR value)
+{
+    ngx_str_t         text, copy;
+    ngx_flag_t        kept;
+    ngx_table_elt_t  *h;
+
+    if (ngx_http_isapi_value(ctx, value, &text, &kept) != NGX_OK
+        || text.len == 0
+        || !ngx_http_isapi_absent(ctx, n))
+    {
+        return 0;
+    }
+
+    if (!kept) {
+        if (ngx_http_isapi_copy_str(ctx->request->pool, &copy, &text) != NGX_OK) {
+            return 0;
+        }
+
+        text = copy;
+        ctx->value = copy;
+    }
+
+    h = ngx_http_isapi_list_push(&ctx->request->headers_in.headers);
+    if (h == NULL) {
+        return 0;
+    }
+
+    h->hash = n->hash;
+    h->key = n->key;
+    h->lowcase_key = n->lowcase;
+    h->value = text;
+
+    ngx_http_isapi_note_name(ctx, n);
+
+    return 1;
+}
+
+
+/*
+ * The SetHeader a filter makes on every request: a name of its read-only memory, known,
+ * one nginx keeps no pointer for and not there yet, and a value that is no removal.
+ * The header is added at once, with nothing made; a value of the filter's read-only
+ * memory, found by its address, is neither checked nor copied. 0: not so (or out of
+ * memory, or a value refused), and the call takes the whole way.
+ */
+static ngx_flag_t
+ngx_http_isapi_set_fixed(ngx_http_isapi_ctx_t *ctx, LPSTR name, LPSTR value)
+{
+    ngx_uint_t               mask;
+    ngx_table_elt_t         *h;
+    ngx_http_isapi_name_t   *n;
+    ngx_http_isapi_fixed_t  *fixed, *fn, *fv;
+
+    fixed = ctx->imcf->fixed;
+
+    if (fixed == NULL) {
+        return 0;
+    }
+
+    mask = (1 << NGX_HTTP_ISAPI_FIXED_BITS) - 1;
+    fn = &fixed[((uintptr_t) name >> 3) & mask];
+
+    if (fn->text != (u_char *) name) {
+        return 0;
+    }
+
+    n = fn->name;
+
+    if (!n->known || n->hh != NULL) {
+        return 0;
+    }
+
+    fv = &fixed[(1 << NGX_HTTP_ISAPI_FIXED_BITS) + (((uintptr_t) value >> 3) & mask)];
+
+    if (fv->text != (u_char *) value) {
+        return ngx_http_isapi_set_known(ctx, n, value);
+    }
+
+    if (fv->len == 0 || !ngx_http_isapi_absent(ctx, n)) {
+        return 0;
+    }
+
+    h = ngx_http_isapi_list_push(&ctx->request->headers_in.headers);
+    if (h == NULL) {
+        return 0;
+    }
+
+    h->hash = n->hash;
+    h->key = n->key;
+    h->lowcase_key = n->lowcase;
+    h->value.len = fv->len;
+    h->value.data = (u_char *) value;
+
+    ngx_http_isapi_note_name(ctx, n);
+
+    return 1;
+}
+
+
 static BOOL
 ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
     ngx_flag_t add)
 {
     ngx_int_t               rc;
     ngx_str_t               text;
+    ngx_flag_t              kept;
     ngx_http_request_t     *r;
     ngx_http_isapi_ctx_t   *ctx;
-    ngx_http_isapi_name_t   n;
+    ngx_http_isapi_name_t   local, *n;
 
     r = ngx_http_isapi_request(pfc);
 
@@ -1570,14 +1842,14 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
 
     ctx = pfc->ServerContext;
 
-    rc = ngx_http_isapi_header_name(r, name, &n);
+    rc = ngx_http_isapi_header_name(ctx, name, &local, &n);
 
     if (rc == NGX_ERROR) {
         ngx_set_errno(ENOMEM);
         return FALSE;
     }
 
-    if (rc != NGX_OK || ngx_http_isapi_value(ctx, value, &text) != NGX_OK) {
+    if (rc != NGX_OK || ngx_http_isapi_value(ctx, value, &text, &kept) != NGX_OK) {
         ngx_log_error(NGX_LOG_INFO, r->connection->log, 0,
                       "isapi filter set a header with an invalid name or value"
                       " refused: \"%s\"", name);
@@ -1585,7 +1857,7 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
         return FALSE;
     }
 
-    if (!add && ngx_http_isapi_absent(ctx, &n)) {
+    if (!add && ngx_http_isapi_absent(ctx, n)) {
         /* not there: set means add, and an empty value removes nothing */
         if (text.len == 0) {
             return TRUE;
@@ -1595,10 +1867,10 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
     }
 
     if (add) {
-        rc = ngx_http_isapi_push_header(r, &n, &text, ctx);
+        rc = ngx_http_isapi_push_header(r, n, &text, kept, ctx);
 
     } else {
-        rc = ngx_http_isapi_replace_header(r, &n, &text);
+        rc = ngx_http_isapi_replace_header(r, n, &text, kept);
     }
 
     if (rc != NGX_OK) {
@@ -1607,7 +1879,7 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
     }
 
     if (add) {
-        ngx_http_isapi_note_name(ctx, &n);
+        ngx_http_isapi_note_name(ctx, n);
     }
 
     return TRUE;
@@ -1617,6 +1889,12 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
 static BOOL WINAPI
 ngx_http_isapi_set_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value)
 {
+    if (pfc && pfc->ServerContext && name && value
+        && ngx_http_isapi_set_fixed(pfc->ServerContext, name, value))
+    {
+        return TRUE;
+    }
+
     return ngx_http_isapi_change_header(pfc, name, value, 0);
 }
 
@@ -2272,6 +2550,96 @@ ngx_http_isapi_load_filters(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf
 }
 
 
+/* Where the read-only segments of one loaded library go. */
+typedef struct {
+    struct link_map              *map;
+    ngx_array_t                  *ranges;
+    ngx_flag_t                    nomem;
+} ngx_http_isapi_segments_t;
+
+
+static int
+ngx_http_isapi_segments(struct dl_phdr_info *info, size_t size, void *data)
+{
+    ngx_http_isapi_segments_t  *s = data;
+
+    ngx_uint_t               i;
+    const ElfW(Phdr)        *ph;
+    ngx_http_isapi_range_t  *range;
+
+    if (info->dlpi_addr != s->map->l_addr || info->dlpi_name == NULL
+        || ngx_strcmp(info->dlpi_name, s->map->l_name) != 0)
+    {
+        return 0;
+    }
+
+    for (i = 0; i < info->dlpi_phnum; i++) {
+        ph = &info->dlpi_phdr[i];
+
+        if (ph->p_type != PT_LOAD || (ph->p_flags & PF_W)) {
+            continue;
+        }
+
+        range = ngx_array_push(s->ranges);
+        if (range == NULL) {
+            s->nomem = 1;
+            return 1;
+        }
+
+        range->start = info->dlpi_addr + ph->p_vaddr;
+        range->end = range->start + ph->p_memsz;
+    }
+
+    return 1;
+}
+
+
+/*
+ * Notes the read-only memory of the loaded filters and makes the tables of the names
+ * and values found there, which header calls then know by their address. Without
+ * them (out of memory) every call makes its name and checks its value.
+ */
+static ngx_int_t
+ngx_http_isapi_note_readonly(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf)
+{
+    ngx_uint_t                  i;
+    ngx_http_isapi_filter_t    *f;
+    ngx_http_isapi_segments_t   s;
+
+    if (ngx_array_init(&imcf->readonly, cycle->pool, 8, sizeof(ngx_http_isapi_range_t))
+        != NGX_OK)
+    {
+        return NGX_ERROR;
+    }
+
+    s.ranges = &imcf->readonly;
+    s.nomem = 0;
+
+    f = imcf->filters.elts;
+
+    for (i = 0; i < imcf->filters.nelts; i++) {
+        if (dlinfo(f[i].handle, RTLD_DI_LINKMAP, &s.map) != 0 || s.map == NULL) {
+            continue;
+        }
+
+        (void) dl_iterate_phdr(ngx_http_isapi_segments, &s);
+
+        if (s.nomem) {
+            return NGX_ERROR;
+        }
+    }
+
+    if (imcf->readonly.nelts == 0) {
+        return NGX_OK;
+    }
+
+    imcf->fixed = ngx_pcalloc(cycle->pool, (2 << NGX_HTTP_ISAPI_FIXED_BITS)
+                                           * sizeof(ngx_http_isapi_fixed_t));
+
+    return imcf->fixed ? NGX_OK : NGX_ERROR;
+}
+
+
 static ngx_int_t
 ngx_http_isapi_init_process(ngx_cycle_t *cycle)
 {
@@ -2295,7 +2663,9 @@ ngx_http_isapi_init_process(ngx_cycle_t *cycle)
         return NGX_ERROR;
     }
 
-    if (ngx_http_isapi_load_filters(cycle, imcf) != NGX_OK) {
+    if (ngx_http_isapi_load_filters(cycle, imcf) != NGX_OK
+        || ngx_http_isapi_note_readonly(cycle, imcf) != NGX_OK)
+    {
         ngx_log_error(NGX_LOG_ALERT, cycle->log, 0,
                       "isapi filters: out of memory while loading");
     }
@@ -2319,6 +2689,10 @@ ngx_http_isapi_exit_process(ngx_cycle_t *cycle)
     if (imcf == NULL || imcf->filters.elts == NULL) {
         return;
     }
+
+    /* the texts the tables point to go with the libraries */
+    imcf->fixed = NULL;
+    imcf->readonly.nelts = 0;
 
     f = imcf->filters.elts;
 

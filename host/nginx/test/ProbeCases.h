@@ -33,6 +33,7 @@ QUOVARA_PROBE_TABLE const char* const quovara_probe_request_headers[] = {
     "X-Replace-Me: second",
     "X-Kept: kept",
     "x-repeat: b",
+    "x-isapi-fixed-case: client",
 };
 
 /* ... and what nginx makes of it, which the in-process host is given. */
@@ -140,6 +141,14 @@ QUOVARA_PROBE_TABLE quovara_probe_case quovara_probe_cases[] = {
     {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Same-B:", "other", 0, "X-Isapi-Set-Other-B:", "ok", 0},
     {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Same-C:", "same\r\n", 0, "X-Isapi-Set-Same-Break:",
      "(EINVAL)", 0},
+    /* constant names and values, as a filter gives most: the client's header of the name
+     * in another case is replaced, not joined; one name set twice keeps the second */
+    {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Fixed-Case:", "filter", 0, "X-Isapi-Set-Fixed-Case:",
+     "ok", 0},
+    {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Fixed-Twice:", "1", 0, "X-Isapi-Set-Fixed-Once:", "ok",
+     0},
+    {QUOVARA_PROBE_SET_HEADER, "X-Isapi-Fixed-Twice:", "2", 0, "X-Isapi-Set-Fixed-Again:", "ok",
+     0},
     {QUOVARA_PROBE_ADD_HEADER, "X-Isapi-Added:", "1", 0, "X-Isapi-Add:", "ok", 0},
     {QUOVARA_PROBE_ADD_HEADER, "X-Isapi-Twice:", "1", 0, "X-Isapi-Add-Once:", "ok", 0},
     {QUOVARA_PROBE_ADD_HEADER, "X-Isapi-Twice:", "2", 0, "X-Isapi-Add-Twice:", "ok", 0},
@@ -188,6 +197,8 @@ QUOVARA_PROBE_TABLE quovara_probe_result quovara_probe_results[] = {
     {"X-Kept", "kept"},
     {"X-Isapi-Added", "1"},
     {"X-Isapi-Twice", "1, 2"},
+    {"X-Isapi-Fixed-Case", "filter"},
+    {"X-Isapi-Fixed-Twice", "2"},
     {"X-Injected", 0},
     {"X-Evil", 0},
     {"Bad Name", 0},
