@@ -63,7 +63,15 @@ bool ParsePlainIPv4(std::string_view text, uint32_t* number) {
   if (size < 7 || size > 15) return false;
   alignas(16) unsigned char bytes[3 + 16] = {};  // 3 bytes in front: a part's window
   unsigned char* at = bytes + 3;
-  std::memcpy(at, text.data(), size);
+  // Two copies of fixed size that overlap (inline moves, not a call): the first and the
+  // last 8 bytes, or 4 of a 7-byte text.
+  if (size >= 8) {
+    std::memcpy(at, text.data(), 8);
+    std::memcpy(at + size - 8, text.data() + size - 8, 8);
+  } else {
+    std::memcpy(at, text.data(), 4);
+    std::memcpy(at + 3, text.data() + 3, 4);
+  }
   const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const unsigned used = (1u << size) - 1;
   const unsigned dots =

@@ -262,12 +262,17 @@ const unsigned char* RowView(const GeoDatabase* db, uint32_t row) {
 // The processor's cache line, the unit in which memory is loaded.
 constexpr uint64_t kCacheLine = 64;
 
+// LoadUInt32 kept out of the search's loops, which it would make too large to inline.
+[[gnu::noinline]] uint32_t LoadUInt32OutOfLine(const MappedFile& file, uint64_t offset) {
+  return LoadUInt32(file, offset);
+}
+
 // The range start of an IPv4 row at the 1-based `position`: straight from the map where it
 // lies inside it (the common case, kept inline), through the zero-filling read elsewhere.
-uint32_t StartIPv4(const MappedFile& file, uint32_t position) {
+inline uint32_t StartIPv4(const MappedFile& file, uint32_t position) {
   uint64_t offset = OffsetOf(position);
   const unsigned char* bytes = file.View(offset, 4);
-  return bytes != nullptr ? LittleEndian32(bytes) : LoadUInt32(file, offset);
+  return bytes != nullptr ? LittleEndian32(bytes) : LoadUInt32OutOfLine(file, offset);
 }
 
 // The range start of an IPv6 row at the 1-based `position`.
@@ -318,6 +323,19 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart, int
     file.Prefetch(offset);
     if ((offset % kCacheLine) + kWidth > kCacheLine) file.Prefetch(offset + kWidth - 1);
   };
+  // Loads the starts of rows `first` to `last`: where rows are no wider than a line,
+  // every line from the first start to the last holds a start, so those lines are loaded,
+  // each once; else each row's start.
+  auto prefetchRows = [&](int64_t first, int64_t last) {
+    const uint64_t begin = OffsetOf(position(first));
+    const uint64_t end = OffsetOf(position(last)) + kWidth - 1;
+    if (rowSize <= kCacheLine && begin <= end && end - begin <= (kNearRows + 2) * kCacheLine) {
+      for (uint64_t line = begin / kCacheLine; line <= end / kCacheLine; ++line)
+        file.Prefetch(line * kCacheLine);
+      return;
+    }
+    for (int64_t row = first; row <= last; ++row) prefetch(row);
+  };
   if (db->rowCount == 0) return -1;
   // The rows base to base + count - 1 are left; start(base) <= n unless base is 0.
   while (count > kNearRows) {
@@ -336,9 +354,7 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart, int
   // Where few rows are left (after the index's walk, or the steps above), all their starts
   // and the closing one are loaded at once: the last steps then wait for one load, not
   // one each.
-  if (count > 1) {
-    for (int64_t row = base; row <= base + count; ++row) prefetch(row);
-  }
+  if (count > 1) prefetchRows(base, base + count);
   while (count > 1) {
     int64_t half = count >> 1;
     if (!(n < readStart(position(base + half)))) base += half;
