@@ -1709,6 +1709,32 @@ ngx_http_isapi_list_push(ngx_list_t *l)
 }
 
 
+/*
+ * Appends the request header `n` with the value `text` (not copied) and notes its name
+ * for this run: 1, or 0 when out of memory.
+ */
+static ngx_inline ngx_flag_t
+ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
+    ngx_str_t *text)
+{
+    ngx_table_elt_t  *h;
+
+    h = ngx_http_isapi_list_push(&ctx->request->headers_in.headers);
+    if (h == NULL) {
+        return 0;
+    }
+
+    h->hash = n->hash;
+    h->key = n->key;
+    h->lowcase_key = n->lowcase;
+    h->value = *text;
+
+    ngx_http_isapi_note_name(ctx, n);
+
+    return 1;
+}
+
+
 /* Kept out of line: its locals would cost the fast path a frame and a stack guard. */
 #if (defined __GNUC__)
 #define NGX_HTTP_ISAPI_OUT_OF_LINE  __attribute__((noinline))
@@ -1725,9 +1751,8 @@ static NGX_HTTP_ISAPI_OUT_OF_LINE ngx_flag_t
 ngx_http_isapi_set_known(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     LPSTR value)
 {
-    ngx_str_t         text, copy;
-    ngx_flag_t        kept;
-    ngx_table_elt_t  *h;
+    ngx_str_t   text, copy;
+    ngx_flag_t  kept;
 
     if (ngx_http_isapi_value(ctx, value, &text, &kept) != NGX_OK
         || text.len == 0
@@ -1745,19 +1770,7 @@ ngx_http_isapi_set_known(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         ctx->value = copy;
     }
 
-    h = ngx_http_isapi_list_push(&ctx->request->headers_in.headers);
-    if (h == NULL) {
-        return 0;
-    }
-
-    h->hash = n->hash;
-    h->key = n->key;
-    h->lowcase_key = n->lowcase;
-    h->value = text;
-
-    ngx_http_isapi_note_name(ctx, n);
-
-    return 1;
+    return ngx_http_isapi_add_entry(ctx, n, &text);
 }
 
 
@@ -1771,8 +1784,8 @@ ngx_http_isapi_set_known(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
 static ngx_flag_t
 ngx_http_isapi_set_fixed(ngx_http_isapi_ctx_t *ctx, LPSTR name, LPSTR value)
 {
+    ngx_str_t                text;
     ngx_uint_t               mask;
-    ngx_table_elt_t         *h;
     ngx_http_isapi_name_t   *n;
     ngx_http_isapi_fixed_t  *fixed, *fn, *fv;
 
@@ -1805,20 +1818,10 @@ ngx_http_isapi_set_fixed(ngx_http_isapi_ctx_t *ctx, LPSTR name, LPSTR value)
         return 0;
     }
 
-    h = ngx_http_isapi_list_push(&ctx->request->headers_in.headers);
-    if (h == NULL) {
-        return 0;
-    }
+    text.len = fv->len;
+    text.data = (u_char *) value;
 
-    h->hash = n->hash;
-    h->key = n->key;
-    h->lowcase_key = n->lowcase;
-    h->value.len = fv->len;
-    h->value.data = (u_char *) value;
-
-    ngx_http_isapi_note_name(ctx, n);
-
-    return 1;
+    return ngx_http_isapi_add_entry(ctx, n, &text);
 }
 
 
