@@ -54,7 +54,16 @@ bool IsValidIPv4(std::string_view text) {
   return ParseIPv4(text, &number);
 }
 
+namespace {
+
 #if defined(QUOVARA_SSE2_ADDRESS)
+// 0xFF in each byte of `c` that is a decimal digit, else 0. Signed compares: bytes from
+// 0x80 on are negative and fall outside the range.
+__m128i DigitBytes(__m128i c) {
+  return _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                       _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+}
+
 // The usual text, 7 to 15 bytes of four parts of 1 to 3 digits without leading zeros, in
 // one 16-byte block: true with its number, which is then its four decimal parts. False
 // for any other text, valid or not, which the byte-by-byte pass below then reads.
@@ -76,9 +85,7 @@ bool ParsePlainIPv4(std::string_view text, uint32_t* number) {
   const unsigned used = (1u << size) - 1;
   const unsigned dots =
       static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & used;
-  const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
-                                      _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
-  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(digit));
+  const unsigned digits = static_cast<unsigned>(_mm_movemask_epi8(DigitBytes(c)));
   const unsigned second = dots & (dots - 1), third = second & (second - 1);
   if ((dots | (digits & used)) != used) return false;  // only dots and digits
   if (dots == 0 || second == 0 || third == 0 || (third & (third - 1)) != 0) return false;
@@ -102,6 +109,8 @@ bool ParsePlainIPv4(std::string_view text, uint32_t* number) {
   return true;
 }
 #endif
+
+}  // namespace
 
 // One pass: a dot must end a non-empty part (so no dot at the start, none twice in a
 // row), a part's value is summed past its leading zeros and may not exceed 255, and the
@@ -197,6 +206,8 @@ UInt128 IPv6ToNumber(std::string_view text) {
   return number;
 }
 
+namespace {
+
 // The bytes of an IPv6 text that ParseIPv6 reads: at most 39 (8 pieces of 4 digits and
 // 7 colons), copied behind 4 zero bytes into zero bytes of whole 16-byte blocks.
 struct IPv6Bytes {
@@ -217,9 +228,8 @@ void ClassifyIPv6(IPv6Bytes* in, size_t size, uint64_t* colons, bool* bad) {
     unsigned char* at = in->text + 16 * block;
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i lower = _mm_or_si128(c, _mm_set1_epi8(0x20));
-    // Signed compares: bytes from 0x80 on are negative and fall outside both ranges.
-    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+    // Signed compares, as in DigitBytes.
+    const __m128i digit = DigitBytes(c);
     const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
                                          _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
     const __m128i isColon = _mm_cmpeq_epi8(c, colon);
@@ -261,6 +271,8 @@ uint64_t PieceValue(const IPv6Bytes& in, size_t begin, size_t end) {
   word &= keep;  // little-endian: the piece's digits are the word's high bytes
   return (word & 0xF) << 12 | (word >> 8 & 0xF) << 8 | (word >> 16 & 0xF) << 4 | (word >> 24 & 0xF);
 }
+
+}  // namespace
 
 // Without a branch per byte, since where the colons fall in random texts cannot be
 // predicted: the bytes are classified in blocks (the colons in a bit mask, any byte that

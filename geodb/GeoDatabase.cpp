@@ -119,11 +119,11 @@ uint8_t LoadByte(const MappedFile& file, uint64_t offset) {
 
 bool IsIPv6File(const GeoDatabase* db) { return db->ipVersion == 1; }
 
-// Bytes per index row: 4 per column, plus 12 for the wider IPv6 range start.
-uint32_t RowSize(const GeoDatabase* db) {
-  uint32_t size = db->databaseColumn * 4u;
-  return IsIPv6File(db) ? size + 12u : size;
-}
+// The bytes a range start has beyond a column's 4: 12 for the wider IPv6 start, else 0.
+uint32_t StartWidening(const GeoDatabase* db) { return IsIPv6File(db) ? 12u : 0u; }
+
+// Bytes per index row: 4 per column, plus the wider IPv6 range start's.
+uint32_t RowSize(const GeoDatabase* db) { return db->databaseColumn * 4u + StartWidening(db); }
 
 // The 1-based position of row `row` (32-bit, wrapping).
 uint32_t RowPosition(const GeoDatabase* db, uint32_t row) {
@@ -132,8 +132,7 @@ uint32_t RowPosition(const GeoDatabase* db, uint32_t row) {
 
 // The 1-based position of column `column` (2 or more) of row `row`.
 uint32_t ColumnPosition(const GeoDatabase* db, uint32_t row, uint32_t column) {
-  uint32_t position = RowPosition(db, row) + 4u * (column - 1u);
-  return IsIPv6File(db) ? position + 12u : position;
+  return RowPosition(db, row) + StartWidening(db) + 4u * (column - 1u);
 }
 
 // The leading decimal number of `text` as atof reads it in the C locale: blanks, sign,
@@ -253,7 +252,7 @@ constexpr std::array<uint8_t, DATABASE_TYPE_COUNT + 1> HIGHEST_COLUMNS = [] {
 // read one by one.
 const unsigned char* RowView(const GeoDatabase* db, uint32_t row) {
   const uint8_t type = db->databaseType <= DATABASE_TYPE_COUNT ? db->databaseType : 0;
-  const uint64_t span = 4u * HIGHEST_COLUMNS[type] + (IsIPv6File(db) ? 12u : 0u);
+  const uint64_t span = 4u * HIGHEST_COLUMNS[type] + StartWidening(db);
   const uint32_t position = RowPosition(db, row);
   if (position == 0 || position + span - 1 > 0xFFFFFFFFu) return nullptr;
   return db->file.View(OffsetOf(position), span);
@@ -336,8 +335,14 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart, int
     }
     for (int64_t row = first; row <= last; ++row) prefetch(row);
   };
+  // One step: the rows base to base + count - 1 are left; start(base) <= n unless base
+  // is 0.
+  auto step = [&] {
+    const int64_t half = count >> 1;
+    if (!(n < readStart(position(base + half)))) base += half;
+    count -= half;
+  };
   if (db->rowCount == 0) return -1;
-  // The rows base to base + count - 1 are left; start(base) <= n unless base is 0.
   while (count > kNearRows) {
     int64_t half = count >> 1;
     // This step probes base + half. The next one probes base + nextHalf or
@@ -348,18 +353,13 @@ int64_t FindRow(const GeoDatabase* db, const Number& n, ReadStart readStart, int
     prefetch(base + nextHalf + afterHalf);
     prefetch(base + half + afterHalf);
     prefetch(base + half + nextHalf + afterHalf);
-    if (!(n < readStart(position(base + half)))) base += half;
-    count -= half;
+    step();
   }
   // Where few rows are left (after the index's walk, or the steps above), all their starts
   // and the closing one are loaded at once: the last steps then wait for one load, not
   // one each.
   if (count > 1) prefetchRows(base, base + count);
-  while (count > 1) {
-    int64_t half = count >> 1;
-    if (!(n < readStart(position(base + half)))) base += half;
-    count -= half;
-  }
+  while (count > 1) step();
   if (n < readStart(position(base))) return -1;         // below row 0's start
   if (!(n < readStart(position(base + 1)))) return -1;  // at or past the closing start
   return base;
@@ -555,7 +555,7 @@ void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord*
   SetAllFields(record, UNAVAILABLE_TEXT);
   uint32_t words[std::size(FIELD_READERS)];
   const unsigned char* bytes = RowView(db, row);
-  const uint32_t wider = IsIPv6File(db) ? 12u : 0u;
+  const uint32_t wider = StartWidening(db);
   for (uint32_t rest = read; rest != 0; rest &= rest - 1) {
     const FieldReader& field = LowestField(rest);
     uint32_t column = FieldColumn(field.column, db->databaseType);
