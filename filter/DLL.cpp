@@ -109,25 +109,32 @@ constexpr bool IsUpperCaseOf(std::string_view upper, std::string_view text) {
 }
 static_assert(IsUpperCaseOf(kUnavailableHeaderValue, UNAVAILABLE_TEXT));
 
-// The header value of `value` as "%.*s" writes it (up to the first zero byte, cut to fit
-// the buffer), in upper case: the constant upper-case text for the reader's unavailable
-// text, else the value written into `buffer`. A value holding a line break or another
-// control character (DEL too, the tab excepted) is dropped to empty: no HTTP field value
-// may carry one, whatever the database file holds.
-const char* FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
-  // A record's unavailable fields view the reader's text itself, so its address tells
-  // them apart before its bytes do. The constant text is handed over as it is: a host
-  // may keep a constant text it has seen rather than copy it on every request.
-  const bool unavailable =
-      (value.data() == UNAVAILABLE_TEXT.data() && value.size() == UNAVAILABLE_TEXT.size()) ||
-      value == UNAVAILABLE_TEXT;
-  if (unavailable) return kUnavailableHeaderValue.data();  // zero-terminated, as a literal
+// The header value of a text that is not the reader's unavailable text: written into
+// `buffer` as "%.*s" writes it (up to the first zero byte, cut to fit the buffer), in
+// upper case. A value holding a line break or another control character (DEL too, the
+// tab excepted) is dropped to empty: no HTTP field value may carry one, whatever the
+// database file holds.
+const char* FormatTextValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
   value = value.substr(0, kHeaderValueSize - 1);
   const void* zero = value.empty() ? nullptr : std::memchr(value.data(), '\0', value.size());
   if (zero != nullptr) value = value.substr(0, static_cast<const char*>(zero) - value.data());
   const bool control = text::CopyUpper(value, buffer);
   buffer[control ? 0 : value.size()] = '\0';
   return buffer;
+}
+
+// The header value of `value`: the constant upper-case text for the reader's unavailable
+// text, else FormatTextValue's. A record's unavailable fields view the reader's text
+// itself, so its address tells them apart before its bytes do (the test stays inline,
+// as most of a request's fields are unavailable). The constant text is handed over as
+// it is: a host may keep a constant text it has seen rather than copy it on every
+// request.
+inline const char* FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
+  const bool unavailable =
+      (value.data() == UNAVAILABLE_TEXT.data() && value.size() == UNAVAILABLE_TEXT.size()) ||
+      value == UNAVAILABLE_TEXT;
+  if (unavailable) return kUnavailableHeaderValue.data();  // zero-terminated, as a literal
+  return FormatTextValue(value, buffer);
 }
 
 // The header value of a number, exactly what "%.2f" prints for it and FormatHeaderValue
@@ -451,12 +458,9 @@ bool DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
     if (field.kind == HeaderKind::Number) {
       value = FormatHeaderNumber(record.*field.number, buffer);
     } else {
-      const std::string_view text =
-          field.kind == HeaderKind::CountryShort ? request.countryShort : record.*field.text;
-      // Most fields view the reader's unavailable text itself: known here by its address.
-      const bool unavailable =
-          text.data() == UNAVAILABLE_TEXT.data() && text.size() == UNAVAILABLE_TEXT.size();
-      value = unavailable ? kUnavailableHeaderValue.data() : FormatHeaderValue(text, buffer);
+      value = FormatHeaderValue(
+          field.kind == HeaderKind::CountryShort ? request.countryShort : record.*field.text,
+          buffer);
     }
     request.headers->SetHeader(request.pfc, const_cast<char*>(field.name),
                                const_cast<char*>(value));
