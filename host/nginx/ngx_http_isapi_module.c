@@ -1115,7 +1115,7 @@ ngx_http_isapi_know_name(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
  */
 #define NGX_HTTP_ISAPI_FIXED_BITS  8
 
-static ngx_http_isapi_fixed_t *
+static ngx_inline ngx_http_isapi_fixed_t *
 ngx_http_isapi_fixed_slot(ngx_http_isapi_ctx_t *ctx, LPSTR text, ngx_uint_t table)
 {
     ngx_uint_t  slot;
@@ -1125,7 +1125,6 @@ ngx_http_isapi_fixed_slot(ngx_http_isapi_ctx_t *ctx, LPSTR text, ngx_uint_t tabl
     }
 
     slot = ((uintptr_t) text >> 3) & ((1 << NGX_HTTP_ISAPI_FIXED_BITS) - 1);
-    /* (ngx_http_isapi_set_fixed finds its slots the same way) */
 
     return &ctx->imcf->fixed[(table << NGX_HTTP_ISAPI_FIXED_BITS) + slot];
 }
@@ -1785,20 +1784,12 @@ static ngx_flag_t
 ngx_http_isapi_set_fixed(ngx_http_isapi_ctx_t *ctx, LPSTR name, LPSTR value)
 {
     ngx_str_t                text;
-    ngx_uint_t               mask;
     ngx_http_isapi_name_t   *n;
-    ngx_http_isapi_fixed_t  *fixed, *fn, *fv;
+    ngx_http_isapi_fixed_t  *fn, *fv;
 
-    fixed = ctx->imcf->fixed;
+    fn = ngx_http_isapi_fixed_slot(ctx, name, 0);
 
-    if (fixed == NULL) {
-        return 0;
-    }
-
-    mask = (1 << NGX_HTTP_ISAPI_FIXED_BITS) - 1;
-    fn = &fixed[((uintptr_t) name >> 3) & mask];
-
-    if (fn->text != (u_char *) name) {
+    if (fn == NULL || fn->text != (u_char *) name) {
         return 0;
     }
 
@@ -1808,7 +1799,7 @@ ngx_http_isapi_set_fixed(ngx_http_isapi_ctx_t *ctx, LPSTR name, LPSTR value)
         return 0;
     }
 
-    fv = &fixed[(1 << NGX_HTTP_ISAPI_FIXED_BITS) + (((uintptr_t) value >> 3) & mask)];
+    fv = ngx_http_isapi_fixed_slot(ctx, value, 1);
 
     if (fv->text != (u_char *) value) {
         return ngx_http_isapi_set_known(ctx, n, value);
