@@ -37,7 +37,7 @@ for v in 4 6; do
   tor=/usr/share/tor/geoip; [ "$v" = 4 ] || tor=/usr/share/tor/geoip6
   flags=(); [ "$v" = 4 ] || flags=(--ipv6)
   "$QUOVARA" build-db --from tor "${flags[@]}" "$tor" "$WORK/country-ipv$v.bin" >/dev/null
-  perl "$REPO/bench/tor-to-mmdb.pl" "$v" "$tor" "$WORK/country-ipv$v.mmdb"
+  perl "$REPO/bench/tor-to-mmdb.pl" "$QUOVARA" "$WORK/country-ipv$v.bin" "$v" "$tor" "$WORK/country-ipv$v.mmdb"
 done
 python3 - "$WORK" "$ADDRESSES" <<'PY'
 import ipaddress, random, sys

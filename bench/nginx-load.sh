@@ -63,9 +63,11 @@ prepare_filter() {
   write_filter_machine "$WORK/country-ipv4.bin"
 }
 
-# The MaxMind DB file of the geoip2 front, from the same tor ranges as the filter's file.
+# The MaxMind DB file of the geoip2 front, from the same tor ranges as the filter's file
+# and with its texts (after prepare_filter).
 prepare_geoip2() {
-  perl "$REPO/bench/tor-to-mmdb.pl" 4 /usr/share/tor/geoip "$WORK/country-ipv4.mmdb"
+  perl "$REPO/bench/tor-to-mmdb.pl" "$BUILD/tools/quovara" "$WORK/country-ipv4.bin" \
+    4 /usr/share/tor/geoip "$WORK/country-ipv4.mmdb"
 }
 
 # The geoip2 front's http-level lookups, and its location: the 20 headers of the filter's
