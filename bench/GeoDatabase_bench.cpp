@@ -9,7 +9,8 @@
 // frees the record; the _PerLookup runs also time every lookup and report their median
 // as median_ns; the _NoIndex runs search the same files without the kept first steps
 // (DropSearchIndex), for comparison. The _Open runs open and close a file whose pages
-// are in the page cache.
+// are in the page cache. BM_MemoryLatency gives the machine's own latency of a load
+// beyond the L2 cache and from memory, for comparing runs of different days.
 // With QUOVARA_BENCH_FILE naming a database file (the real country ranges, say), the
 // BM_File_ runs look random addresses of its family up in it.
 //
@@ -340,6 +341,27 @@ void RunFileLookups(benchmark::State& state) {
   RunLookups<Lookup, timed>(state, File().db, File().addresses);
 }
 
+// The machine's own memory latency, for reading the lookup figures: one load per
+// iteration, each from the line the one before named, visiting the lines of
+// state.range(0) MiB (the program's ordinary pages) in a random order (4: beyond a core's
+// L2 cache, within a quiet L3; 256: in memory). The lookups on the large files wait for
+// such loads, so their times follow these figures from day to day.
+void BM_MemoryLatency(benchmark::State& state) {
+  constexpr size_t kLine = 64 / sizeof(size_t);
+  const size_t lines = static_cast<size_t>(state.range(0)) << 20 >> 6;
+  std::vector<size_t> memory(lines * kLine);
+  std::vector<size_t> order(lines);
+  for (size_t i = 0; i < lines; ++i) order[i] = i;
+  std::mt19937_64 random(7);
+  std::shuffle(order.begin(), order.end(), random);
+  for (size_t i = 0; i < lines; ++i) memory[order[i] * kLine] = order[(i + 1) % lines] * kLine;
+  size_t at = order[0] * kLine;
+  for (auto _ : state) {
+    at = memory[at];
+    benchmark::DoNotOptimize(at);
+  }
+}
+
 void BM_IPv4_Open(benchmark::State& state) { RunOpens(state, Files().IPv4Path()); }
 void BM_IPv6_Open(benchmark::State& state) { RunOpens(state, Files().IPv6Path()); }
 
@@ -355,6 +377,7 @@ BENCHMARK(BM_IPv6_GetAll_PerLookup);
 BENCHMARK(RunFileLookups<GetAll, false>)->Name("BM_File_GetAll");
 BENCHMARK(RunFileLookups<GetCountryShort, false>)->Name("BM_File_GetCountryShort");
 BENCHMARK(RunFileLookups<GetCountryShort, true>)->Name("BM_File_GetCountryShort_PerLookup");
+BENCHMARK(BM_MemoryLatency)->Arg(4)->Arg(256);
 BENCHMARK(BM_IPv4_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IPv6_Open)->Unit(benchmark::kMillisecond);
 
