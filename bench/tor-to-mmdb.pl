@@ -37,8 +37,12 @@ close $in;
 my ($list, $listPath) = tempfile(UNLINK => 1);
 print $list "$_->[0]\n" for @ranges;
 close $list or die "$listPath: $!\n";
-open my $answers, '-|', "\Q$quovara\E lookup --fields countryShort,countryLong \Q$database\E <\Q$listPath\E"
+# The program runs without a shell, its standard input the list.
+open my $stdin, '<&', \*STDIN or die "standard input: $!\n";
+open STDIN, '<', $listPath or die "$listPath: $!\n";
+open my $answers, '-|', $quovara, 'lookup', '--fields', 'countryShort,countryLong', $database
   or die "$quovara: $!\n";
+open STDIN, '<&', $stdin or die "standard input: $!\n";
 
 my %types = (country => 'map', iso_code => 'utf8_string', names => 'map', en => 'utf8_string');
 my $tree = MaxMind::DB::Writer::Tree->new(
