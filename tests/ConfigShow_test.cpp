@@ -90,7 +90,8 @@ TEST_F(ConfigShowTest, ErrorsWhenThereIsNothingToRead) {
                                                    std::string(IniConfig::kMaxFileSize, 'x'))});
   EXPECT_EQ(huge.status, 1);
   EXPECT_EQ(huge.out, "");
-  EXPECT_NE(huge.err.find("huge.ini: larger than 4194304 bytes"), std::string::npos) << huge.err;
+  EXPECT_NE(huge.err.find("huge.ini\" is larger than 4194304 bytes"), std::string::npos)
+      << huge.err;
 }
 
 // What the panel saves is what the filter then reads: equal keys collapsed, the

@@ -4,21 +4,17 @@
 // with the filter's own (read-only) copy of IniConfig: the six values under their key
 // names, then the five lists under their section names, each a list of [key, value]
 // pairs in file order. Nothing is changed: no lower-casing, no log file name appended.
-#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "config/IniConfig.h"
 #include "config/QuovaraKey.h"
+#include "config/StartupProblem.h"
 #include "platform/MachinePaths.h"
-#include "platform/ProfileDocument.h"
-#include "platform/ProfileFile.h"
 #include "tools/Commands.h"
 
 namespace quovara::tools {
@@ -64,18 +60,10 @@ std::string ConfigPath(const std::string& file) {
 int Show(const std::string& file) {
   const std::string path = ConfigPath(file);
   if (path.empty()) return 1;
-  // The filter reads a missing or unreadable file as empty; here that is worth an error.
-  ProfileDocument probe;
-  std::error_code ec;
-  if (IniConfig::IsTooLarge(path)) {
-    std::cerr << "quovara config show: cannot read " << path << ": larger than "
-              << IniConfig::kMaxFileSize << " bytes, the most the filter reads\n";
-    return 1;
-  }
-  int rc = std::filesystem::exists(path, ec) ? ProfileFile::Load(path, probe) : ENOENT;
-  if (rc != 0) {
-    std::cerr << "quovara config show: cannot read " << path << ": "
-              << std::generic_category().message(rc) << "\n";
+  // The filter reads a missing or unreadable file as empty; here that is worth an error,
+  // the one quovara check and the filter's start-up give.
+  if (const std::string why = StartupProblem::WhyUnreadable(path); !why.empty()) {
+    std::cerr << "quovara config show: " << why << "\n";
     return 1;
   }
   IniConfig config(path);
