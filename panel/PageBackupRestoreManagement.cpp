@@ -86,10 +86,13 @@ void PageBackupRestoreManagement::OnClickedBackup() {
 
 std::unique_ptr<IniConfig> PageBackupRestoreManagement::LoadFrom(const std::string& source,
                                                                  const char* caption) {
-  // IniConfig reads a missing or unreadable file as an empty configuration without a
-  // word: the file is read once first, to tell the two apart.
+  // IniConfig reads a missing, unreadable or too large file as an empty configuration
+  // without a word, which a restore would then save over the settings: the file is
+  // measured and read once first, to tell them apart.
   std::string text;
-  const int error = source.empty() ? ENOENT : ReadWholeFile(source, text);
+  const int error = source.empty()                  ? ENOENT
+                    : IniConfig::IsTooLarge(source) ? EFBIG
+                                                    : ReadWholeFile(source, text);
   if (error != 0) {
     Report(FileFailure::Text("Failed to read the configuration file:", source, error), caption);
     return nullptr;

@@ -227,6 +227,15 @@ const FailureCase kFailures[] = {
        return "Failed to read the configuration file:\n" + p + "\nIs a directory";
      },
      "Restore failed"},
+    {"RestoreFromAFileTooLargeToRead", 115,
+     [](TempFolder& r) {
+       return r.Write("huge.ini",
+                      std::string(kBackup) + ";" + std::string(IniConfig::kMaxFileSize, 'x'));
+     },
+     [](const TempFolder&, const std::string& p) {
+       return "Failed to read the configuration file:\n" + p + "\nFile too large";
+     },
+     "Restore failed"},
     {"RestoreWithoutAConfigurationPath", 115,
      [](TempFolder& r) {
        NoMyConfig();
