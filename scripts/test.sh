@@ -39,8 +39,8 @@ job_done "ThreadSanitizer"
 # outside an object, leak in a test program or undefined operation stops the test.
 # Optimised as the sanitizers advise (-O1), which also builds faster than -O2.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_SANITIZE=address,undefined \
-  -DQUOVARA_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG"
+  -DQUOVARA_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1" \
