@@ -37,12 +37,17 @@ std::string StartupProblem::KeyName() {
   return std::string(Registry::kLocalMachine) + "\\" + QuovaraKey::kPath;
 }
 
-std::string StartupProblem::WhyUnreadable(const std::string& path) {
-  if (IniConfig::IsTooLarge(path)) return WhyTooLarge(path);
+int StartupProblem::ReadError(const std::string& path) {
+  if (IniConfig::IsTooLarge(path)) return EFBIG;
   ProfileDocument document;
-  int error = Existence(path);
-  if (error == 0) error = ProfileFile::Load(path, document);
+  const int error = Existence(path);
+  return error != 0 ? error : ProfileFile::Load(path, document);
+}
+
+std::string StartupProblem::WhyUnreadable(const std::string& path) {
+  const int error = ReadError(path);
   if (error == 0) return "";
+  if (error == EFBIG) return WhyTooLarge(path);
   return "cannot read the configuration file " + Quoted(path) + ": " + std::strerror(error);
 }
 

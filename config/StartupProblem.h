@@ -27,6 +27,10 @@ class StartupProblem {
   // no MyConfig value under it.
   static std::string WhyNoConfigPath();
 
+  // 0 when the configuration file at `path` can be read, else why not as an errno value:
+  // EFBIG when it is larger than IniConfig::kMaxFileSize, ENOENT when it is missing.
+  static int ReadError(const std::string& path);
+
   // Why the configuration file at `path` cannot be read (it is missing, no readable
   // regular file, or larger than IniConfig::kMaxFileSize), or empty when it can. The
   // filter reads such a file as empty.

@@ -9,8 +9,8 @@
 #include <cerrno>
 
 #include "config/QuovaraKey.h"
+#include "config/StartupProblem.h"
 #include "panel/FileFailure.h"
-#include "platform/WholeFile.h"
 
 namespace quovara {
 namespace {
@@ -88,11 +88,8 @@ std::unique_ptr<IniConfig> PageBackupRestoreManagement::LoadFrom(const std::stri
                                                                  const char* caption) {
   // IniConfig reads a missing, unreadable or too large file as an empty configuration
   // without a word, which a restore would then save over the settings: the file is
-  // measured and read once first, to tell them apart.
-  std::string text;
-  const int error = source.empty()                  ? ENOENT
-                    : IniConfig::IsTooLarge(source) ? EFBIG
-                                                    : ReadWholeFile(source, text);
+  // checked first, as the filter's start-up checks it, to tell them apart.
+  const int error = source.empty() ? ENOENT : StartupProblem::ReadError(source);
   if (error != 0) {
     Report(FileFailure::Text("Failed to read the configuration file:", source, error), caption);
     return nullptr;
