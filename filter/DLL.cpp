@@ -18,6 +18,7 @@
 #include "filter/FilterStrings.h"
 #include "filter/FilterText.h"
 #include "filter/HeaderFields.h"
+#include "geodb/ClientAddress.h"
 #include "geodb/GeoDatabase.h"
 #include "geodb/HeaderCheck.h"
 #include "platform/AsciiText.h"
@@ -491,6 +492,7 @@ bool DLL::IsAllowMIMEType(std::string_view page) const {
 bool DLL::ProcessIP(GeoRecord** record, std::string_view address) {
   *record = nullptr;
   if (database == nullptr) return false;
+  address = LookupAddress(*database, address);
   // The spare record of the last request, else a new one: a request allocates nothing.
   GeoRecord* kept = spareRecord.exchange(nullptr);
   if (kept == nullptr) kept = GeoRecord::Create(GEO_RECORD_TEXTS);
