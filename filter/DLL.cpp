@@ -601,6 +601,12 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
     end += part.size();
   }
   text::MakeLower(keyText, keySize);
+  // The rules' "gb@" is compared as "uk@", and the importers store the United Kingdom as
+  // GB: a visitor's gb is uk too, so that a rule of either spelling matches both codes.
+  if (countryCode.size() == 2 && keyText[0] == 'g' && keyText[1] == 'b') {
+    keyText[0] = 'u';
+    keyText[1] = 'k';
+  }
   const std::string_view key(keyText, keySize);
   Trace({"L 679 country:", countryCode, "  Domain:", host, "  Page :", page});
   Trace({"L 681 Location is : ", key});

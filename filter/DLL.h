@@ -57,7 +57,8 @@ class DLL : public HttpFilter {
   bool ProcessIP(GeoRecord** record, std::string_view address);
   // Keeps a record of ProcessIP as the spare that the next lookup fills again.
   void ReturnRecord(GeoRecord* record);
-  // Index of the first `Country` rule that matches, or -1.
+  // Index of the first `Country` rule that matches, or -1. The country gb, of a rule or of
+  // the visitor, is compared as uk.
   int FindRedirectRule(std::string_view countryCode, std::string_view host, std::string_view page);
 
   // Writes one ordinary log line "[timestamp] message" when the log is open.

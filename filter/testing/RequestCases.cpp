@@ -166,10 +166,49 @@ const std::string kLongTarget = "http://t.example/" + std::string(259 - 25 - 17,
 const std::string kQuery8191(8191, 'q');
 const std::string kLocationWith8191 = "T?" + kQuery8191;
 
+// The United Kingdom's two codes, by rule spelling and visitor: the importers store GB, a
+// rule may say gb or uk in either case, and both codes match every such rule. Other codes
+// match only their own rules.
+struct CountryCodeCase {
+  const char* label;
+  const char* ruleCountry;
+  const char* address;  // of the sample database: 4.x GB, 5.x UK, 1.x US, 7.x de
+  bool redirected;
+};
+// clang-format off
+const CountryCodeCase kCountryCodeCases[] = {
+    {"RuleGbVisitorGB",        "gb", "4.0.0.1", true},
+    {"RuleCapitalGBVisitorGB", "GB", "4.0.0.1", true},
+    {"RuleUkVisitorGB",        "uk", "4.0.0.1", true},
+    {"RuleCapitalUKVisitorGB", "UK", "4.0.0.1", true},
+    {"RuleGbVisitorUK",        "gb", "5.0.0.1", true},
+    {"RuleCapitalGBVisitorUK", "GB", "5.0.0.1", true},
+    {"RuleUkVisitorUK",        "uk", "5.0.0.1", true},
+    {"RuleCapitalUKVisitorUK", "UK", "5.0.0.1", true},
+    {"RuleGbVisitorUS",        "gb", "1.0.0.1", false},
+    {"RuleUkVisitorUS",        "uk", "1.0.0.1", false},
+    {"RuleUsVisitorGB",        "us", "4.0.0.1", false},
+    {"RuleUsVisitorUK",        "us", "5.0.0.1", false},
+    {"RuleGbVisitorDe",        "gb", "7.0.0.1", false},
+    {"RuleDeVisitorDe",        "DE", "7.0.0.1", true},
+};
+// clang-format on
+
+// `cases` followed by those of kCountryCodeCases, on the page index.asp of example.com.
+std::vector<RedirectCase> WithCountryCodeCases(std::vector<RedirectCase> cases) {
+  for (const CountryCodeCase& c : kCountryCodeCases) {
+    cases.push_back({c.label,
+                     {{std::string(c.ruleCountry) + "@example.com/index.asp", "http://c.example/"}},
+                     From(c.address, "/index.asp"),
+                     c.redirected ? "http://c.example/" : nullptr});
+  }
+  return cases;
+}
+
 }  // namespace
 
 const std::vector<RedirectCase>& RedirectCases() {
-  static const std::vector<RedirectCase> cases = {
+  static const std::vector<RedirectCase> cases = WithCountryCodeCases({
       {"ExactPage",
        {{"us@example.com/index.asp", "http://us.example/"}},
        nullptr,
@@ -188,10 +227,6 @@ const std::vector<RedirectCase>& RedirectCases() {
          r.headers = {{"Host", "EXAMPLE.COM"}};
        },
        "http://uk.example/"},
-      {"GbVisitorMatchesNoGbRule",
-       {{"gb@example.com/index.asp", "http://uk.example/"}},
-       From("4.0.0.1", "/index.asp"),
-       nullptr},
       {"IPv4MappedVisitorByTheCountryOfItsIPv4",
        {{"us@example.com/index.asp", "http://us.example/"}},
        From("::ffff:1.0.0.1", "/index.asp"),
@@ -270,7 +305,7 @@ const std::vector<RedirectCase>& RedirectCases() {
        {{"us@example.com/*", "http://all.example/"}},
        From("1.0.0.1", "/index.php"),
        nullptr},
-  };
+  });
   return cases;
 }
 
