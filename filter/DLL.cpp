@@ -18,6 +18,7 @@
 #include "filter/FilterStrings.h"
 #include "filter/FilterText.h"
 #include "filter/HeaderFields.h"
+#include "geodb/ClientAddress.h"
 #include "geodb/GeoDatabase.h"
 #include "geodb/HeaderCheck.h"
 #include "platform/AsciiText.h"
@@ -491,6 +492,7 @@ bool DLL::IsAllowMIMEType(std::string_view page) const {
 bool DLL::ProcessIP(GeoRecord** record, std::string_view address) {
   *record = nullptr;
   if (database == nullptr) return false;
+  address = LookupAddress(*database, address);
   // The spare record of the last request, else a new one: a request allocates nothing.
   GeoRecord* kept = spareRecord.exchange(nullptr);
   if (kept == nullptr) kept = GeoRecord::Create(GEO_RECORD_TEXTS);
@@ -599,6 +601,12 @@ int DLL::FindRedirectRule(std::string_view countryCode, std::string_view host,
     end += part.size();
   }
   text::MakeLower(keyText, keySize);
+  // The rules' "gb@" is compared as "uk@", and the importers store the United Kingdom as
+  // GB: a visitor's gb is uk too, so that a rule of either spelling matches both codes.
+  if (countryCode.size() == 2 && keyText[0] == 'g' && keyText[1] == 'b') {
+    keyText[0] = 'u';
+    keyText[1] = 'k';
+  }
   const std::string_view key(keyText, keySize);
   Trace({"L 679 country:", countryCode, "  Domain:", host, "  Page :", page});
   Trace({"L 681 Location is : ", key});

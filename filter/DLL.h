@@ -51,12 +51,14 @@ class DLL : public HttpFilter {
   bool IsAllowDomain(std::string_view host) const;
   // True when the page's extension is in the `MIMEType` list, or the page is "/" or empty.
   bool IsAllowMIMEType(std::string_view page) const;
-  // Looks the address up under lookupLock; true with *record set when a record came back.
+  // Looks the address up under lookupLock (an IPv4-mapped ::ffff:a.b.c.d as a.b.c.d in an
+  // IPv4 file, geodb/ClientAddress.h); true with *record set when a record came back.
   // The record is the caller's, to be released with FreeRecord or given back.
   bool ProcessIP(GeoRecord** record, std::string_view address);
   // Keeps a record of ProcessIP as the spare that the next lookup fills again.
   void ReturnRecord(GeoRecord* record);
-  // Index of the first `Country` rule that matches, or -1.
+  // Index of the first `Country` rule that matches, or -1. The country gb, of a rule or of
+  // the visitor, is compared as uk.
   int FindRedirectRule(std::string_view countryCode, std::string_view host, std::string_view page);
 
   // Writes one ordinary log line "[timestamp] message" when the log is open.

@@ -422,6 +422,9 @@ TEST_F(FilterTest, IPv6FileTakesIPv6AddressesAndRefusesIPv4Texts) {
   Start(config);
   EXPECT_EQ(HeaderValue(host.Run(Visit("::100:1")), "X-Country-Short:"), "US");
   EXPECT_EQ(HeaderValue(host.Run(Visit("1.0.0.1")), "X-Country-Short:"), "INVALID IPV6 ADDRESS");
+  // The IPv4-mapped form is an IPv4 address, which an IPv6 file does not hold.
+  EXPECT_EQ(HeaderValue(host.Run(Visit("::ffff:1.0.0.1")), "X-Country-Short:"),
+            "INVALID IPV6 ADDRESS");
 }
 
 TEST_F(FilterTest, DatabaseTextsWithLineBreaksAreSentEmpty) {

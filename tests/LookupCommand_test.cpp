@@ -95,6 +95,37 @@ TEST_F(LookupTest, AddressesFromStandardInput) {
   EXPECT_EQ(json::parse(lines[19999])["address"], "1.0.7.31");
 }
 
+TEST_F(LookupTest, IPv4MappedAddressesAreLookedUpAsTheirIPv4InAnIPv4File) {
+  ToolResult r = Run({"lookup", "--fields", "countryShort", db_, "::ffff:1.0.0.1", "::FFFF:1.0.4.4",
+                      "::ffff:9.9.9.9", "::ffff:1.0.0", "::ffff:100:1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "{\"address\":\"::ffff:1.0.0.1\",\"countryShort\":\"AU\"}\n"
+            "{\"address\":\"::FFFF:1.0.4.4\",\"countryShort\":\"FR\"}\n"
+            "{\"address\":\"::ffff:9.9.9.9\",\"found\":false}\n"
+            "{\"address\":\"::ffff:1.0.0\",\"countryShort\":\"INVALID IPV4 ADDRESS\"}\n"
+            "{\"address\":\"::ffff:100:1\",\"countryShort\":\"INVALID IPV4 ADDRESS\"}\n");
+  // Every field as for the IPv4 text itself.
+  ToolResult mapped = Run({"lookup", db_, "::ffff:1.0.1.9"});
+  ToolResult plain = Run({"lookup", db_, "1.0.1.9"});
+  json m = json::parse(mapped.out);
+  json p = json::parse(plain.out);
+  EXPECT_EQ(m["address"], "::ffff:1.0.1.9");
+  m.erase("address");
+  p.erase("address");
+  EXPECT_EQ(m, p);
+  // An IPv6 file is asked the text as it came, which the reader refuses there.
+  ToolResult v6 =
+      Run({"build-db", "--type", "1", "--ipv6",
+           WriteFile("v6.csv", "::ffff:1.0.0.0,::ffff:1.0.0.255,AU,Australia\n"), Path("v6.bin")});
+  ASSERT_EQ(v6.status, 0) << v6.err;
+  ToolResult inV6 =
+      Run({"lookup", "--fields", "countryShort", Path("v6.bin"), "::ffff:1.0.0.1", "::ffff:100:1"});
+  EXPECT_EQ(inV6.out,
+            "{\"address\":\"::ffff:1.0.0.1\",\"countryShort\":\"INVALID IPV6 ADDRESS\"}\n"
+            "{\"address\":\"::ffff:100:1\",\"countryShort\":\"AU\"}\n");
+}
+
 TEST_F(LookupTest, TextsThatAreNotUtf8StillGiveValidJson) {
   ToolResult r = Run({"lookup", "--fields", "city,region", db_, "1.0.4.1"});
   ASSERT_EQ(r.status, 0) << r.err;

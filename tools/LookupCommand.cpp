@@ -1,11 +1,12 @@
 // quovara lookup: looks addresses up in a database file, one JSON object per line.
 //
 // Each line holds `address` and the record's fields in record order, or `"found":false`
-// when the address is valid but no range holds it. With --fields naming one field the
-// lookup is that field's single-field operation; with several it is GetAll, and only the
-// named fields are printed. Addresses come from the command line or, when none are
-// given, from standard input, one per line (read in large blocks). Lines are written by
-// JsonLineWriter into one buffer, written out in large blocks, into one kept record: no
+// when the address is valid but no range holds it. An IPv4-mapped ::ffff:a.b.c.d is looked
+// up as the filter looks it up (geodb/ClientAddress.h) and printed as it was given. With
+// --fields naming one field the lookup is that field's single-field operation; with
+// several it is GetAll, and only the named fields are printed. Addresses come from the command line
+// or, when none are given, from standard input, one per line (read in large blocks). Lines are
+// written by JsonLineWriter into one buffer, written out in large blocks, into one kept record: no
 // allocation per address, so millions of addresses pass in about a second. A file that cannot be
 // opened or is no database (its header does not fit it) is an error on standard error, with nothing
 // printed.
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "geodb/ClientAddress.h"
 #include "geodb/GeoDatabase.h"
 #include "tools/Commands.h"
 #include "tools/DatabaseFile.h"
@@ -75,7 +77,7 @@ class Lookup {
 void Lookup::Print(std::string_view address) {
   out_.Raw("{\"address\":");
   out_.String(address);
-  if (!QueryInto(db_, address, mask_, record_)) {
+  if (!QueryInto(db_, LookupAddress(*db_, address), mask_, record_)) {
     out_.Raw(",\"found\":false");
   } else {
     for (size_t i = 0; i < fields_.size(); ++i) {

@@ -72,6 +72,20 @@ const std::vector<RequestCase>& RequestCases() {
        SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
       {"AddressInNoRange", nullptr, WithAddress("8.8.8.8"), SF_STATUS_REQ_NEXT_NOTIFICATION,
        nullptr},
+      // An IPv4 client in the IPv6 form ::ffff:a.b.c.d is looked up as a.b.c.d; only that
+      // exact form, the letters in any case.
+      {"AddressIPv4Mapped", nullptr, WithAddress("::ffff:1.0.0.1"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+      {"AddressIPv4MappedInCapitals", nullptr, WithAddress("::FFFF:5.0.0.1"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "UK"},
+      {"AddressIPv4MappedInNoRange", nullptr, WithAddress("::ffff:8.8.8.8"),
+       SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+      {"AddressIPv4MappedWithAnInvalidIPv4", nullptr, WithAddress("::ffff:1.0.0"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
+      {"AddressIPv4MappedInHexadecimal", nullptr, WithAddress("::ffff:100:1"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
+      {"AddressIPv4MappedWrittenInFull", nullptr, WithAddress("0:0:0:0:0:ffff:1.0.0.1"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
       {"AddressAbsent", nullptr, WithAddress(std::nullopt), SF_STATUS_REQ_NEXT_NOTIFICATION,
        nullptr},
       {"AddressOf80Bytes", nullptr, WithAddress(std::string(80, '1')),
@@ -152,10 +166,49 @@ const std::string kLongTarget = "http://t.example/" + std::string(259 - 25 - 17,
 const std::string kQuery8191(8191, 'q');
 const std::string kLocationWith8191 = "T?" + kQuery8191;
 
+// The United Kingdom's two codes, by rule spelling and visitor: the importers store GB, a
+// rule may say gb or uk in either case, and both codes match every such rule. Other codes
+// match only their own rules.
+struct CountryCodeCase {
+  const char* label;
+  const char* ruleCountry;
+  const char* address;  // of the sample database: 4.x GB, 5.x UK, 1.x US, 7.x de
+  bool redirected;
+};
+// clang-format off
+const CountryCodeCase kCountryCodeCases[] = {
+    {"RuleGbVisitorGB",        "gb", "4.0.0.1", true},
+    {"RuleCapitalGBVisitorGB", "GB", "4.0.0.1", true},
+    {"RuleUkVisitorGB",        "uk", "4.0.0.1", true},
+    {"RuleCapitalUKVisitorGB", "UK", "4.0.0.1", true},
+    {"RuleGbVisitorUK",        "gb", "5.0.0.1", true},
+    {"RuleCapitalGBVisitorUK", "GB", "5.0.0.1", true},
+    {"RuleUkVisitorUK",        "uk", "5.0.0.1", true},
+    {"RuleCapitalUKVisitorUK", "UK", "5.0.0.1", true},
+    {"RuleGbVisitorUS",        "gb", "1.0.0.1", false},
+    {"RuleUkVisitorUS",        "uk", "1.0.0.1", false},
+    {"RuleUsVisitorGB",        "us", "4.0.0.1", false},
+    {"RuleUsVisitorUK",        "us", "5.0.0.1", false},
+    {"RuleGbVisitorDe",        "gb", "7.0.0.1", false},
+    {"RuleDeVisitorDe",        "DE", "7.0.0.1", true},
+};
+// clang-format on
+
+// `cases` followed by those of kCountryCodeCases, on the page index.asp of example.com.
+std::vector<RedirectCase> WithCountryCodeCases(std::vector<RedirectCase> cases) {
+  for (const CountryCodeCase& c : kCountryCodeCases) {
+    cases.push_back({c.label,
+                     {{std::string(c.ruleCountry) + "@example.com/index.asp", "http://c.example/"}},
+                     From(c.address, "/index.asp"),
+                     c.redirected ? "http://c.example/" : nullptr});
+  }
+  return cases;
+}
+
 }  // namespace
 
 const std::vector<RedirectCase>& RedirectCases() {
-  static const std::vector<RedirectCase> cases = {
+  static const std::vector<RedirectCase> cases = WithCountryCodeCases({
       {"ExactPage",
        {{"us@example.com/index.asp", "http://us.example/"}},
        nullptr,
@@ -174,10 +227,10 @@ const std::vector<RedirectCase>& RedirectCases() {
          r.headers = {{"Host", "EXAMPLE.COM"}};
        },
        "http://uk.example/"},
-      {"GbVisitorMatchesNoGbRule",
-       {{"gb@example.com/index.asp", "http://uk.example/"}},
-       From("4.0.0.1", "/index.asp"),
-       nullptr},
+      {"IPv4MappedVisitorByTheCountryOfItsIPv4",
+       {{"us@example.com/index.asp", "http://us.example/"}},
+       From("::ffff:1.0.0.1", "/index.asp"),
+       "http://us.example/"},
       {"StarMatchesEveryPage",
        {{"us@example.com/*", "http://all.example/"}},
        From("1.0.0.1", "/shop/deep/page.asp"),
@@ -252,7 +305,7 @@ const std::vector<RedirectCase>& RedirectCases() {
        {{"us@example.com/*", "http://all.example/"}},
        From("1.0.0.1", "/index.php"),
        nullptr},
-  };
+  });
   return cases;
 }
 
