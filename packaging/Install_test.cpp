@@ -1,7 +1,9 @@
 // The installation: `cmake --install` of this build into a temporary prefix, the tool and
 // the filter run from there, nginx loading the installed module through the installed
-// snippet; and the Debian package CPack makes of the same build.
+// snippet; and the Debian package CPack makes of the same build, and its postinst.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,10 +77,12 @@ TEST_F(InstallTest, InstallsEachFileWhereTheSystemLooksWithItsMode) {
   }
   EXPECT_EQ(ReadText(prefix_ + "/share/nginx/modules-available/mod-http-isapi.conf"),
             "load_module " + prefix_ + "/lib/nginx/modules/ngx_http_isapi_module.so;\n");
-  // The filter keeps its log open: the rotation copies and truncates it.
+  // The filter keeps its log open: the rotation copies and truncates it, as the account
+  // that owns the log's folder.
   const std::string rotate = ReadText(prefix_ + "/etc/logrotate.d/quovara");
   EXPECT_NE(rotate.find(prefix_ + "/var/log/quovara/*.log {"), std::string::npos) << rotate;
   EXPECT_NE(rotate.find("\tcopytruncate\n"), std::string::npos) << rotate;
+  EXPECT_NE(rotate.find("{\n\tsu www-data adm\n"), std::string::npos) << rotate;
   // The control panel's menu entry starts the installed program.
   const std::string entry = ReadText(prefix_ + "/share/applications/QuovaraPanel.desktop");
   EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u) << entry;
@@ -201,8 +205,9 @@ TEST(DebianPackageTest, PackageDependsOnTheNginxAbiAndHoldsTheInstalledFiles) {
       << output;
   EXPECT_EQ(ReadText(files / "usr/share/nginx/modules-available/mod-http-isapi.conf"),
             "load_module /usr/lib/nginx/modules/ngx_http_isapi_module.so;\n");
-  EXPECT_NE(ReadText(files / "etc/logrotate.d/quovara").find("/var/log/quovara/*.log {"),
-            std::string::npos);
+  const std::string rotate = ReadText(files / "etc/logrotate.d/quovara");
+  EXPECT_NE(rotate.find("/var/log/quovara/*.log {\n\tsu www-data adm\n"), std::string::npos)
+      << rotate;
 
   // The package's stripped programs still work: the tool runs a request through the
   // filter library, and nginx loads the module.
@@ -224,6 +229,61 @@ TEST(DebianPackageTest, PackageDependsOnTheNginxAbiAndHoldsTheInstalledFiles) {
                               NginxEnv(root.path()), &output),
             0)
       << output;
+}
+
+// The package's postinst as dpkg runs it, in a root folder of its own ($DPKG_ROOT): a first
+// install makes the folders and enables the module; an upgrade keeps the mode an
+// administrator tightened a folder to.
+TEST(DebianPackageTest, PostinstMakesOnlyTheFoldersThatAreMissing) {
+  TempFolder temp("postinst");
+  const fs::path root = temp.path();
+  fs::create_directories(root / "etc/nginx/modules-enabled");
+  auto configure = [&](const char* previousVersion) {
+    std::string output;
+    EXPECT_EQ(ChildProcess::Run({"/bin/sh", QUOVARA_POSTINST, "configure", previousVersion},
+                                {"DPKG_ROOT=" + temp.path()}, &output),
+              0)
+        << output;
+  };
+  auto modeOf = [&](const char* folder) {
+    struct stat st {};
+    EXPECT_EQ(stat((root / folder).c_str(), &st), 0) << folder;
+    return st.st_mode & 07777;
+  };
+  // Only root can give the log's folder to the web server's account; elsewhere it is
+  // there already, as the test's own.
+  const bool owners = geteuid() == 0 && getpwnam("www-data") && getgrnam("adm");
+  if (!owners) fs::create_directories(root / "var/log/quovara");
+  const struct {
+    const char* folder;
+    unsigned made, tightened;
+  } folders[] = {
+      {"etc/quovara", 0755, 0700},
+      {"var/lib/quovara", 0755, 0750},
+      {"var/log/quovara", 0750, 0700},
+  };
+  configure("");
+  for (const auto& f : folders) {
+    if (owners || std::string(f.folder) != "var/log/quovara") {
+      EXPECT_EQ(modeOf(f.folder), f.made) << f.folder;
+    }
+  }
+  EXPECT_EQ(fs::read_symlink(root / "etc/nginx/modules-enabled/50-mod-http-isapi.conf"),
+            "/usr/share/nginx/modules-available/mod-http-isapi.conf");
+  struct stat log {};
+  ASSERT_EQ(stat((root / "var/log/quovara").c_str(), &log), 0);
+  if (owners) {
+    EXPECT_EQ(log.st_uid, getpwnam("www-data")->pw_uid);
+    EXPECT_EQ(log.st_gid, getgrnam("adm")->gr_gid);
+  }
+
+  for (const auto& f : folders) fs::permissions(root / f.folder, fs::perms(f.tightened));
+  configure("0.1-1");
+  for (const auto& f : folders) EXPECT_EQ(modeOf(f.folder), f.tightened) << f.folder;
+  struct stat upgraded {};
+  ASSERT_EQ(stat((root / "var/log/quovara").c_str(), &upgraded), 0);
+  EXPECT_EQ(upgraded.st_uid, log.st_uid);
+  if (!owners) GTEST_SKIP() << "the log folder's owner www-data:adm is checked only as root";
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// AtomicFile: POSIX implementation (temporary file, fsync, fchmod, rename).
+// AtomicFile: POSIX implementation (links followed as the kernel would, temporary file,
+// fsync, fchown and fchmod, rename).
 #include "platform/AtomicFile.h"
 
 #include <fcntl.h>
@@ -7,27 +8,93 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <climits>
 #include <random>
 
 namespace quovara {
 
 namespace {
 
-// The file a write to `path` lands in: the target of a symbolic link, else `path`.
-std::string ResolveTarget(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_symlink(path, ec)) {
-    std::filesystem::path real = std::filesystem::canonical(path, ec);
-    if (!ec) return real.string();
-  }
-  return path;
-}
+// The links one resolution follows at most, as the kernel does.
+constexpr int kMaxLinks = 40;
 
 std::string FolderOf(const std::string& path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The non-empty `name` as seen from `folder`: itself when absolute.
+std::string Beside(const std::string& folder, const std::string& name) {
+  if (name.front() == '/') return name;
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// Whether the kernel lets the caller follow `link` (its lstat), which lies in the folder
+// `dirFd`, when it opens the link for writing: not when the folder is sticky and
+// world-writable and the link belongs neither to the caller nor to the folder's owner
+// (fs.protected_symlinks, applied here whatever that switch says). 0, or EACCES.
+int MayFollow(const struct stat& link, int dirFd) {
+  struct stat folder {};
+  if (fstat(dirFd, &folder) != 0) return errno;
+  const mode_t shared = S_ISVTX | S_IWOTH;
+  if ((folder.st_mode & shared) != shared) return 0;
+  if (link.st_uid == geteuid() || link.st_uid == folder.st_uid) return 0;
+  return EACCES;
+}
+
+// Reads the symbolic link `base` of the folder `dirFd` when the caller may follow it:
+// 0 with `*isLink` set and `*text` its text; 0 with `*isLink` false for anything else or
+// nothing there; else an error code. The text comes from the very entry whose owner counted.
+int ReadLinkIfAllowed(int dirFd, const std::string& base, bool* isLink, std::string* text) {
+  *isLink = false;
+  int fd = openat(dirFd, base.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? 0 : errno;
+  struct stat st {};
+  int rc = fstat(fd, &st) == 0 ? 0 : errno;
+  if (rc == 0 && S_ISLNK(st.st_mode)) rc = MayFollow(st, dirFd);
+  if (rc == 0 && S_ISLNK(st.st_mode)) {
+    char buf[PATH_MAX];
+    ssize_t n = readlinkat(fd, "", buf, sizeof buf);
+    if (n <= 0 || static_cast<size_t>(n) == sizeof buf) {
+      rc = n < 0 ? errno : ENAMETOOLONG;
+    } else {
+      text->assign(buf, static_cast<size_t>(n));
+      *isLink = true;
+    }
+  }
+  close(fd);
+  return rc;
+}
+
+// One step of the resolution: when `*path` is a symbolic link the caller may follow,
+// `*path` becomes what it names and `*followed` is set. A missing folder is left for the
+// temporary file's creation to report.
+int FollowOneLink(std::string* path, bool* followed) {
+  *followed = false;
+  const std::string base = path->substr(path->find_last_of('/') + 1);
+  if (base.empty()) return 0;
+  const std::string folder = FolderOf(*path);
+  int dirFd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return errno == ENOENT ? 0 : errno;
+  std::string text;
+  int rc = ReadLinkIfAllowed(dirFd, base, followed, &text);
+  close(dirFd);
+  if (*followed) *path = Beside(folder, text);
+  return rc;
+}
+
+// The file a write to `path` lands in, following symbolic links (a chain of them too)
+// only as the kernel would let the caller follow them; a dangling link gives the missing
+// file it names. 0, or a system error code (EACCES for a link that may not be followed).
+int ResolveTarget(const std::string& path, std::string* target) {
+  *target = path;
+  for (int hops = 0; hops <= kMaxLinks; ++hops) {
+    bool followed = false;
+    if (int rc = FollowOneLink(target, &followed)) return rc;
+    if (!followed) return 0;
+  }
+  return ELOOP;
 }
 
 // A hidden temporary name beside `path`, unique enough that O_EXCL rarely retries.
@@ -47,6 +114,21 @@ int KeepAcl(const std::string& oldFile, int fd) {
   int rc = acl_set_fd(fd, acl) == 0 ? 0 : errno;
   acl_free(acl);
   return rc == ENOTSUP ? 0 : rc;
+}
+
+// Gives the new file `fd` the owner, permission bits and ACL of `old`, the file at
+// `oldPath`. Keeping the owner needs the right to give files away; without it the writer
+// owns the new file, with the old permission bits. The owner comes first, as a change of
+// owner clears the set-user-ID and set-group-ID bits.
+int KeepOwnerAndMode(int fd, const struct stat& old, const std::string& oldPath) {
+  struct stat made {};
+  if (fstat(fd, &made) != 0) return errno;
+  if (old.st_uid != made.st_uid || old.st_gid != made.st_gid) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* best effort */
+    }
+  }
+  if (fchmod(fd, old.st_mode & 07777) != 0) return errno;
+  return KeepAcl(oldPath, fd);
 }
 
 int SyncFolder(const std::string& folder) {
@@ -81,18 +163,23 @@ int AtomicFile::Replace(const std::string& path, std::string_view contents) cons
 
 int AtomicFile::ReplaceFrom(const std::string& path, const Producer& produce) const {
   if (path.empty()) return ENOENT;
-  const std::string target = ResolveTarget(path);
+  std::string target;
+  if (int rc = ResolveTarget(path, &target)) return rc;
   struct stat old {};
-  const bool exists = stat(target.c_str(), &old) == 0;
+  const bool exists = lstat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) return S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
 
   if (int fault = Ask(Step::kCreateTemp)) return fault == kCrash ? ECANCELED : fault;
   std::mt19937_64 random{std::random_device{}()};
   std::string temp;
   int fd = -1;
+  // A new file is made with its final mode. A replacement starts open to its writer alone
+  // and gets the old file's group and others only with its owner and group (below): the
+  // temporary file is never open to more than the file it replaces.
+  const mode_t startMode = exists ? (old.st_mode & S_IRWXU) : 0666;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temp = TempNameFor(target, random);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, startMode);
     if (fd < 0 && errno != EEXIST) return errno;
   }
   if (fd < 0) return EEXIST;
@@ -116,14 +203,7 @@ int AtomicFile::ReplaceFrom(const std::string& path, const Producer& produce) co
   if (fsync(fd) != 0) return finish(errno);
   if (int fault = Ask(Step::kKeepMode)) return finish(fault);
   if (exists) {
-    if (fchmod(fd, old.st_mode & 07777) != 0) return finish(errno);
-    if (int rc = KeepAcl(target, fd)) return finish(rc);
-    // Keeping the owner needs the right to give files away; without it the writer owns
-    // the new file, with the old permission bits.
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) { /* best effort */
-      }
-    }
+    if (int rc = KeepOwnerAndMode(fd, old, target)) return finish(rc);
   }
   if (int fault = Ask(Step::kRename)) return finish(fault);
   if (rename(temp.c_str(), target.c_str()) != 0) return finish(errno);

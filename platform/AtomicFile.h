@@ -2,11 +2,16 @@
 // either the old contents or the complete new ones, never a mixture or a stump.
 //
 // Replace() writes the new contents to a temporary file in the target's folder, flushes
-// it to the disk, gives it the target's permission bits and access ACL (and owner, where
-// allowed) and renames it over the target. A symbolic link is followed: the file it names is
-// replaced. Anything at the target that is not a regular file (a folder, a FIFO, a device)
-// is refused and left alone. ReplaceFrom() does the same with contents made piece by piece,
-// for files too large to hold whole.
+// it to the disk, gives it the target's owner (where allowed), permission bits and access
+// ACL and renames it over the target. The temporary file is never open to more than the
+// file it replaces: it starts open to its writer alone, and gets the old bits for group
+// and others only once it has the old owner and group.
+// A symbolic link is followed where the kernel would let the caller follow it to write:
+// unless it lies in a sticky world-writable folder (such as /tmp) and belongs neither to the
+// caller nor to the folder's owner, which is refused (EACCES). The link stays and the file
+// it names is replaced, or made when missing. Anything at the target that is not a regular
+// file (a folder, a FIFO, a device) is refused and left alone. ReplaceFrom() does the same
+// with contents made piece by piece, for files too large to hold whole.
 //
 // Tests reach every step through the fault seam: a hook asked before each step may let
 // it run, make it fail as the system would (the temporary file is removed and the error
@@ -47,7 +52,8 @@ class AtomicFile {
 
   // Replaces `path` by `contents`, creating it (mode 0666 less the umask) when missing.
   // 0 on success, else a system error code (EISDIR for a folder, EINVAL for another file
-  // that is not regular, ECANCELED after a simulated crash); the target is then unchanged.
+  // that is not regular, EACCES for a link that may not be followed, ECANCELED after a
+  // simulated crash); the target is then unchanged.
   int Replace(const std::string& path, std::string_view contents) const;
   // The same with the contents made by `produce`, called once.
   int ReplaceFrom(const std::string& path, const Producer& produce) const;

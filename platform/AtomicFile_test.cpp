@@ -4,6 +4,7 @@
 #include <acl/libacl.h>
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,10 +31,17 @@ class AtomicFileTest : public ::testing::Test {
     stat(path.c_str(), &st);
     return st.st_mode & 07777;
   }
-  size_t FilesInFolder() const {
-    return static_cast<size_t>(
-        std::distance(fs::directory_iterator(folder_), fs::directory_iterator()));
+  // The account that plays another local user; skips the test where it cannot be one.
+  static const passwd* OtherUser() {
+    const passwd* pw = getpwnam("nobody");
+    if (pw != nullptr && geteuid() == 0) return pw;
+    return nullptr;
   }
+  static size_t FilesIn(const std::string& folder) {
+    return static_cast<size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  }
+  size_t FilesInFolder() const { return FilesIn(folder_); }
 
   testing::TempFolder temp_{"atomic"};
   std::string folder_ = temp_.path();
@@ -81,6 +89,158 @@ TEST_F(AtomicFileTest, ReplacesTheFileALinkNamesAndKeepsTheLink) {
   EXPECT_EQ(AtomicFile().Replace(path_, "new"), 0);
   EXPECT_TRUE(fs::is_symlink(path_));
   EXPECT_EQ(Read(real), "new");
+}
+
+// A link at the target is followed only where the kernel lets the caller follow it to
+// write (fs.protected_symlinks): in a sticky world-writable folder only the caller's own
+// links and the folder owner's. Another user's link there is refused, dangling or not.
+TEST_F(AtomicFileTest, FollowsALinkOnlyWhereTheKernelWould) {
+  const passwd* other = OtherUser();
+  if (other == nullptr) GTEST_SKIP() << "needs root and the account nobody to plant links";
+  const struct {
+    const char* what;
+    mode_t folderMode;
+    bool folderIsOthers, linkIsOthers, targetExists;
+    int expected;
+  } cases[] = {
+      {"another user's link in a sticky world-writable folder", 01777, false, true, true, EACCES},
+      {"the same, dangling", 01777, false, true, false, EACCES},
+      {"the caller's own link there", 01777, false, false, true, 0},
+      {"the caller's own dangling link there", 01777, false, false, false, 0},
+      {"the folder owner's link there", 01777, true, true, true, 0},
+      {"another user's link in a world-writable folder", 0777, false, true, true, 0},
+      {"another user's link in a sticky folder", 01775, false, true, true, 0},
+  };
+  const std::string victim = temp_.File("victim");
+  const std::string shared = temp_.File("shared");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(victim);
+    if (c.targetExists) Write(victim, "old");
+    fs::remove_all(shared);
+    ASSERT_TRUE(fs::create_directory(shared));
+    ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+    if (c.folderIsOthers) {
+      ASSERT_EQ(chown(shared.c_str(), other->pw_uid, other->pw_gid), 0);
+    }
+    const std::string link = shared + "/country-ipv4.bin";
+    fs::create_symlink(victim, link);
+    if (c.linkIsOthers) {
+      ASSERT_EQ(lchown(link.c_str(), other->pw_uid, other->pw_gid), 0);
+    }
+
+    EXPECT_EQ(AtomicFile().Replace(link, "new"), c.expected);
+    EXPECT_TRUE(fs::is_symlink(link));
+    if (c.expected == 0) {
+      EXPECT_EQ(Read(victim), "new");
+    } else if (c.targetExists) {
+      EXPECT_EQ(Read(victim), "old");
+    } else {
+      EXPECT_FALSE(fs::exists(victim)) << "the file a refused link names was made";
+    }
+    // No temporary file is left beside the link or the file it names.
+    EXPECT_EQ(FilesIn(shared), 1u);
+    EXPECT_EQ(FilesInFolder(), fs::exists(victim) ? 2u : 1u);
+  }
+  // A chain is checked link by link: the caller's own link leading to another user's.
+  const std::string hop = shared + "/hop";
+  fs::create_symlink("country-ipv4.bin", hop);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  ASSERT_EQ(chown(shared.c_str(), 0, 0), 0);
+  ASSERT_EQ(lchown((shared + "/country-ipv4.bin").c_str(), other->pw_uid, other->pw_gid), 0);
+  Write(victim, "old");
+  EXPECT_EQ(AtomicFile().Replace(hop, "new"), EACCES);
+  EXPECT_EQ(Read(victim), "old");
+}
+
+// A dangling link stays: the file it names is made, as writing through the link would.
+TEST_F(AtomicFileTest, KeepsADanglingLinkAndMakesTheFileItNames) {
+  fs::create_directory(folder_ + "/sub");
+  const struct {
+    std::string linkText, madeFile;
+    int expected;
+  } cases[] = {
+      {folder_ + "/made.ini", folder_ + "/made.ini", 0},
+      {"sub/made.ini", folder_ + "/sub/made.ini", 0},
+      {"none/made.ini", "", ENOENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.linkText);
+    fs::remove(path_);
+    fs::create_symlink(c.linkText, path_);
+    mode_t old = umask(022);
+    EXPECT_EQ(AtomicFile().Replace(path_, "new"), c.expected);
+    umask(old);
+    EXPECT_TRUE(fs::is_symlink(path_));
+    if (c.expected != 0) continue;
+    EXPECT_EQ(Read(c.madeFile), "new");
+    EXPECT_EQ(ModeOf(c.madeFile), 0644u);
+  }
+  EXPECT_EQ(FilesInFolder(), 3u);  // the link, made.ini, sub
+}
+
+// At every step the temporary file shows to each of owner, group and others no more than
+// the file it becomes, whatever the umask; a group or owner it does not keep sees nothing.
+TEST_F(AtomicFileTest, TheTemporaryFileIsNeverOpenToMoreThanTheFileItBecomes) {
+  const passwd* other = OtherUser();
+  const struct {
+    const char* what;
+    bool exists;
+    mode_t oldMode, mask;
+    bool othersFile;
+  } cases[] = {
+      {"a new file", false, 0, 027, false},
+      {"a private file", true, 0600, 0, false},
+      {"a file others may read", true, 0604, 0, false},
+      {"another user's group-readable file", true, 0640, 0, true},
+      {"another user's set-user-ID program", true, 04750, 0, true},
+  };
+  bool skipped = false;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.othersFile && other == nullptr) {
+      skipped = true;
+      continue;
+    }
+    fs::remove(path_);
+    if (c.exists) {
+      Write(path_, "old");
+      if (c.othersFile) {
+        ASSERT_EQ(chown(path_.c_str(), other->pw_uid, other->pw_gid), 0);
+      }
+      ASSERT_EQ(chmod(path_.c_str(), c.oldMode), 0);
+    }
+    const mode_t finalMode = c.exists ? c.oldMode : 0666 & ~c.mask;
+    const uid_t finalUid = c.othersFile ? other->pw_uid : geteuid();
+    const gid_t finalGid = c.othersFile ? other->pw_gid : getegid();
+    size_t seen = 0;
+    AtomicFile file([&](AtomicFile::Step) {
+      for (const auto& entry : fs::directory_iterator(folder_)) {
+        if (entry.path().filename().string().rfind(".", 0) != 0) continue;
+        struct stat st {};
+        EXPECT_EQ(lstat(entry.path().c_str(), &st), 0);
+        const mode_t mode = st.st_mode & 0777;
+        const mode_t owner = st.st_uid == finalUid ? finalMode & 0700 : 0700;
+        const mode_t group = st.st_gid == finalGid ? finalMode & 0070 : 0;
+        EXPECT_EQ(mode & ~(owner | group | (finalMode & 0007)), 0u)
+            << std::oct << "temporary file mode " << mode << ", owner " << std::dec << st.st_uid
+            << ", group " << st.st_gid;
+        ++seen;
+      }
+      return 0;
+    });
+    mode_t old = umask(c.mask);
+    EXPECT_EQ(file.Replace(path_, "new"), 0);
+    umask(old);
+    EXPECT_GT(seen, 0u);
+    EXPECT_EQ(Read(path_), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, finalMode);
+    EXPECT_EQ(st.st_uid, finalUid);
+    EXPECT_EQ(st.st_gid, finalGid);
+  }
+  if (skipped) GTEST_SKIP() << "the cases of another user's file need root and the account nobody";
 }
 
 TEST_F(AtomicFileTest, RefusesFoldersAndMissingFolders) {
