@@ -62,9 +62,11 @@ int CurlClient::Run(const std::vector<std::string>& args, std::string* output) {
 }
 
 bool CurlClient::Get(const std::vector<std::string>& urls, const std::vector<std::string>& headers,
-                     std::vector<HttpResponse>* responses, std::string* error) {
-  std::vector<std::string> args = {"--include", "--write-out",
-                                   std::string(kMarker) + "%{num_connects}]]\n"};
+                     std::vector<HttpResponse>* responses, std::string* error,
+                     const std::vector<std::string>& options) {
+  std::vector<std::string> args = options;
+  args.insert(args.end(),
+              {"--include", "--write-out", std::string(kMarker) + "%{num_connects}]]\n"});
   for (const std::string& h : headers) args.insert(args.end(), {"--header", h});
   args.insert(args.end(), urls.begin(), urls.end());
   std::string output;

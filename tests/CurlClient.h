@@ -25,10 +25,12 @@ struct HttpResponse {
 
 class CurlClient {
  public:
-  // GETs each URL in turn with the extra request headers ("Name: value") given;
-  // false with the curl output in *error when curl fails.
+  // GETs each URL in turn with the extra request headers ("Name: value") given, and
+  // curl's options given in front ("--http2-prior-knowledge"); false with the curl
+  // output in *error when curl fails.
   static bool Get(const std::vector<std::string>& urls, const std::vector<std::string>& headers,
-                  std::vector<HttpResponse>* responses, std::string* error);
+                  std::vector<HttpResponse>* responses, std::string* error,
+                  const std::vector<std::string>& options = {});
   // One URL.
   static bool Get(const std::string& url, const std::vector<std::string>& headers,
                   HttpResponse* response, std::string* error);

@@ -2,17 +2,21 @@
 // the nginx module into every worker of a real nginx, in front of the echo upstream.
 #include <gtest/gtest.h>
 
-#include <cctype>
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <thread>
 
 #include "config/QuovaraKey.h"
+#include "filter/HeaderFields.h"
 #include "filter/testing/FilterSandbox.h"
 #include "geodb/GeoDatabaseWriter.h"
 #include "iis/IISEditor.h"
+#include "platform/AsciiText.h"
 #include "platform/MachinePaths.h"
 #include "platform/Registry.h"
 #include "tests/CurlClient.h"
@@ -101,6 +105,24 @@ class NginxQuovaraTest : public ::testing::Test {
   }
 
   std::string Host() const { return "localhost:" + std::to_string(nginx_->Port()); }
+
+  // Reloads nginx and waits until its one worker has been replaced: the old worker unloads
+  // the filter, the new one loads it and reads the configuration file anew. Until the old
+  // worker has gone, it may still take a connection with the old settings.
+  void ReloadWorker() {
+    const char* const started = "# Quovara ISAPI Filter (Version 6.0) started.";
+    const char* const stopped = "# Quovara ISAPI Filter stopped.";
+    const int starts = CountMessages(started) + 1, stops = CountMessages(stopped) + 1;
+    std::string output;
+    ASSERT_TRUE(nginx_->Reload(&output)) << output;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while ((CountMessages(started) < starts || CountMessages(stopped) < stops) &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(CountMessages(started), starts);
+    ASSERT_EQ(CountMessages(stopped), stops);
+  }
 
   int CountMessages(const std::string& message) const {
     int n = 0;
@@ -245,21 +267,7 @@ TEST_F(NginxQuovaraTest, ReloadedWorkersReadTheConfigurationAnew) {
 
   config_.domain = {{"other", "www.other.org"}};
   ASSERT_TRUE(sandbox_.Configure(config_));
-  std::string output;
-  ASSERT_TRUE(nginx_->Reload(&output)) << output;
-  // The old worker unloads the filter, the new one loads it and reads the new file.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (CountMessages("# Quovara ISAPI Filter (Version 6.0) started.") < 2 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_EQ(CountMessages("# Quovara ISAPI Filter (Version 6.0) started."), 2);
-  // Until the old worker has gone, it may still take a connection with the old lists.
-  while (CountMessages("# Quovara ISAPI Filter stopped.") < 1 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ASSERT_EQ(CountMessages("# Quovara ISAPI Filter stopped."), 1);
+  ASSERT_NO_FATAL_FAILURE(ReloadWorker());
   Pairs echoed;
   for (int i = 0; i < 50; ++i) {  // until the new worker takes the connection
     echoed = Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 1.0.0.7"});
@@ -306,72 +314,180 @@ TEST_F(NginxQuovaraTest, SeveralWorkersWriteOneLogOfWholeLines) {
   EXPECT_EQ(CountMessages("# Quovara ISAPI Filter stopped."), 4);
 }
 
+// A server of its own for each setting of ignore_invalid_headers and
+// underscores_in_headers, on two ports: HTTP/1.1, and HTTP/2 without TLS (h2c). A name
+// with '_' is dropped (nginx's default), kept (underscores_in_headers on), or kept as an
+// invalid name (ignore_invalid_headers off alone), whose '_' nginx's HTTP/1 parser
+// leaves out of the name's hash but not out of the name.
+struct UnderscoreServer {
+  const char* what;
+  bool ignoreInvalid;
+  bool underscores;
+  int http1Port = 0;
+  int http2Port = 0;
+};
+
+std::string ServerBlock(const UnderscoreServer& s, int upstreamPort, int fastCgiPort) {
+  auto flag = [](bool on) { return on ? "on" : "off"; };
+  return "  server {\n    listen 127.0.0.1:" + std::to_string(s.http1Port) +
+         ";\n    listen 127.0.0.1:" + std::to_string(s.http2Port) +
+         " http2;\n    server_name localhost;\n    ignore_invalid_headers " +
+         flag(s.ignoreInvalid) + ";\n    underscores_in_headers " + flag(s.underscores) +
+         ";\n    location / {\n      proxy_pass http://127.0.0.1:" + std::to_string(upstreamPort) +
+         ";\n      proxy_http_version 1.1;\n      proxy_set_header Connection \"\";\n    }\n"
+         "    location /cgi/ { fastcgi_pass 127.0.0.1:" +
+         std::to_string(fastCgiPort) + "; }\n  }\n";
+}
+
+// The name a CGI or FastCGI application reads a request header under (HTTP_X_COUNTRY_SHORT
+// for X_Country-short).
+std::string CgiName(const std::string& name) {
+  std::string cgi = "HTTP_" + name;
+  for (char& c : cgi) c = c == '-' ? '_' : ascii::ToUpper(c);
+  return cgi;
+}
+
+// Every spelling of the 20 names that an application reads as the filter's, "Name: XX":
+// '-' or '_' at each separator, 108 names, in turn as the filter writes them, in lower
+// case and in capitals.
+std::vector<std::string> EverySpelling() {
+  std::vector<std::string> headers;
+  for (const HeaderField& field : kHeaderFields) {
+    const std::string own(field.name, std::strlen(field.name) - 1);
+    const auto separators = std::count(own.begin(), own.end(), '-');
+    for (unsigned mix = 0; mix < (1u << separators); ++mix) {
+      std::string name = own;
+      unsigned bit = 0;
+      const size_t turn = headers.size() % 3;
+      for (char& c : name) {
+        if (c == '-' && (mix >> bit++ & 1) != 0) c = '_';
+        if (turn != 0) c = turn == 1 ? ascii::ToLower(c) : ascii::ToUpper(c);
+      }
+      headers.push_back(name + ": XX");
+    }
+  }
+  return headers;
+}
+
+// What an application saw of the 20 names, by the names it reads (fastCgi: HTTP_ ones):
+// the filter's own headers once each with its values (set), or none, and nothing of the
+// client's; names that only look alike pass.
+void ExpectOnlyTheFiltersOwn(const Pairs& seen, bool fastCgi, bool set) {
+  for (const HeaderField& field : kHeaderFields) {
+    const std::string own(field.name, std::strlen(field.name) - 1);
+    int count = 0;
+    for (const auto& [name, value] : seen) {
+      if ((fastCgi ? name : CgiName(name)) != CgiName(own)) continue;
+      ++count;
+      EXPECT_NE(value, "XX") << name;
+      if (!fastCgi) {
+        EXPECT_TRUE(ascii::EqualNoCase(name, own)) << name << ": " << value;
+      }
+    }
+    EXPECT_EQ(count, set ? 1 : 0) << own;
+  }
+  EXPECT_EQ(Find(seen, fastCgi ? "HTTP_X_COUNTRY_SHORT" : "X-Country-Short"), set ? "US" : "");
+  EXPECT_EQ(Find(seen, fastCgi ? "HTTP_X_COUNTRY_FOO" : "X-Country-Foo"), "kept");
+}
+
 // A client's own X-Country- headers, in every spelling an application reads as the
 // filter's, reach neither a proxied application nor a FastCGI one, whatever path the
-// request takes through the filter. nginx keeps names with '_' here
-// (underscores_in_headers on), and FastCGI passes X-Country-Short and X_Country_Short
-// both as HTTP_X_COUNTRY_SHORT, where the last would win.
+// request takes through the filter, however the server treats names with '_' and over
+// either protocol. FastCGI passes X-Country-Short and X_Country_Short both as
+// HTTP_X_COUNTRY_SHORT, where the last would win. A few spellings the filter finds in
+// ALL_RAW; all 108 are more than it notes, and it asks for each by name.
 TEST_F(NginxQuovaraTest, ClientsCountryHeadersInAnySpellingNeverReachTheApplication) {
   EchoUpstream fastCgi(/*fastCgi=*/true);
   std::string error;
   ASSERT_TRUE(fastCgi.Start(&error)) << error;
-  const std::vector<std::string> forged = {"X-Country-Short: XX",    "X_Country_Short: XX",
-                                           "x-country_short: XX",    "X_Country-City: XX",
-                                           "X-Country-IDD_Code: XX", "X_COUNTRY_USAGE_TYPE: XX",
-                                           "X-Country-Foo: kept"};
+  UnderscoreServer servers[] = {
+      {"names with '_' dropped", true, false},
+      {"underscores_in_headers on", true, true},
+      {"ignore_invalid_headers off", false, false},
+      {"ignore_invalid_headers off, underscores_in_headers on", false, true}};
+  nginx_->Configure({});  // picks the main server's port, which the others must not take
+  NginxSettings settings;
+  settings.upstreamPort = upstream_.Port();
+  std::set<int> ports = {nginx_->Port()};
+  for (UnderscoreServer& s : servers) {
+    for (int* port : {&s.http1Port, &s.http2Port}) {
+      do *port = NginxServer::FreePort();
+      while (!ports.insert(*port).second);
+    }
+    settings.http += ServerBlock(s, upstream_.Port(), fastCgi.Port());
+  }
+  ASSERT_TRUE(sandbox_.Configure(config_));
+  nginx_->Configure(settings);
+  ASSERT_TRUE(nginx_->Start(&error)) << error;
+
+  const struct {
+    const char* what;
+    std::vector<std::string> headers;
+  } clients[] = {
+      {"a few spellings",
+       {"X-Country-Short: XX", "X_Country_Short: XX", "x-country_short: XX", "X_Country-City: XX",
+        "X-Country-IDD_Code: XX", "X_COUNTRY_USAGE_TYPE: XX", "x-country-mcc: XX"}},
+      {"all 108 spellings", EverySpelling()},
+  };
   const struct {
     const char* what;
     bool noDatabase;
     const char* visitor;
-    const char* host;  // nullptr: the server's own
-    const char* page;
-    const char* country;  // X-Country-Short the application sees, nullptr for none
-  } cases[] = {
-      {"processed", false, "1.0.0.7", nullptr, "index.html", "US"},
-      {"domain not served", false, "1.0.0.7", "www.other.org", "index.html", nullptr},
-      {"page refused", false, "1.0.0.7", nullptr, "picture.gif", nullptr},
-      {"address in no range", false, "8.8.8.8", nullptr, "index.html", nullptr},
-      {"no database", true, "1.0.0.7", nullptr, "index.html", nullptr},
+    const char* host;
+    bool processed;  // the filter sets its headers for index.html
+  } paths[] = {
+      {"processed", false, "1.0.0.7", "localhost", true},
+      {"domain not served", false, "1.0.0.7", "www.other.org", false},
+      {"address in no range", false, "8.8.8.8", "localhost", false},
+      {"no database", true, "1.0.0.7", "localhost", false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    config_.ipdb = c.noDatabase ? sandbox_.Path("missing.bin") : database_;
-    ASSERT_TRUE(sandbox_.Configure(config_));
-    NginxSettings settings;
-    settings.upstreamPort = upstream_.Port();
-    settings.server =
-        "    underscores_in_headers on;\n    location /cgi/ { fastcgi_pass 127.0.0.1:" +
-        std::to_string(fastCgi.Port()) + "; }\n";
-    nginx_->Configure(settings);
-    ASSERT_TRUE(nginx_->Start(&error)) << error;
-    std::vector<std::string> headers = forged;
-    headers.push_back(std::string("X-Forwarded-For: ") + c.visitor);
-    if (c.host != nullptr) headers.push_back(std::string("Host: ") + c.host);
-
-    // Proxied: only the filter's own names, each once, or none.
-    const Pairs proxied = Echo(nginx_->Url(std::string("/") + c.page), headers);
-    int country = 0;
-    for (const auto& [name, value] : proxied) {
-      std::string cgi = name;
-      for (char& ch : cgi) ch = ch == '_' ? '-' : static_cast<char>(std::tolower(ch));
-      if (cgi.rfind("x-country-", 0) != 0 || cgi == "x-country-foo") continue;
-      ++country;
-      EXPECT_EQ(name.find('_'), std::string::npos) << name << ": " << value;
-      EXPECT_NE(value, "XX") << name;
+  // curl 7.88 fails a second request on an h2c connection opened with prior knowledge:
+  // over HTTP/2 each request names a host of its own, which curl connects to 127.0.0.1.
+  const struct {
+    const char* what;
+    bool http2;
+    std::vector<std::string> options;
+  } protocols[] = {{"HTTP/1.1", false, {}},
+                   {"HTTP/2", true, {"--http2-prior-knowledge", "--connect-to", "::127.0.0.1:"}}};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path.what);
+    if (path.noDatabase) {
+      config_.ipdb = sandbox_.Path("missing.bin");
+      ASSERT_TRUE(sandbox_.Configure(config_));
+      ASSERT_NO_FATAL_FAILURE(ReloadWorker());
     }
-    EXPECT_EQ(country, c.country == nullptr ? 0 : CountPrefix(proxied, "X-Country-") - 1);
-    EXPECT_EQ(Find(proxied, "X-Country-Short"), c.country == nullptr ? "" : c.country);
-    EXPECT_EQ(Find(proxied, "X-Country-Foo"), "kept");
-
-    // FastCGI: HTTP_X_COUNTRY_SHORT once, the filter's, or not at all.
-    const Pairs cgi = Echo(nginx_->Url(std::string("/cgi/") + c.page), headers);
-    EXPECT_EQ(Count(cgi, "HTTP_X_COUNTRY_SHORT"), c.country == nullptr ? 0 : 1);
-    EXPECT_EQ(Find(cgi, "HTTP_X_COUNTRY_SHORT"), c.country == nullptr ? "" : c.country);
-    EXPECT_EQ(Count(cgi, "HTTP_X_COUNTRY_CITY"), c.country == nullptr ? 0 : 1);
-    EXPECT_EQ(Count(cgi, "HTTP_X_COUNTRY_IDD_CODE"), c.country == nullptr ? 0 : 1);
-    EXPECT_EQ(Count(cgi, "HTTP_X_COUNTRY_USAGE_TYPE"), c.country == nullptr ? 0 : 1);
-    EXPECT_EQ(Find(cgi, "HTTP_X_COUNTRY_FOO"), "kept");
-    nginx_->Stop();
+    for (const auto& client : clients) {
+      SCOPED_TRACE(client.what);
+      std::vector<std::string> headers = client.headers;
+      headers.insert(headers.end(), {"X-Country-Foo: kept", "Host: " + std::string(path.host),
+                                     "X-Forwarded-For: " + std::string(path.visitor)});
+      for (const auto& protocol : protocols) {
+        SCOPED_TRACE(protocol.what);
+        // One request for each server, page (handled or refused by its extension) and
+        // application, over one curl run.
+        std::vector<std::string> urls;
+        for (const UnderscoreServer& s : servers) {
+          for (const char* page :
+               {"/index.html", "/picture.gif", "/cgi/index.html", "/cgi/picture.gif"}) {
+            urls.push_back(protocol.http2
+                               ? "http://request" + std::to_string(urls.size()) +
+                                     ".test:" + std::to_string(s.http2Port) + page
+                               : "http://127.0.0.1:" + std::to_string(s.http1Port) + page);
+          }
+        }
+        std::vector<HttpResponse> responses;
+        ASSERT_TRUE(CurlClient::Get(urls, headers, &responses, &error, protocol.options)) << error;
+        for (size_t i = 0; i < urls.size(); ++i) {
+          SCOPED_TRACE(std::string(servers[i / 4].what) + ": " + urls[i]);
+          const bool cgi = urls[i].find("/cgi/") != std::string::npos;
+          const bool handled = urls[i].find("index.html") != std::string::npos;
+          EXPECT_EQ(responses[i].statusLine.substr(responses[i].statusLine.find(' ') + 1, 3), "200")
+              << responses[i].statusLine << "\n"
+              << responses[i].body;
+          ExpectOnlyTheFiltersOwn(EchoedHeaders(responses[i]), cgi, path.processed && handled);
+        }
+      }
+    }
   }
 }
 

@@ -107,7 +107,7 @@ typedef struct {
     ngx_http_request_t           *request;
     ngx_http_isapi_main_conf_t   *imcf;
     void                        **filter_contexts;
-    uint64_t                      names[16];   /* a bit for each name's hash */
+    uint64_t                      names[16];   /* a bit for each name there */
     ngx_str_t                     value;       /* the last value added, a copy */
     unsigned                      names_valid:1;
     unsigned                      respond:1;
@@ -981,11 +981,13 @@ ngx_http_isapi_get_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPVOID buffer,
 
 /* A request header name as nginx keeps it: the text (a copy of the filter's, which
  * lives as long as the request, or as the worker for a known name), its lower case and
- * their hash; for a known name also nginx's entry for it in headers_in_hash. */
+ * their hash, and its bit in a request's set of names; for a known name also nginx's
+ * entry for it in headers_in_hash. */
 typedef struct {
     ngx_str_t                     key;
     u_char                       *lowcase;
     ngx_uint_t                    hash;
+    ngx_uint_t                    bit;
     ngx_http_header_t            *hh;
     unsigned                      known:1;     /* hh is set, or NULL for none */
 } ngx_http_isapi_name_t;
@@ -1028,6 +1030,44 @@ ngx_http_isapi_hash(u_char *data, size_t len)
     }
 
     return hash;
+}
+
+
+/*
+ * A name's bit in the set of a request's header names (ngx_http_isapi_absent), made of
+ * its length and its first and last 8 bytes in lower case (4 in a name shorter than 8,
+ * every byte in one shorter than 4), mixed by two multiplications: a few instructions
+ * for a name of any length. Names that share their bit are told apart by the look
+ * through the request's headers, which compares them whole.
+ */
+static ngx_uint_t
+ngx_http_isapi_name_bit(u_char *low, size_t len)
+{
+    size_t    i;
+    uint32_t  head4, tail4;
+    uint64_t  head, tail;
+
+    if (len >= 8) {
+        ngx_memcpy(&head, low, 8);
+        ngx_memcpy(&tail, low + len - 8, 8);
+
+    } else if (len >= 4) {
+        ngx_memcpy(&head4, low, 4);
+        ngx_memcpy(&tail4, low + len - 4, 4);
+        head = head4;
+        tail = tail4;
+
+    } else {
+        head = 0;
+        tail = 0;
+
+        for (i = 0; i < len; i++) {
+            head = head << 8 | low[i];
+        }
+    }
+
+    return (((head + len) * 0xc2b2ae3d27d4eb4fULL
+             ^ tail * 0x9e3779b97f4a7c15ULL) >> 54) & 1023;
 }
 
 
@@ -1101,6 +1141,7 @@ ngx_http_isapi_know_name(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     known->key.len = n->key.len;
     known->lowcase = key + (n->lowcase - n->key.data);
     known->hash = n->hash;
+    known->bit = n->bit;
     known->hh = n->hh;
     known->known = 1;
 }
@@ -1215,6 +1256,7 @@ ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
     local->key.len = len;
     local->lowcase = low;
     local->hash = ngx_http_isapi_hash(low, len);
+    local->bit = ngx_http_isapi_name_bit(low, len);
     local->hh = NULL;
     local->known = 0;
 
@@ -1325,12 +1367,18 @@ ngx_http_isapi_copy_str(ngx_pool_t *pool, ngx_str_t *dst, ngx_str_t *src)
 }
 
 
+/*
+ * Whether a request header has the name n: the same length and the same bytes in lower
+ * case. Never by nginx's hash of the header's name: where ignore_invalid_headers is off,
+ * nginx's HTTP/1 parser keeps a name with bytes it takes for invalid ('_' while
+ * underscores_in_headers is off), and leaves those bytes out of the hash, but not out of
+ * the name or its lower case, which is what the upstream receives.
+ */
 static ngx_flag_t
 ngx_http_isapi_same_name(ngx_table_elt_t *h, ngx_http_isapi_name_t *n)
 {
-    return h->hash == n->hash
-           && h->key.len == n->key.len
-           && ngx_strncmp(h->lowcase_key, n->lowcase, n->key.len) == 0;
+    return h->key.len == n->key.len
+           && ngx_memcmp(h->lowcase_key, n->lowcase, n->key.len) == 0;
 }
 
 
@@ -1505,9 +1553,10 @@ ngx_http_isapi_list_remove(ngx_list_t *l, ngx_list_part_t *part, ngx_uint_t i,
 }
 
 
-/* Removes every request header of that name. */
+/* Removes every request header of that name but keep (NULL: every one). */
 static ngx_int_t
-ngx_http_isapi_remove_headers(ngx_http_request_t *r, ngx_http_isapi_name_t *n)
+ngx_http_isapi_remove_headers(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
+    ngx_table_elt_t *keep)
 {
     ngx_uint_t        i;
     ngx_list_t       *l;
@@ -1522,7 +1571,7 @@ again:
         h = part->elts;
 
         for (i = 0; i < part->nelts; i++) {
-            if (!ngx_http_isapi_same_name(&h[i], n)) {
+            if (&h[i] == keep || !ngx_http_isapi_same_name(&h[i], n)) {
                 continue;
             }
 
@@ -1550,24 +1599,28 @@ static ngx_int_t
 ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     ngx_str_t *value, ngx_flag_t kept, ngx_http_isapi_ctx_t *ctx)
 {
+    ngx_str_t         text;
     ngx_table_elt_t  *h;
+
+    /* copied first: the list never holds a header without its name, which the
+     * look-ups compare */
+    if (kept) {
+        text = *value;
+
+    } else if (ngx_http_isapi_copy_str(r->pool, &text, value) != NGX_OK) {
+        return NGX_ERROR;
+    }
 
     h = ngx_list_push(&r->headers_in.headers);
     if (h == NULL) {
         return NGX_ERROR;
     }
 
-    if (kept) {
-        h->value = *value;
-
-    } else if (ngx_http_isapi_copy_str(r->pool, &h->value, value) != NGX_OK) {
-        h->hash = 0;
-        return NGX_ERROR;
-
-    } else if (ctx) {
-        ctx->value = h->value;
+    if (!kept && ctx) {
+        ctx->value = text;
     }
 
+    h->value = text;
     h->key = n->key;
     h->lowcase_key = n->lowcase;
     h->hash = n->hash;
@@ -1581,63 +1634,73 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
 }
 
 
-/* Replaces the first header of that name and removes its repeats; an empty value
- * removes them all; a header not there is added. One pass when there are no
- * repeats, as for the headers a filter adds. */
+/* Kept out of line: its locals would cost the fast path a frame and a stack guard. */
+#if (defined __GNUC__)
+#define NGX_HTTP_ISAPI_OUT_OF_LINE  __attribute__((noinline))
+#else
+#define NGX_HTTP_ISAPI_OUT_OF_LINE
+#endif
+
+
 /*
  * While a filter runs, the request's header names are in its context's 1024-bit set,
- * one bit for each name's hash, made at its first SetHeader and kept up by the headers
- * the filter adds (a removal leaves its bit): a name whose bit is clear is not there,
- * and its SetHeader adds it without a look through the list. With the 20 or 30 names
- * of a request, few bits are shared, and few SetHeader calls of a new name look
- * through the list in vain.
+ * one bit for each name (ngx_http_isapi_name_bit), made at its first SetHeader and kept
+ * up by the headers the filter adds (a removal leaves its bit): a name whose bit is
+ * clear is not there, and its SetHeader adds it without a look through the list. With
+ * the 20 or 30 names of a request, few bits are shared, and few SetHeader calls of a
+ * new name look through the list in vain. The bits are made of the names' lower case,
+ * never of nginx's hash, which leaves out the bytes of a name it keeps as invalid
+ * (ngx_http_isapi_same_name).
  */
-#define ngx_http_isapi_name_bit(hash)  (((hash) ^ (hash) >> 10) & 1023)
-
-static ngx_inline ngx_flag_t
-ngx_http_isapi_absent(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
+static NGX_HTTP_ISAPI_OUT_OF_LINE void
+ngx_http_isapi_note_names(ngx_http_isapi_ctx_t *ctx)
 {
     ngx_uint_t        i, bit;
     ngx_list_part_t  *part;
     ngx_table_elt_t  *h;
 
-    if (!ctx->names_valid) {
-        ngx_memzero(ctx->names, sizeof(ctx->names));
+    ngx_memzero(ctx->names, sizeof(ctx->names));
 
-        for (part = &ctx->request->headers_in.headers.part; part; part = part->next) {
-            h = part->elts;
+    for (part = &ctx->request->headers_in.headers.part; part; part = part->next) {
+        h = part->elts;
 
-            for (i = 0; i < part->nelts; i++) {
-                bit = ngx_http_isapi_name_bit(h[i].hash);
-                ctx->names[bit >> 6] |= (uint64_t) 1 << (bit & 63);
-            }
+        for (i = 0; i < part->nelts; i++) {
+            bit = ngx_http_isapi_name_bit(h[i].lowcase_key, h[i].key.len);
+            ctx->names[bit >> 6] |= (uint64_t) 1 << (bit & 63);
         }
-
-        ctx->names_valid = 1;
     }
 
-    bit = ngx_http_isapi_name_bit(n->hash);
+    ctx->names_valid = 1;
+}
 
-    return !(ctx->names[bit >> 6] & ((uint64_t) 1 << (bit & 63)));
+
+static ngx_inline ngx_flag_t
+ngx_http_isapi_absent(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
+{
+    if (!ctx->names_valid) {
+        ngx_http_isapi_note_names(ctx);
+    }
+
+    return !(ctx->names[n->bit >> 6] & ((uint64_t) 1 << (n->bit & 63)));
 }
 
 
 static ngx_inline void
 ngx_http_isapi_note_name(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
 {
-    ngx_uint_t  bit;
-
-    bit = ngx_http_isapi_name_bit(n->hash);
-    ctx->names[bit >> 6] |= (uint64_t) 1 << (bit & 63);
+    ctx->names[n->bit >> 6] |= (uint64_t) 1 << (n->bit & 63);
 }
 
 
+/* Replaces the first header of that name and removes its repeats; an empty value
+ * removes them all; a header not there is added. One pass when there are no
+ * repeats, as for the headers a filter adds. */
 static ngx_int_t
 ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     ngx_str_t *value, ngx_flag_t kept)
 {
     ngx_str_t         copy;
-    ngx_uint_t        i, hash, repeats;
+    ngx_uint_t        i, repeats;
     ngx_list_part_t  *part;
     ngx_table_elt_t  *h, *first;
 
@@ -1659,7 +1722,7 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     }
 
     if (value->len == 0) {
-        return first ? ngx_http_isapi_remove_headers(r, n) : NGX_OK;
+        return first ? ngx_http_isapi_remove_headers(r, n, NULL) : NGX_OK;
     }
 
     if (first == NULL) {
@@ -1673,17 +1736,8 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    if (repeats) {
-        /* Take the first one out of the removal, then put it back. */
-        hash = first->hash;
-        first->hash = 0;
-
-        if (ngx_http_isapi_remove_headers(r, n) != NGX_OK) {
-            first->hash = hash;
-            return NGX_ERROR;
-        }
-
-        first->hash = hash;
+    if (repeats && ngx_http_isapi_remove_headers(r, n, first) != NGX_OK) {
+        return NGX_ERROR;
     }
 
     first->value = copy;
@@ -1732,14 +1786,6 @@ ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
 
     return 1;
 }
-
-
-/* Kept out of line: its locals would cost the fast path a frame and a stack guard. */
-#if (defined __GNUC__)
-#define NGX_HTTP_ISAPI_OUT_OF_LINE  __attribute__((noinline))
-#else
-#define NGX_HTTP_ISAPI_OUT_OF_LINE
-#endif
 
 
 /*
