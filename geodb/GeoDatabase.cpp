@@ -255,7 +255,9 @@ const unsigned char* RowView(const GeoDatabase* db, uint32_t row) {
   const uint64_t span = 4u * HIGHEST_COLUMNS[type] + StartWidening(db);
   const uint32_t position = RowPosition(db, row);
   if (position == 0 || position + span - 1 > 0xFFFFFFFFu) return nullptr;
-  return db->file.View(OffsetOf(position), span);
+  // A span is at most the 4 bytes of 255 columns and a start's widening: a size_t of
+  // 32-bit builds too.
+  return db->file.View(OffsetOf(position), static_cast<size_t>(span));
 }
 
 // The processor's cache line, the unit in which memory is loaded.

@@ -25,7 +25,7 @@ T* AllocateAligned(size_t count) {
 // The levels of a complete tree of values of `size` bytes, slot 0 unused, in `maxBytes`.
 int LevelsThatFit(size_t maxBytes, size_t size) {
   size_t nodes = maxBytes / size;  // 2^levels slots at most
-  return nodes < 2 ? 0 : std::bit_width(nodes) - 1;
+  return nodes < 2 ? 0 : static_cast<int>(std::bit_width(nodes)) - 1;
 }
 
 // Fills node `node` (at level `level`) and those below it with the starts of the rows

@@ -10,7 +10,9 @@ void MappedFile::ReadSlow(uint64_t offset, void* dest, size_t count) const {
   if (data_ != nullptr) {
     if (offset >= size_) return;
     uint64_t available = size_ - offset;
-    std::memcpy(out, data_ + offset, count < available ? count : available);
+    // The bytes left in the map, where fewer than `count` (and so within size_t).
+    size_t copied = count < available ? count : static_cast<size_t>(available);
+    std::memcpy(out, data_ + offset, copied);
     return;
   }
   if (fd_ < 0) return;

@@ -1,0 +1,15 @@
+# The sources of the configuration's targets that the filter links, the one list that both
+# builds of the filter compile: config/CMakeLists.txt and the Windows DLLs'
+# platform/windows/CMakeLists.txt include this file. Where a source has a POSIX and a
+# Win32 side, each build takes its own.
+
+# quovara_config_key: Quovara's registry key, the configuration path and StartupProblem.
+set(QUOVARA_CONFIG_KEY_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/QuovaraKey.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StartupProblem.cpp
+)
+set(QUOVARA_CONFIG_KEY_POSIX_SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupProblemRegistry.cpp)
+set(QUOVARA_CONFIG_KEY_WIN32_SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupProblemRegistry_win32.cpp)
+
+# IniConfig (quovara_config and the filter's read-only quovara_config_filter).
+set(QUOVARA_INICONFIG_SOURCES ${CMAKE_CURRENT_LIST_DIR}/IniConfig.cpp)
