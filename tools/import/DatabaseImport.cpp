@@ -9,6 +9,7 @@
 #include "geodb/GeoDatabaseWriter.h"
 #include "platform/Console.h"
 #include "tools/RecordFields.h"
+#include "tools/import/ImportText.h"
 #include "tools/import/RangeCollector.h"
 #include "tools/import/RangeImporter.h"
 #include "tools/import/RangeMerger.h"
@@ -68,8 +69,9 @@ const std::string* TextValue(const std::string& text) { return &text; }
 const std::string* TextValue(const float&) { return nullptr; }
 
 // Why `values` cannot be stored in a file of the fields `fields`, or empty: a text over
-// 255 bytes, a text holding a line break (which a request header cannot carry) or a
-// country code over 2 bytes. The same for every layout, the project's own included.
+// 255 bytes, a text holding a line break or another control byte (which a request header
+// cannot carry) or a country code over 2 bytes. The same for every layout, the project's
+// own included.
 std::string ValueProblem(const GeoRangeValues& values, const std::vector<GeoField>& fields) {
   for (GeoField field : fields) {
     const std::string* text = nullptr;
@@ -85,10 +87,10 @@ std::string ValueProblem(const GeoRangeValues& values, const std::vector<GeoFiel
     if (text->size() > 255)
       return std::string(name) + " is " + std::to_string(text->size()) +
              " bytes long; a text holds at most 255";
-    if (text->find_first_of("\r\n") != std::string::npos)
-      return std::string(name) + " holds a line break, which a request header cannot carry";
+    if (std::string why = CharacterProblem(*text); !why.empty())
+      return std::string(name) + " " + why;
     if (field == GeoField::kCountryShort && text->size() > 2)
-      return "the country code \"" + *text + "\" is longer than 2 bytes";
+      return "the country code " + Quoted(*text) + " is longer than 2 bytes";
   }
   return std::string();
 }
@@ -225,7 +227,7 @@ int CheckOptions(const ImportOptions& o, const RangeImporter& importer, int* yea
   if (o.date.empty()) {
     Today(year, month, day);
   } else if (!ParseDate(o.date, year, month, day)) {
-    Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not \"" + o.date + "\"");
+    Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not " + Quoted(o.date));
     return kUsage;
   }
   return kOk;
@@ -237,8 +239,8 @@ int DatabaseImport::Run() {
   const ImportOptions& o = options_;
   std::unique_ptr<RangeImporter> importer = MakeRangeImporter(o.format);
   if (!importer) {
-    Fail("--from must be one of " + std::string(RangeImporterNames()) + ", not \"" + o.format +
-         "\"");
+    Fail("--from must be one of " + std::string(RangeImporterNames()) + ", not " +
+         Quoted(o.format));
     return kUsage;
   }
   int year = 0, month = 0, day = 0;
