@@ -549,6 +549,18 @@ TEST_F(BuildDbImportTest, BadInputIsNamedByFileAndLineAndLeavesNoOutput) {
          std::string(kGeoLite2CountryLocations) + "1,en,EU,Europe,FR,France,1,x,y\n"}},
        "locations.csv:6:",
        "9 values where the header has 7"},
+      // The last address alone is left out (see below); it cannot be the only range, and
+      // no row may follow it.
+      {"only the last address alone",
+       {"--type", "1"},
+       {{"in.csv", "255.255.255.255,255.255.255.255,JP,Japan\n"}},
+       "in.csv",
+       "holds no ranges that a lookup can find"},
+      {"a row after the last address alone",
+       {"--type", "1"},
+       {{"in.csv", "1,2,AU,A\n255.255.255.255,255.255.255.255,JP,Japan\n3,4,AU,A\n"}},
+       "in.csv:3:",
+       "ranges out of order"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -566,6 +578,69 @@ TEST_F(BuildDbImportTest, BadInputIsNamedByFileAndLineAndLeavesNoOutput) {
               0)
         << r.err.substr(0, 800);
     EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+  }
+}
+
+// A range of the last address alone (255.255.255.255/32, the IPv6 all-ones address)
+// starts where the closing row does, so no lookup could find it: it is left out with a
+// warning naming it, in every layout, and the import goes on. Only the range as written
+// counts: merged with the range before, it is found.
+TEST_F(BuildDbImportTest, TheLastAddressAloneIsLeftOutWithAWarning) {
+  const char* const kAllOnes = "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
+  const std::string kLeftOut =
+      ": a range of the last address alone, which no lookup finds (a range ends where the next "
+      "row starts), is left out";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    InputFile file;
+    std::string warning;  // "FILE:LINE: warning: RANGE" before kLeftOut; empty: none
+    const char* summary;
+    std::vector<Expected> expected;
+  };
+  const json au = Country("AU", "Australia");
+  const json jp = Country("JP", "Japan");
+  const Case cases[] = {
+      {"the project's layout, IPv4",
+       {"--type", "1"},
+       {"in.csv", "1,2,AU,Australia\n255.255.255.255,255.255.255.255,JP,Japan\n"},
+       "in.csv:2: warning: 255.255.255.255 to 255.255.255.255",
+       "type 1 IPv4, 1 ranges in 1 rows",
+       {{"0.0.0.2", au}, {"255.255.255.254", kNotFound}, {"255.255.255.255", kNotFound}}},
+      {"the project's layout, IPv6",
+       {"--type", "1", "--ipv6"},
+       {"in.csv",
+        std::string("::1,::2,AU,Australia\n") + kAllOnes + "," + kAllOnes + ",JP,Japan\n"},
+       std::string("in.csv:2: warning: ") + kAllOnes + " to " + kAllOnes,
+       "type 1 IPv6, 1 ranges in 1 rows",
+       {{"::2", au}, {"ffff::", kNotFound}, {kAllOnes, kNotFound}}},
+      {"Tor, in order",
+       {"--from", "tor"},
+       {"geoip", "16909056,16909311,AU\n4294967295,4294967295,JP\n"},
+       "geoip:2: warning: 255.255.255.255 to 255.255.255.255",
+       "type 1 IPv4, 1 ranges in 1 rows (2 read from tor)",
+       {{"1.2.3.4", au}, {"255.255.255.255", kNotFound}}},
+      {"DB-IP, out of order",
+       {"--from", "dbip-country"},
+       {"in.csv", "255.255.255.255,255.255.255.255,JP\n1.0.0.0,1.0.0.255,AU\n"},
+       "in.csv:1: warning: 255.255.255.255 to 255.255.255.255",
+       "type 1 IPv4, 1 ranges in 1 rows (2 read from dbip-country)",
+       {{"1.0.0.1", au}, {"255.255.255.255", kNotFound}}},
+      {"Tor, merged with the range before",
+       {"--from", "tor"},
+       {"geoip", "4294967040,4294967294,JP\n4294967295,4294967295,JP\n"},
+       "",
+       "type 1 IPv4, 1 ranges in 1 rows (2 read from tor)",
+       {{"255.255.255.0", jp}, {"255.255.255.255", jp}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolResult r = Import(c.options, {c.file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              c.warning.empty() ? "" : "quovara build-db: " + Path(c.warning) + kLeftOut + "\n");
+    EXPECT_EQ(Summary(r), std::string(c.summary) + "\n");
+    ExpectLookups(c.expected);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "tools/import/RangeCollector.h"
 #include "tools/import/RangeImporter.h"
 #include "tools/import/RangeMerger.h"
+#include "tools/import/RangeText.h"
 
 namespace quovara::tools {
 namespace {
@@ -141,12 +142,20 @@ std::string RefusalText(const RangeImporter& importer, GeoWriteStatus status,
   return importer.Where(range) + ": " + GeoWriteStatusText(status);
 }
 
-// Reads every range of `importer` into `writer`: the project's layout as given; any other
-// through a RangeMerger, or a RangeCollector when `collect`. kUnsorted when the merger
-// met a range out of order; kFailed with the message printed.
+// Says that the writer left `range` out (kNeverFound); the import goes on.
+void WarnLeftOut(const RangeImporter& importer, const ImportedRange& range, bool ipv6) {
+  std::string address = AddressText(range.first, ipv6);
+  std::fprintf(stderr, "quovara build-db: %s: warning: %s to %s: %s\n",
+               importer.Where(range).c_str(), address.c_str(), address.c_str(),
+               GeoWriteStatusText(GeoWriteStatus::kNeverFound));
+}
+
+// Reads every range of `importer` into `writer` (of the family `ipv6`): the project's
+// layout as given; any other through a RangeMerger, or a RangeCollector when `collect`.
+// kUnsorted when the merger met a range out of order; kFailed with the message printed.
 PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields, int type,
-                    bool collect, GeoDatabaseWriter* writer, const std::string& outputName,
-                    ImportCounts* counts) {
+                    bool ipv6, bool collect, GeoDatabaseWriter* writer,
+                    const std::string& outputName, ImportCounts* counts) {
   *counts = ImportCounts{};
   RangeMerger merger(type, writer);
   RangeCollector collector(type);
@@ -166,6 +175,10 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
     }
     if (importer->KeepsOrder()) {
       GeoWriteStatus status = writer->AddRange(range.first, range.last, *values);
+      if (status == GeoWriteStatus::kNeverFound) {
+        WarnLeftOut(*importer, range, ipv6);
+        continue;
+      }
       if (status != GeoWriteStatus::kOk) {
         Fail(RefusalText(*importer, status, range, range));
         return PassResult::kFailed;
@@ -194,12 +207,14 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
       return PassResult::kFailed;
     }
     counts->written = collector.WrittenCount();
+    if (collector.leftOut()) WarnLeftOut(*importer, *collector.leftOut(), ipv6);
   } else if (!importer->KeepsOrder()) {
     if (GeoWriteStatus status = merger.Finish(); status != GeoWriteStatus::kOk) {
       Fail(RefusalText(*importer, status, merger.failed(), merger.previous()));
       return PassResult::kFailed;
     }
     counts->written = merger.WrittenCount();
+    if (merger.leftOut()) WarnLeftOut(*importer, *merger.leftOut(), ipv6);
   }
   return PassResult::kWritten;
 }
@@ -277,17 +292,18 @@ int DatabaseImport::Run() {
   ImportCounts counts;
   auto writer = std::make_unique<GeoDatabaseWriter>(type, o.ipv6);
   PassResult pass =
-      ReadInto(importer.get(), fields, type, false, writer.get(), outputName, &counts);
+      ReadInto(importer.get(), fields, type, o.ipv6, false, writer.get(), outputName, &counts);
   if (pass == PassResult::kUnsorted) {
     importer = MakeRangeImporter(o.format);
     if (!open(importer.get())) return kFailure;
     writer = std::make_unique<GeoDatabaseWriter>(type, o.ipv6);
-    pass = ReadInto(importer.get(), fields, type, true, writer.get(), outputName, &counts);
+    pass = ReadInto(importer.get(), fields, type, o.ipv6, true, writer.get(), outputName, &counts);
   }
   if (pass != PassResult::kWritten) return kFailure;
-  if (counts.read == 0) {
+  if (counts.written == 0) {
     std::string family = importer->KeepsOrder() ? "" : o.ipv6 ? "IPv6 " : "IPv4 ";
-    Fail(o.inputs[0] + " holds no " + family + "ranges");
+    Fail(o.inputs[0] + " holds no " + family + "ranges" +
+         (counts.read != 0 ? " that a lookup can find" : ""));
     return kFailure;
   }
   writer->SetDate(year, month, day);
