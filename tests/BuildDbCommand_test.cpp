@@ -1,5 +1,6 @@
-// End-to-end tests of `quovara build-db`: the errors that name the line, nothing left at
-// OUTPUT on failure, how OUTPUT is replaced (links, modes, what is not a regular file,
+// End-to-end tests of `quovara build-db`: the errors that name the line (rows over their
+// bound and values a message repeats among them), texts holding control bytes, nothing
+// left at OUTPUT on failure, how OUTPUT is replaced (links, modes, what is not a regular file,
 // standard output), and files that `quovara lookup` reads back field by field.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>

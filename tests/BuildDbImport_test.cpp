@@ -3,8 +3,10 @@
 // names, networks whose address has host bits set or odd prefixes, a network with only a
 // registered country, blank coordinates, IPv4 and IPv6 rows mixed), each imported and
 // looked up again; and the errors: a file in the wrong layout, overlapping ranges, texts
-// too long or holding a line break. The MaxMind DB fixture is made by make-test-mmdb.pl
-// with Debian's MaxMind DB writer for Perl.
+// too long or holding a control byte, coordinates that are no numbers, lines over their
+// bound, and the messages that repeat such values; and the last address alone, left out
+// with a warning. The MaxMind DB fixture is made by make-test-mmdb.pl with Debian's
+// MaxMind DB writer for Perl.
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
