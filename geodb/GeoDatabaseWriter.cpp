@@ -31,6 +31,9 @@ constexpr size_t kCountryCodeSlot = 2;  // the name stands 3 bytes behind the po
 
 bool IsValidType(int type) { return type >= 1 && type <= 24; }
 
+// The family's last address: 255.255.255.255, or the IPv6 all-ones address.
+UInt128 TopAddress(bool ipv6) { return ipv6 ? UInt128{~0ull, ~0ull} : UInt128{0, 0xFFFFFFFFull}; }
+
 // What the writer needs to know of a record field: its column-table row (both country
 // fields share one) and where its value stands for the column.
 struct FieldLayout {
@@ -169,6 +172,7 @@ struct GeoDatabaseWriter::State {
   TextArea texts;
   bool hasRange = false;
   UInt128 lastStart, lastEnd;  // the previous range, inclusive
+  bool endedAtTop = false;     // the last address alone was given (and left out)
   std::string scratch;
 
   uint32_t RowCount() const { return static_cast<uint32_t>(rows.size() / rowWords); }
@@ -288,7 +292,7 @@ void GeoDatabaseWriter::State::Emit(Sink& sink) const {
   // The closing row: the end of the last range; its other columns are never read.
   UInt128 end;
   if (hasRange) {
-    UInt128 top = ipv6 ? UInt128{~0ull, ~0ull} : UInt128{0, 0xFFFFFFFFull};
+    UInt128 top = TopAddress(ipv6);
     end = lastEnd == top ? top : Successor(lastEnd);
   }
   uint32_t startWordsOut[4] = {static_cast<uint32_t>(end.low), static_cast<uint32_t>(end.low >> 32),
@@ -326,6 +330,9 @@ const char* GeoWriteStatusText(GeoWriteStatus status) {
       return "the file could not be written";
     case GeoWriteStatus::kNotRegularFile:
       return "the destination is not a regular file";
+    case GeoWriteStatus::kNeverFound:
+      return "a range of the last address alone, which no lookup finds (a range ends where "
+             "the next row starts), is left out";
   }
   return "unknown error";
 }
@@ -365,9 +372,16 @@ GeoWriteStatus GeoDatabaseWriter::AddRange(UInt128 first, UInt128 last,
       (first.high != 0 || last.high != 0 || first.low > 0xFFFFFFFFull || last.low > 0xFFFFFFFFull))
     return GeoWriteStatus::kNotIPv4;
   if (first > last) return GeoWriteStatus::kFirstAfterLast;
+  const UInt128 top = TopAddress(s.ipv6);
+  if (s.endedAtTop) return first < top ? GeoWriteStatus::kOutOfOrder : GeoWriteStatus::kOverlap;
   if (s.hasRange && first < s.lastStart) return GeoWriteStatus::kOutOfOrder;
   if (s.hasRange && first <= s.lastEnd) return GeoWriteStatus::kOverlap;
   if (GeoWriteStatus st = s.Check(values); st != GeoWriteStatus::kOk) return st;
+  // Its row would start where the closing row starts: the range would hold no address.
+  if (first == top) {
+    s.endedAtTop = true;
+    return GeoWriteStatus::kNeverFound;
+  }
 
   size_t mark = s.rows.size();
   if (s.hasRange && first != Successor(s.lastEnd)) {

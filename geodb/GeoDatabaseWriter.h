@@ -58,6 +58,7 @@ enum class GeoWriteStatus {
   kFileTooLarge,        // the file would not fit 32-bit positions
   kIoError,             // the file could not be written
   kNotRegularFile,      // the destination is a folder, a FIFO, a device or a socket
+  kNeverFound,          // the last address alone, a range no lookup finds: left out (see AddRange)
 };
 
 // A short English description of a status, for error messages.
@@ -79,7 +80,11 @@ class GeoDatabaseWriter {
   void SetDate(int year, int month, int day);
 
   // Adds the inclusive range first..last. Ranges must ascend and must not overlap;
-  // a gap since the previous range becomes a row of "-" texts and zero numbers.
+  // a gap since the previous range becomes a row of "-" texts and zero numbers. A range
+  // of the family's last address alone (255.255.255.255/32, the IPv6 all-ones address)
+  // is left out with kNeverFound: a range ends where the next row starts and no row can
+  // start after that address, so a lookup would never find it (and an IPv4 lookup of
+  // 255.255.255.255 searches 255.255.255.254). No range may follow it.
   GeoWriteStatus AddRange(UInt128 first, UInt128 last, const GeoRangeValues& values);
   // The same for an IPv4 range given as 32-bit numbers.
   GeoWriteStatus AddRange(uint32_t first, uint32_t last, const GeoRangeValues& values);

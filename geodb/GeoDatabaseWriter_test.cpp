@@ -169,6 +169,30 @@ TEST(GeoDatabaseWriterTest, ClosingRowAtTheTopOfEachFamily) {
   }
 }
 
+// A range of the last address alone would start where the closing row starts and hold
+// nothing: it is left out, the file ends with the range before, and nothing may follow.
+TEST(GeoDatabaseWriterTest, TheLastAddressAloneIsLeftOutAndEndsTheRanges) {
+  const GeoRangeValues us = Country("US", "United States");
+  for (bool ipv6 : {false, true}) {
+    SCOPED_TRACE(ipv6 ? "IPv6" : "IPv4");
+    const UInt128 top = ipv6 ? UInt128{~0ull, ~0ull} : UInt128{0, 0xFFFFFFFF};
+    const UInt128 belowTop = ipv6 ? UInt128{~0ull, ~0ull - 1} : UInt128{0, 0xFFFFFFFE};
+    GeoDatabaseWriter writer(1, ipv6);
+    ASSERT_EQ(writer.AddRange(UInt128{0, 1}, UInt128{0, 2}, us), GeoWriteStatus::kOk);
+    EXPECT_EQ(writer.AddRange(top, top, us), GeoWriteStatus::kNeverFound);
+    EXPECT_EQ(writer.RowCount(), 1u);
+    EXPECT_EQ(writer.AddRange(UInt128{0, 5}, UInt128{0, 6}, us), GeoWriteStatus::kOutOfOrder);
+    EXPECT_EQ(writer.AddRange(top, top, us), GeoWriteStatus::kOverlap);
+    Image image = Serialized(writer);
+    EXPECT_EQ(image.Rows(), 1u);
+    EXPECT_EQ(image.Start(1), (UInt128{0, 3}));
+    // A range that ends at the top but starts below it is written.
+    GeoDatabaseWriter wide(1, ipv6);
+    EXPECT_EQ(wide.AddRange(belowTop, top, us), GeoWriteStatus::kOk);
+    EXPECT_EQ(wide.RowCount(), 1u);
+  }
+}
+
 TEST(GeoDatabaseWriterTest, IPv6StartIsSixteenLittleEndianBytes) {
   GeoDatabaseWriter writer(1, true);
   UInt128 first{0x20010db800000000ull, 0x0000000000000001ull};

@@ -1,5 +1,6 @@
-// End-to-end tests of `quovara build-db`: the errors that name the line, nothing left at
-// OUTPUT on failure, how OUTPUT is replaced (links, modes, what is not a regular file,
+// End-to-end tests of `quovara build-db`: the errors that name the line (rows over their
+// bound and values a message repeats among them), texts holding control bytes, nothing
+// left at OUTPUT on failure, how OUTPUT is replaced (links, modes, what is not a regular file,
 // standard output), and files that `quovara lookup` reads back field by field.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -42,13 +43,39 @@ class BuildDbTest : public ToolTest {
 
 const std::string kLong(256, 'x');
 
+// A quoted value of `lines` lines of 1000 bytes each.
+std::string QuotedLines(int lines) {
+  std::string value = "\"";
+  for (int i = 0; i < lines; ++i) value += std::string(999, 'q') + "\n";
+  return value + "\"";
+}
+
+// The values 0 to count - 1, comma-separated.
+std::string Values(int count) {
+  std::string values = "0";
+  for (int i = 1; i < count; ++i) values += "," + std::to_string(i);
+  return values;
+}
+
+// Expects a tool's standard error to be one short line of printable bytes, whatever the
+// value it names held.
+void ExpectOneShortPrintableLine(const std::string& err) {
+  EXPECT_LT(err.size(), 600u) << err.substr(0, 600);
+  ASSERT_FALSE(err.empty());
+  EXPECT_EQ(err.back(), '\n');
+  for (size_t i = 0; i + 1 < err.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(err[i]);
+    ASSERT_TRUE(byte >= 0x20 && byte != 0x7F) << "byte " << i << " of " << err;
+  }
+}
+
 TEST_F(BuildDbTest, BadRowsAreNamedByLineAndLeaveNoOutput) {
   struct Case {
     const char* name;
     std::vector<std::string> options;
     std::string csv;
     const char* where;    // "input.csv:LINE:"
-    const char* message;  // part of the error
+    std::string message;  // part of the error
     // clang-format off
   } cases[] = {
       {"too few values", {"--type", "1"}, "1,2,AU,Australia\n3,4,AU\n", "input.csv:2:", "too few values"},
@@ -83,6 +110,24 @@ TEST_F(BuildDbTest, BadRowsAreNamedByLineAndLeaveNoOutput) {
        "in an IPv6 file"},
       {"unclosed quote", {"--type", "1"}, "1,2,AU,A\n3,4,AU,\"A\n", "input.csv:2:", "quoted field is not closed"},
       {"stray quote", {"--type", "1"}, "1,2,AU,A\"B\n", "input.csv:1:", "double quote"},
+      // Rows that no layout has: read no further than their bound.
+      {"a row over 1 MiB", {"--type", "1"}, "1,2,AU,A\n3,4,AU,\"" + std::string(1 << 20, 'x') + "\"\n",
+       "input.csv:2:", "the row is longer than 1 MiB (1048576 bytes)"},
+      {"a line of commas over 1 MiB", {"--type", "1"}, "1,2,AU,A\n" + std::string(1 << 20, ',') + "\n",
+       "input.csv:2:", "the row is longer than 1 MiB"},
+      {"a quoted value over 1 MiB of lines", {"--type", "1"}, "1,2,AU,A\n\n5,6,AU," + QuotedLines(1100) + "\n",
+       "input.csv:3:", "the row is longer than 1 MiB"},
+      {"1000 values", {"--type", "1"}, Values(1000) + "\n", "input.csv:1:",
+       "too many values: 1000 where type 1 has 4 values"},
+      // A value a message repeats: quoted, at most 80 bytes of it, control bytes escaped.
+      {"an escape sequence in a number", {"--type", "5"}, "1,2,AU,A,R,C,\x1b]0;owned\x07\x1b[2J,1\n",
+       "input.csv:1:", "unreadable number \"\\x1b]0;owned\\x07\\x1b[2J\" for latitude"},
+      {"a long number", {"--type", "5"}, "1,2,AU,A,R,C," + std::string(100000, '9') + "x,1\n", "input.csv:1:",
+       "unreadable number \"" + std::string(77, '9') + "...\" (100001 bytes) for latitude"},
+      {"a long address", {"--type", "1"}, std::string(5000, '1') + ".2,1,AU,A\n", "input.csv:1:",
+       "first: unreadable address or number \"" + std::string(77, '1') + "...\" (5002 bytes)"},
+      {"an escape sequence in a country code", {"--type", "1"}, "1,2,\xc2\x9b" "2J\xc2\xa0,A\n", "input.csv:1:",
+       "the country code \"\\xc2\\x9b" "2J\xc2\xa0\" is longer than 2 bytes"},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -90,7 +135,43 @@ TEST_F(BuildDbTest, BadRowsAreNamedByLineAndLeaveNoOutput) {
     ToolResult r = Build(c.csv, c.options);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(std::string(c.where) + " "), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 600);
+    ExpectOneShortPrintableLine(r.err);
+    EXPECT_FALSE(OutputExists());
+  }
+}
+
+// Texts the filter could only send empty are refused as line breaks are; a tab, which a
+// header value may hold, is stored.
+TEST_F(BuildDbTest, TextsHoldingAControlByteAreRefusedAndATabIsKept) {
+  struct Case {
+    char byte;
+    const char* refusal;  // nullptr: stored
+    // clang-format off
+  } cases[] = {
+      {'\0', "countryLong holds the control byte \\x00, which a request header cannot carry"},
+      {'\x01', "countryLong holds the control byte \\x01, which a request header cannot carry"},
+      {'\n', "countryLong holds a line break, which a request header cannot carry"},
+      {'\r', "countryLong holds a line break, which a request header cannot carry"},
+      {'\x1b', "countryLong holds the control byte \\x1b, which a request header cannot carry"},
+      {'\x1f', "countryLong holds the control byte \\x1f, which a request header cannot carry"},
+      {'\x7f', "countryLong holds the control byte \\x7f, which a request header cannot carry"},
+      {'\t', nullptr},
+      {' ', nullptr},
+      {'~', nullptr},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.byte));
+    const std::string name = std::string("A") + c.byte + "B";
+    ToolResult r = Build("1,2,AU,A\n3,4,AU,\"" + name + "\"\n", {"--type", "1"});
+    if (c.refusal == nullptr) {
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(Lookup("0.0.0.3", "countryLong").value("countryLong", "?"), name);
+      continue;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quovara build-db: " + Path("input.csv") + ":2: " + c.refusal + "\n");
     EXPECT_FALSE(OutputExists());
   }
 }

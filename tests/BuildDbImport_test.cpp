@@ -3,8 +3,11 @@
 // names, networks whose address has host bits set or odd prefixes, a network with only a
 // registered country, blank coordinates, IPv4 and IPv6 rows mixed), each imported and
 // looked up again; and the errors: a file in the wrong layout, overlapping ranges, texts
-// too long or holding a line break. The MaxMind DB fixture is made by make-test-mmdb.pl
-// with Debian's MaxMind DB writer for Perl.
+// too long or holding a control byte, coordinates that are no numbers, lines over their
+// bound, and the messages that repeat such values; and the last address alone, left out
+// with a warning. The MaxMind DB fixture is made by make-test-mmdb.pl with Debian's
+// MaxMind DB writer for Perl.
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "tests/ToolRunner.h"
@@ -325,9 +328,11 @@ TEST_F(BuildDbImportTest, BadInputIsNamedByFileAndLineAndLeavesNoOutput) {
     std::vector<std::string> options;
     std::vector<InputFile> files;
     const char* where;    // "FILE:LINE:" or "FILE:"
-    const char* message;  // part of the error
+    std::string message;  // part of the error
   };
   const std::string longCity(256, 'x');
+  std::string wideHeader = "network,geoname_id,registered_country_geoname_id";
+  for (int i = 0; i < 100; ++i) wideHeader += ",c" + std::to_string(i);
   const std::string geolite2Header =
       std::string(kGeoLite2CityBlocks4).substr(0, std::string(kGeoLite2CityBlocks4).find('\n') + 1);
   const Case cases[] = {
@@ -478,14 +483,166 @@ TEST_F(BuildDbImportTest, BadInputIsNamedByFileAndLineAndLeavesNoOutput) {
        {{"in.csv", "1.0.0.0,1.0.0.255,AU\n"}},
        "in.csv",
        "holds no IPv6 ranges"},
+      // Texts the filter could only send empty, and coordinates that are no numbers.
+      {"DB-IP city holding a control byte",
+       {"--from", "dbip-city"},
+       {{"in.csv", DbipCityRow("A\x01"
+                               "B")}},
+       "in.csv:1:",
+       "city holds the control byte \\x01, which a request header cannot carry"},
+      {"GeoLite2 location holding an escape sequence",
+       {"--from", "geolite2-country"},
+       {{"blocks.csv", kGeoLite2CountryBlocks},
+        {"locations.csv",
+         std::string(kGeoLite2CountryLocations) + "1,en,EU,Europe,FR,\"\x1b[2JFrance\",1\n"}},
+       "locations.csv:6:",
+       "\"\\x1b[2JFrance\" holds the control byte \\x1b"},
+      {"MaxMind DB latitude NaN",
+       {"--from", "mmdb"},
+       {{"in.mmdb", "mmdb:Test-City 6 latitude=nan"}},
+       "in.mmdb: network 9.9.9.0 to 9.9.9.255:",
+       "nan\" is not a number from -90 to 90"},
+      {"MaxMind DB longitude minus infinity, IPv4 tree",
+       {"--from", "mmdb"},
+       {{"in.mmdb", "mmdb:Test-City 4 longitude=-inf"}},
+       "in.mmdb: network 9.9.9.0 to 9.9.9.255:",
+       "longitude \"-inf\" is not a number from -180 to 180"},
+      {"MaxMind DB latitude past 90",
+       {"--from", "mmdb"},
+       {{"in.mmdb", "mmdb:Test-City 6 latitude=90.5"}},
+       "in.mmdb: network 9.9.9.0 to 9.9.9.255:",
+       "latitude \"90.5\" is not a number from -90 to 90"},
+      // Values a message repeats are quoted, at most 80 bytes, control bytes escaped.
+      {"Tor country code holding an escape sequence",
+       {"--from", "tor"},
+       {{"geoip", "1,2,AU\n3,4,\x1b]0;owned\x07\x1b[2J\n"}},
+       "geoip:2:",
+       "\"\\x1b]0;owned\\x07\\x1b[2J\" is not a two-letter country code or ??"},
+      {"DB-IP address of 5000 bytes",
+       {"--from", "dbip-country"},
+       {{"in.csv", std::string(5000, '1') + ",1.0.0.255,AU\n"}},
+       "in.csv:1:",
+       "start: unreadable address \"" + std::string(77, '1') + "...\" (5000 bytes)"},
+      // Lines and rows that no layout has: read no further than their bound.
+      {"Tor line over 1 MiB",
+       {"--from", "tor"},
+       {{"geoip", "1,2,AU\n# " + std::string(1 << 20, 'x') + "\n"}},
+       "geoip:2:",
+       "the line is longer than 1 MiB (1048576 bytes)"},
+      {"DB-IP line of commas over 1 MiB",
+       {"--from", "dbip-country"},
+       {{"in.csv", "1.0.0.0,1.0.0.255,AU\n" + std::string(1 << 20, ',') + "\n"}},
+       "in.csv:2:",
+       "the row is longer than 1 MiB (1048576 bytes)"},
+      {"DB-IP row of 500 values",
+       {"--from", "dbip-country"},
+       {{"in.csv", "1.0.0.0,1.0.0.255,AU" + std::string(497, ',') + "\n"}},
+       "in.csv:1:",
+       "500 values where a row of DB-IP's country lite CSV file has 3"},
+      {"GeoLite2 header of 103 columns",
+       {"--from", "geolite2-country"},
+       {{"blocks.csv", wideHeader + "\n"}, {"locations.csv", kGeoLite2CountryLocations}},
+       "blocks.csv:1:",
+       "not the header of a GeoLite2 Country blocks file: it has 103 columns, more than 64"},
+      {"GeoLite2 locations row past its header",
+       {"--from", "geolite2-country"},
+       {{"blocks.csv", kGeoLite2CountryBlocks},
+        {"locations.csv",
+         std::string(kGeoLite2CountryLocations) + "1,en,EU,Europe,FR,France,1,x,y\n"}},
+       "locations.csv:6:",
+       "9 values where the header has 7"},
+      // The last address alone is left out (see below); it cannot be the only range, and
+      // no row may follow it.
+      {"only the last address alone",
+       {"--type", "1"},
+       {{"in.csv", "255.255.255.255,255.255.255.255,JP,Japan\n"}},
+       "in.csv",
+       "holds no ranges that a lookup can find"},
+      {"a row after the last address alone",
+       {"--type", "1"},
+       {{"in.csv", "1,2,AU,A\n255.255.255.255,255.255.255.255,JP,Japan\n3,4,AU,A\n"}},
+       "in.csv:3:",
+       "ranges out of order"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ToolResult r = Import(c.options, c.files);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(Path(c.where)), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err.substr(0, 600);
+    // Short lines of printable bytes, whatever the input held.
+    EXPECT_LT(r.err.size(), 800u);
+    EXPECT_EQ(std::count_if(r.err.begin(), r.err.end(),
+                            [](char b) {
+                              return (static_cast<unsigned char>(b) < 0x20 && b != '\n') ||
+                                     b == 0x7F;
+                            }),
+              0)
+        << r.err.substr(0, 800);
     EXPECT_FALSE(std::filesystem::exists(Path("out.bin")));
+  }
+}
+
+// A range of the last address alone (255.255.255.255/32, the IPv6 all-ones address)
+// starts where the closing row does, so no lookup could find it: it is left out with a
+// warning naming it, in every layout, and the import goes on. Only the range as written
+// counts: merged with the range before, it is found.
+TEST_F(BuildDbImportTest, TheLastAddressAloneIsLeftOutWithAWarning) {
+  const char* const kAllOnes = "ffff:ffff:ffff:ffff:ffff:ffff:ffff:ffff";
+  const std::string kLeftOut =
+      ": a range of the last address alone, which no lookup finds (a range ends where the next "
+      "row starts), is left out";
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    InputFile file;
+    std::string warning;  // "FILE:LINE: warning: RANGE" before kLeftOut; empty: none
+    const char* summary;
+    std::vector<Expected> expected;
+  };
+  const json au = Country("AU", "Australia");
+  const json jp = Country("JP", "Japan");
+  const Case cases[] = {
+      {"the project's layout, IPv4",
+       {"--type", "1"},
+       {"in.csv", "1,2,AU,Australia\n255.255.255.255,255.255.255.255,JP,Japan\n"},
+       "in.csv:2: warning: 255.255.255.255 to 255.255.255.255",
+       "type 1 IPv4, 1 ranges in 1 rows",
+       {{"0.0.0.2", au}, {"255.255.255.254", kNotFound}, {"255.255.255.255", kNotFound}}},
+      {"the project's layout, IPv6",
+       {"--type", "1", "--ipv6"},
+       {"in.csv",
+        std::string("::1,::2,AU,Australia\n") + kAllOnes + "," + kAllOnes + ",JP,Japan\n"},
+       std::string("in.csv:2: warning: ") + kAllOnes + " to " + kAllOnes,
+       "type 1 IPv6, 1 ranges in 1 rows",
+       {{"::2", au}, {"ffff::", kNotFound}, {kAllOnes, kNotFound}}},
+      {"Tor, in order",
+       {"--from", "tor"},
+       {"geoip", "16909056,16909311,AU\n4294967295,4294967295,JP\n"},
+       "geoip:2: warning: 255.255.255.255 to 255.255.255.255",
+       "type 1 IPv4, 1 ranges in 1 rows (2 read from tor)",
+       {{"1.2.3.4", au}, {"255.255.255.255", kNotFound}}},
+      {"DB-IP, out of order",
+       {"--from", "dbip-country"},
+       {"in.csv", "255.255.255.255,255.255.255.255,JP\n1.0.0.0,1.0.0.255,AU\n"},
+       "in.csv:1: warning: 255.255.255.255 to 255.255.255.255",
+       "type 1 IPv4, 1 ranges in 1 rows (2 read from dbip-country)",
+       {{"1.0.0.1", au}, {"255.255.255.255", kNotFound}}},
+      {"Tor, merged with the range before",
+       {"--from", "tor"},
+       {"geoip", "4294967040,4294967294,JP\n4294967295,4294967295,JP\n"},
+       "",
+       "type 1 IPv4, 1 ranges in 1 rows (2 read from tor)",
+       {{"255.255.255.0", jp}, {"255.255.255.255", jp}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolResult r = Import(c.options, {c.file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              c.warning.empty() ? "" : "quovara build-db: " + Path(c.warning) + kLeftOut + "\n");
+    EXPECT_EQ(Summary(r), std::string(c.summary) + "\n");
+    ExpectLookups(c.expected);
   }
 }
 

@@ -2,9 +2,10 @@
 # Writes the MaxMind DB fixture of the build-db tests with Debian's MaxMind DB writer
 # (libmaxmind-db-writer-perl): an IPv6 tree that also holds IPv4 networks (with the
 # aliases of the IPv4 subtree that real files carry), or an IPv4-only tree; with
-# long-city, also a network whose city name is 256 bytes long.
+# long-city, also a network whose city name is 256 bytes long; with latitude=N or
+# longitude=N, also a network with that coordinate (nan, inf and -inf as Perl reads them).
 #
-#   make-test-mmdb.pl OUTPUT.mmdb DATABASE_TYPE IP_VERSION [long-city]
+#   make-test-mmdb.pl OUTPUT.mmdb DATABASE_TYPE IP_VERSION [long-city | latitude=N | longitude=N]
 use strict;
 use warnings;
 use utf8;
@@ -56,6 +57,11 @@ my @networks = (
 );
 push @networks, ['9.9.9.0/24', place(code => 'US', country => 'United States', city => 'x' x 256)]
   if defined $extra && $extra eq 'long-city';
+if (defined $extra && $extra =~ /^(latitude|longitude)=(.+)$/) {
+  my %coordinates = (lat => 10, lon => 20);
+  $coordinates{ $1 eq 'latitude' ? 'lat' : 'lon' } = $2 + 0;
+  push @networks, ['9.9.9.0/24', place(code => 'US', country => 'United States', %coordinates)];
+}
 if ($ip_version == 6) {
   push @networks,
     ['2001:db8::/33', place(code => 'JP', country => 'Japan', region => 'Tokyo',

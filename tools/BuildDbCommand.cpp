@@ -47,6 +47,8 @@ void AddBuildDbCommand(CLI::App& root, int& status) {
       "--ipv6 for an IPv6 blocks file.\n"
       "--from mmdb: a MaxMind DB file (type 11 for a city edition, else type 1).\n"
       "Imported ranges are sorted and adjacent equal ones merged; overlaps are refused.\n"
+      "A range of the last address alone (255.255.255.255, the IPv6 all-ones address) is\n"
+      "left out with a warning: no lookup could find it.\n"
       "Gaps between ranges are stored as rows whose texts are \"-\" and numbers 0. Country\n"
       "names for tor and dbip come from iso-codes. OUTPUT.bin is replaced in one step (a new\n"
       "file renamed over it, keeping its permissions; a symbolic link is kept and the file\n"

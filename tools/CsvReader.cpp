@@ -1,13 +1,29 @@
-// CsvReader: libcsv fed one physical line at a time, so that each row knows its line.
+// CsvReader: libcsv fed the file in pieces that each end at the first line end (CR or
+// LF) or the end of what was read, so that a row can only end with a piece: each row knows
+// its line, and its size is counted piece by piece before the parser sees it.
 #include "tools/CsvReader.h"
 
 #include <csv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 namespace quovara::tools {
+namespace {
+
+constexpr size_t kReadSize = size_t{64} << 10;
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// True when the bytes hold something other than blanks and line ends.
+bool HasContent(const char* data, size_t size) {
+  return std::any_of(data, data + size,
+                     [](char c) { return c != ' ' && c != '\t' && !IsLineEnd(c); });
+}
+
+}  // namespace
 
 struct CsvReader::Parser {
   csv_parser p{};
@@ -39,28 +55,81 @@ bool CsvReader::Open(const std::string& path) {
     return false;
   }
   parser_->ready = true;
+  buffer_.resize(kReadSize);
   return true;
 }
 
 void CsvReader::OnField(void* data, size_t size, void* self) {
   auto* r = static_cast<CsvReader*>(self);
-  r->current_.fields.emplace_back(static_cast<const char*>(data), size);
+  Row& row = r->current_;
+  if (row.fields.size() <= r->maxValues_)
+    row.fields.emplace_back(static_cast<const char*>(data), size);
+  ++row.count;
 }
 
 void CsvReader::OnRowEnd(int, void* self) {
   auto* r = static_cast<CsvReader*>(self);
   r->current_.line = r->rowStartLine_ != 0 ? r->rowStartLine_ : r->lineNumber_;
   size_t fields = r->current_.fields.size();
-  r->ready_.push_back(std::move(r->current_));
+  r->ready_ = std::move(r->current_);
   r->current_ = Row{};
   r->current_.fields.reserve(fields);  // rows of one file mostly have the same length
   r->rowStartLine_ = 0;
+  r->rowEnded_ = true;
 }
 
-// Feeds the next physical line (or the end of the file) to the parser.
+bool CsvReader::FailAtRow(const std::string& message) {
+  finished_ = true;
+  errorLine_ = rowStartLine_ != 0 ? rowStartLine_ : lineNumber_;
+  error_ = message;
+  return false;
+}
+
+// Reads the next bytes of the file into buffer_; false at its end or on a read error.
+bool CsvReader::Fill() {
+  in_.read(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  begin_ = 0;
+  end_ = static_cast<size_t>(in_.gcount());
+  // A UTF-8 byte order mark, as spreadsheet programs write, is not part of the data.
+  if (bytesRead_ == 0 && end_ >= 3 && std::memcmp(buffer_.data(), "\xEF\xBB\xBF", 3) == 0)
+    begin_ = 3;
+  bytesRead_ += end_;
+  return end_ != 0;
+}
+
+// Hands one piece (the bytes up to and with a line end, or up to the end of what was
+// read) to the parser, after checking that the row it belongs to stays within bounds.
+bool CsvReader::FeedPiece(const char* data, size_t size) {
+  if (atLineStart_) {
+    ++lineNumber_;
+    atLineStart_ = false;
+  }
+  if (rowStartLine_ == 0 && HasContent(data, size)) rowStartLine_ = lineNumber_;
+  // Blank lines between rows belong to no row.
+  if (rowStartLine_ != 0) {
+    if (size > kMaxRowBytes - rowBytes_)
+      return FailAtRow("the row is longer than 1 MiB (" + std::to_string(kMaxRowBytes) +
+                       " bytes), far more than a row of any layout holds");
+    rowBytes_ += size;
+  }
+  rowEnded_ = false;
+  if (csv_parse(&parser_->p, data, size, OnField, OnRowEnd, this) != size) {
+    int code = csv_error(&parser_->p);
+    return FailAtRow(
+        code == CSV_EPARSE
+            ? "a double quote inside a value that is not quoted, or after a closing quote"
+            : csv_strerror(code));
+  }
+  if (rowEnded_) rowBytes_ = 0;
+  // Lines are counted by their line feeds, as a text editor counts them.
+  if (data[size - 1] == '\n') atLineStart_ = true;
+  return true;
+}
+
+// Feeds the next piece of the file (or its end) to the parser.
 bool CsvReader::Feed() {
   if (!parser_->ready || finished_) return false;
-  if (!std::getline(in_, lineText_)) {
+  if (begin_ == end_ && !Fill()) {
     finished_ = true;
     if (in_.bad()) {
       error_ = std::string("read error: ") + std::strerror(errno);
@@ -73,34 +142,22 @@ bool CsvReader::Feed() {
     }
     return true;
   }
-  ++lineNumber_;
-  bytesRead_ += lineText_.size() + 1;
-  // A UTF-8 byte order mark, as spreadsheet programs write, is not part of the data.
-  if (lineNumber_ == 1 && lineText_.rfind("\xEF\xBB\xBF", 0) == 0) lineText_.erase(0, 3);
-  if (rowStartLine_ == 0 && lineText_.find_first_not_of(" \t\r") != std::string::npos)
-    rowStartLine_ = lineNumber_;
-  lineText_.push_back('\n');
-  if (csv_parse(&parser_->p, lineText_.data(), lineText_.size(), OnField, OnRowEnd, this) !=
-      lineText_.size()) {
-    finished_ = true;
-    int code = csv_error(&parser_->p);
-    errorLine_ = rowStartLine_ != 0 ? rowStartLine_ : lineNumber_;
-    error_ = code == CSV_EPARSE
-                 ? "a double quote inside a value that is not quoted, or after a closing quote"
-                 : csv_strerror(code);
-    return false;
-  }
-  return true;
+  const char* data = buffer_.data() + begin_;
+  const char* last = buffer_.data() + end_;
+  const char* stop = std::find_if(data, last, IsLineEnd);
+  size_t size = static_cast<size_t>(stop - data) + (stop != last ? 1 : 0);
+  begin_ += size;
+  return FeedPiece(data, size);
 }
 
 bool CsvReader::Next(std::vector<std::string>* fields, uint64_t* line) {
-  while (ready_.empty()) {
+  while (!ready_) {
     if (finished_ || !Feed()) return false;
   }
-  Row& row = ready_.front();
-  fields->swap(row.fields);
-  *line = row.line;
-  ready_.pop_front();
+  fields->swap(ready_->fields);
+  valueCount_ = ready_->count;
+  *line = ready_->line;
+  ready_.reset();
   return true;
 }
 

@@ -4,12 +4,16 @@
 // double quotes, in which commas, line breaks and doubled quotes ("") are data. Blanks
 // around unquoted fields are dropped; empty lines and a UTF-8 byte order mark at the start
 // are skipped. One object belongs to one thread.
+//
+// Memory is bounded whatever the input: the file is read in pieces of 64 KiB, a row
+// (its quoted line breaks and its line end included) may hold at most kMaxRowBytes, and
+// at most the limit set with SetMaxValues of a row's values are kept.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,9 @@ namespace quovara::tools {
 
 class CsvReader {
  public:
+  // The most bytes one row may take in the file, 1 MiB: far more than any layout's row.
+  static constexpr size_t kMaxRowBytes = size_t{1} << 20;
+
   CsvReader();
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
@@ -25,9 +32,17 @@ class CsvReader {
   // Opens `path`; false (with error()) when it cannot be read.
   bool Open(const std::string& path);
 
+  // Rows from now on keep at most `count` + 1 values: a row with more comes back with its
+  // first `count` + 1 (so that it has too many for the caller), and ValueCount() says
+  // how many it had. Without a call, every value is kept.
+  void SetMaxValues(size_t count) { maxValues_ = count; }
+
   // The next row's fields and the line it starts on; false at the end of the file or
-  // on a malformed row or a failed read (then error() is not empty).
+  // on a malformed row, a row over kMaxRowBytes or a failed read (then error() is not
+  // empty).
   bool Next(std::vector<std::string>* fields, uint64_t* line);
+  // How many values the row that Next returned last had, also those it did not keep.
+  size_t ValueCount() const { return valueCount_; }
 
   // Why the last call failed; empty at a clean end of file.
   const std::string& error() const { return error_; }
@@ -41,20 +56,31 @@ class CsvReader {
   struct Parser;
   struct Row {
     std::vector<std::string> fields;
+    size_t count = 0;  // values seen, kept or not
     uint64_t line = 0;
   };
 
+  bool Fill();
   bool Feed();
+  bool FeedPiece(const char* data, size_t size);
+  bool FailAtRow(const std::string& message);
   static void OnField(void* data, size_t size, void* self);
   static void OnRowEnd(int terminator, void* self);
 
   std::unique_ptr<Parser> parser_;
   std::ifstream in_;
-  std::string lineText_;
+  std::vector<char> buffer_;   // the piece of the file being fed
+  size_t begin_ = 0;           // the first byte of buffer_ not yet fed
+  size_t end_ = 0;             // past the last byte read into buffer_
+  bool atLineStart_ = true;    // the next byte fed starts a line
   uint64_t lineNumber_ = 0;    // the line being fed
   Row current_;                // the row being parsed
   uint64_t rowStartLine_ = 0;  // the line current_ starts on, 0 before it starts
-  std::deque<Row> ready_;      // complete rows not yet returned
+  size_t rowBytes_ = 0;        // bytes of current_ fed so far
+  bool rowEnded_ = false;      // the last piece fed ended a row
+  std::optional<Row> ready_;   // the complete row not yet returned
+  size_t maxValues_ = SIZE_MAX;
+  size_t valueCount_ = 0;
   bool finished_ = false;
   std::string error_;
   uint64_t errorLine_ = 0;

@@ -9,9 +9,11 @@
 #include "geodb/GeoDatabaseWriter.h"
 #include "platform/Console.h"
 #include "tools/RecordFields.h"
+#include "tools/import/ImportText.h"
 #include "tools/import/RangeCollector.h"
 #include "tools/import/RangeImporter.h"
 #include "tools/import/RangeMerger.h"
+#include "tools/import/RangeText.h"
 
 namespace quovara::tools {
 namespace {
@@ -68,8 +70,9 @@ const std::string* TextValue(const std::string& text) { return &text; }
 const std::string* TextValue(const float&) { return nullptr; }
 
 // Why `values` cannot be stored in a file of the fields `fields`, or empty: a text over
-// 255 bytes, a text holding a line break (which a request header cannot carry) or a
-// country code over 2 bytes. The same for every layout, the project's own included.
+// 255 bytes, a text holding a line break or another control byte (which a request header
+// cannot carry) or a country code over 2 bytes. The same for every layout, the project's
+// own included.
 std::string ValueProblem(const GeoRangeValues& values, const std::vector<GeoField>& fields) {
   for (GeoField field : fields) {
     const std::string* text = nullptr;
@@ -85,10 +88,10 @@ std::string ValueProblem(const GeoRangeValues& values, const std::vector<GeoFiel
     if (text->size() > 255)
       return std::string(name) + " is " + std::to_string(text->size()) +
              " bytes long; a text holds at most 255";
-    if (text->find_first_of("\r\n") != std::string::npos)
-      return std::string(name) + " holds a line break, which a request header cannot carry";
+    if (std::string why = CharacterProblem(*text); !why.empty())
+      return std::string(name) + " " + why;
     if (field == GeoField::kCountryShort && text->size() > 2)
-      return "the country code \"" + *text + "\" is longer than 2 bytes";
+      return "the country code " + Quoted(*text) + " is longer than 2 bytes";
   }
   return std::string();
 }
@@ -139,12 +142,20 @@ std::string RefusalText(const RangeImporter& importer, GeoWriteStatus status,
   return importer.Where(range) + ": " + GeoWriteStatusText(status);
 }
 
-// Reads every range of `importer` into `writer`: the project's layout as given; any other
-// through a RangeMerger, or a RangeCollector when `collect`. kUnsorted when the merger
-// met a range out of order; kFailed with the message printed.
+// Says that the writer left `range` out (kNeverFound); the import goes on.
+void WarnLeftOut(const RangeImporter& importer, const ImportedRange& range, bool ipv6) {
+  std::string address = AddressText(range.first, ipv6);
+  std::fprintf(stderr, "quovara build-db: %s: warning: %s to %s: %s\n",
+               importer.Where(range).c_str(), address.c_str(), address.c_str(),
+               GeoWriteStatusText(GeoWriteStatus::kNeverFound));
+}
+
+// Reads every range of `importer` into `writer` (of the family `ipv6`): the project's
+// layout as given; any other through a RangeMerger, or a RangeCollector when `collect`.
+// kUnsorted when the merger met a range out of order; kFailed with the message printed.
 PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields, int type,
-                    bool collect, GeoDatabaseWriter* writer, const std::string& outputName,
-                    ImportCounts* counts) {
+                    bool ipv6, bool collect, GeoDatabaseWriter* writer,
+                    const std::string& outputName, ImportCounts* counts) {
   *counts = ImportCounts{};
   RangeMerger merger(type, writer);
   RangeCollector collector(type);
@@ -164,6 +175,10 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
     }
     if (importer->KeepsOrder()) {
       GeoWriteStatus status = writer->AddRange(range.first, range.last, *values);
+      if (status == GeoWriteStatus::kNeverFound) {
+        WarnLeftOut(*importer, range, ipv6);
+        continue;
+      }
       if (status != GeoWriteStatus::kOk) {
         Fail(RefusalText(*importer, status, range, range));
         return PassResult::kFailed;
@@ -192,12 +207,14 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
       return PassResult::kFailed;
     }
     counts->written = collector.WrittenCount();
+    if (collector.leftOut()) WarnLeftOut(*importer, *collector.leftOut(), ipv6);
   } else if (!importer->KeepsOrder()) {
     if (GeoWriteStatus status = merger.Finish(); status != GeoWriteStatus::kOk) {
       Fail(RefusalText(*importer, status, merger.failed(), merger.previous()));
       return PassResult::kFailed;
     }
     counts->written = merger.WrittenCount();
+    if (merger.leftOut()) WarnLeftOut(*importer, *merger.leftOut(), ipv6);
   }
   return PassResult::kWritten;
 }
@@ -225,7 +242,7 @@ int CheckOptions(const ImportOptions& o, const RangeImporter& importer, int* yea
   if (o.date.empty()) {
     Today(year, month, day);
   } else if (!ParseDate(o.date, year, month, day)) {
-    Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not \"" + o.date + "\"");
+    Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not " + Quoted(o.date));
     return kUsage;
   }
   return kOk;
@@ -237,8 +254,8 @@ int DatabaseImport::Run() {
   const ImportOptions& o = options_;
   std::unique_ptr<RangeImporter> importer = MakeRangeImporter(o.format);
   if (!importer) {
-    Fail("--from must be one of " + std::string(RangeImporterNames()) + ", not \"" + o.format +
-         "\"");
+    Fail("--from must be one of " + std::string(RangeImporterNames()) + ", not " +
+         Quoted(o.format));
     return kUsage;
   }
   int year = 0, month = 0, day = 0;
@@ -275,17 +292,18 @@ int DatabaseImport::Run() {
   ImportCounts counts;
   auto writer = std::make_unique<GeoDatabaseWriter>(type, o.ipv6);
   PassResult pass =
-      ReadInto(importer.get(), fields, type, false, writer.get(), outputName, &counts);
+      ReadInto(importer.get(), fields, type, o.ipv6, false, writer.get(), outputName, &counts);
   if (pass == PassResult::kUnsorted) {
     importer = MakeRangeImporter(o.format);
     if (!open(importer.get())) return kFailure;
     writer = std::make_unique<GeoDatabaseWriter>(type, o.ipv6);
-    pass = ReadInto(importer.get(), fields, type, true, writer.get(), outputName, &counts);
+    pass = ReadInto(importer.get(), fields, type, o.ipv6, true, writer.get(), outputName, &counts);
   }
   if (pass != PassResult::kWritten) return kFailure;
-  if (counts.read == 0) {
+  if (counts.written == 0) {
     std::string family = importer->KeepsOrder() ? "" : o.ipv6 ? "IPv6 " : "IPv4 ";
-    Fail(o.inputs[0] + " holds no " + family + "ranges");
+    Fail(o.inputs[0] + " holds no " + family + "ranges" +
+         (counts.read != 0 ? " that a lookup can find" : ""));
     return kFailure;
   }
   writer->SetDate(year, month, day);

@@ -1,9 +1,8 @@
 // DbipImporter: DB-IP rows read with CsvReader.
 #include "tools/import/DbipImporter.h"
 
-#include <cmath>
-
 #include "geodb/GeoRecord.h"
+#include "tools/import/ImportText.h"
 #include "tools/import/RangeText.h"
 
 namespace quovara::tools {
@@ -33,6 +32,7 @@ bool DbipImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
   std::string error;
   if (!names_.Load(&error)) return Fail(error);
   if (!reader_.Open(inputs_[0])) return Fail(reader_.error());
+  reader_.SetMaxValues(ValuesInRow());
   return true;
 }
 
@@ -41,35 +41,28 @@ int DbipImporter::ReadPercent() const {
   return size ? static_cast<int>(reader_.BytesRead() * 100 / size) : 0;
 }
 
-bool DbipImporter::ReadCoordinate(const std::string& text, const char* name, float limit,
+bool DbipImporter::ReadCoordinate(const std::string& text, const char* name, int limit,
                                   float* value) {
-  if (text.empty()) {
-    *value = 0;
-    return true;
-  }
-  if (!ParseNumber(text, value) || std::fabs(*value) > limit)
-    return FailAt(0, line_,
-                  std::string(name) + " \"" + text + "\" is not a number from -" +
-                      std::to_string(static_cast<int>(limit)) + " to " +
-                      std::to_string(static_cast<int>(limit)));
+  if (!ParseCoordinate(text, limit, value))
+    return FailAt(0, line_, CoordinateProblem(name, text, limit));
   return true;
 }
 
 bool DbipImporter::ReadRow(ImportedRange* range, bool* skip) {
-  size_t expected = city_ ? 8 : 3;
-  if (row_.size() != expected) {
+  size_t expected = ValuesInRow();
+  if (reader_.ValueCount() != expected) {
     return FailAt(0, line_,
-                  std::to_string(row_.size()) + " values where a row of " + InputsText() + " has " +
-                      std::to_string(expected) +
+                  std::to_string(reader_.ValueCount()) + " values where a row of " + InputsText() +
+                      " has " + std::to_string(expected) +
                       (city_ ? " (start, end, continent, country, region, city, latitude, "
                                "longitude)"
                              : " (start, end, country)"));
   }
   bool firstIPv6 = false, lastIPv6 = false;
   if (!ParseAddress(row_[0], &range->first, &firstIPv6))
-    return FailAt(0, line_, "start: unreadable address \"" + row_[0] + "\"");
+    return FailAt(0, line_, "start: unreadable address " + Quoted(row_[0]));
   if (!ParseAddress(row_[1], &range->last, &lastIPv6))
-    return FailAt(0, line_, "end: unreadable address \"" + row_[1] + "\"");
+    return FailAt(0, line_, "end: unreadable address " + Quoted(row_[1]));
   if (firstIPv6 != lastIPv6)
     return FailAt(0, line_, "start and end are of different families (IPv4 and IPv6)");
   *skip = firstIPv6 != ipv6_;
@@ -77,12 +70,12 @@ bool DbipImporter::ReadRow(ImportedRange* range, bool* skip) {
   size_t c = city_ ? 3 : 2;
   if (city_ && !IsContinentCode(row_[2]))
     return FailAt(0, line_,
-                  "\"" + row_[2] +
-                      "\" is not a continent code (AF, AN, AS, EU, NA, "
+                  Quoted(row_[2]) +
+                      " is not a continent code (AF, AN, AS, EU, NA, "
                       "OC, SA or ZZ)");
   const std::string& code = row_[c];
   if (!IsCountryCode(code))
-    return FailAt(0, line_, "\"" + code + "\" is not a two-letter country code");
+    return FailAt(0, line_, Quoted(code) + " is not a two-letter country code");
   if (code == "ZZ") {
     values_.countryShort = "-";
     values_.countryLong = "-";

@@ -33,7 +33,9 @@ class DbipImporter : public RangeImporter {
   // Reads the current row into range and values_; false (with error) when it does not
   // fit, and *skip when it is of the other family.
   bool ReadRow(ImportedRange* range, bool* skip);
-  bool ReadCoordinate(const std::string& text, const char* name, float limit, float* value);
+  bool ReadCoordinate(const std::string& text, const char* name, int limit, float* value);
+  // The values of a row of the layout.
+  size_t ValuesInRow() const { return city_ ? 8 : 3; }
 
   bool city_;
   CountryNames names_;

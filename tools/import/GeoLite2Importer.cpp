@@ -1,9 +1,8 @@
 // GeoLite2Importer: the locations in a table, the blocks streamed with CsvReader.
 #include "tools/import/GeoLite2Importer.h"
 
-#include <cmath>
-
 #include "geodb/GeoRecord.h"
+#include "tools/import/ImportText.h"
 #include "tools/import/RangeText.h"
 
 namespace quovara::tools {
@@ -12,6 +11,9 @@ namespace {
 bool IsCountryCode(const std::string& code) {
   return code.size() == 2 && code[0] >= 'A' && code[0] <= 'Z' && code[1] >= 'A' && code[1] <= 'Z';
 }
+
+// More columns than any GeoLite2 header has (the City locations file has 14).
+constexpr size_t kMaxHeaderValues = 64;
 
 const std::string& OrUnknown(const std::string& text) {
   static const std::string kUnknown = "-";
@@ -33,11 +35,17 @@ bool GeoLite2Importer::ReadHeader(CsvReader* reader, uint32_t input, const char*
                                   size_t* count) {
   std::vector<std::string> header;
   uint64_t line = 0;
+  reader->SetMaxValues(kMaxHeaderValues);
   if (!reader->Next(&header, &line)) {
     if (reader->errorLine() != 0) return FailAt(input, reader->errorLine(), reader->error());
     if (!reader->error().empty()) return FailAt(input, 0, reader->error());
     return FailAt(input, 0, std::string("empty; expected ") + what);
   }
+  if (reader->ValueCount() > kMaxHeaderValues)
+    return FailAt(input, line,
+                  std::string("not the header of ") + what + ": it has " +
+                      std::to_string(reader->ValueCount()) + " columns, more than " +
+                      std::to_string(kMaxHeaderValues));
   for (size_t i = 0; i < header.size(); ++i) (*columns)[header[i]] = i;
   for (const char* name : needed) {
     if (columns->count(name) == 0)
@@ -46,6 +54,7 @@ bool GeoLite2Importer::ReadHeader(CsvReader* reader, uint32_t input, const char*
           std::string("not the header of ") + what + ": it has no column \"" + name + "\"");
   }
   *count = header.size();
+  reader->SetMaxValues(header.size());
   return true;
 }
 
@@ -67,16 +76,16 @@ bool GeoLite2Importer::ReadLocations() {
   std::vector<std::string> row;
   uint64_t line = 0;
   while (reader.Next(&row, &line)) {
-    if (row.size() != count)
-      return FailAt(
-          1, line,
-          std::to_string(row.size()) + " values where the header has " + std::to_string(count));
+    if (reader.ValueCount() != count)
+      return FailAt(1, line,
+                    std::to_string(reader.ValueCount()) + " values where the header has " +
+                        std::to_string(count));
     UInt128 id;
     if (!ParseDecimal(row[idColumn], &id) || id.high != 0)
-      return FailAt(1, line, "geoname_id \"" + row[idColumn] + "\" is not a number");
+      return FailAt(1, line, "geoname_id " + Quoted(row[idColumn]) + " is not a number");
     const std::string& code = row[codeColumn];
     if (!code.empty() && !IsCountryCode(code))
-      return FailAt(1, line, "\"" + code + "\" is not a two-letter country code");
+      return FailAt(1, line, Quoted(code) + " is not a two-letter country code");
     Location location{code, row[nameColumn], "", "", ""};
     if (city_) {
       location.region = row[columns["subdivision_1_name"]];
@@ -88,11 +97,10 @@ bool GeoLite2Importer::ReadLocations() {
          {&location.countryName, &location.region, &location.city, &location.timeZone}) {
       if (text->size() > 255)
         return FailAt(1, line,
-                      "a text of " + std::to_string(text->size()) + " bytes (\"" +
-                          text->substr(0, 20) + "...\"); a text holds at most 255");
-      if (text->find_first_of("\r\n") != std::string::npos)
-        return FailAt(1, line,
-                      "\"" + *text + "\" holds a line break, which a request header cannot carry");
+                      "a text of " + std::to_string(text->size()) + " bytes, " + Quoted(*text) +
+                          ", where a text holds at most 255");
+      if (std::string why = CharacterProblem(*text); !why.empty())
+        return FailAt(1, line, Quoted(*text) + " " + why);
     }
     if (!locations_.emplace(id.low, std::move(location)).second)
       return FailAt(1, line, "geoname_id " + row[idColumn] + " is given twice");
@@ -134,7 +142,7 @@ bool GeoLite2Importer::FindLocation(const std::string& id, const char* column,
   if (id.empty()) return true;
   UInt128 number;
   if (!ParseDecimal(id, &number) || number.high != 0)
-    return FailAt(0, line_, std::string(column) + " \"" + id + "\" is not a number");
+    return FailAt(0, line_, std::string(column) + " " + Quoted(id) + " is not a number");
   auto it = locations_.find(number.low);
   if (it == locations_.end())
     return FailAt(0, line_, std::string(column) + " " + id + " is not in " + inputs_[1]);
@@ -143,14 +151,14 @@ bool GeoLite2Importer::FindLocation(const std::string& id, const char* column,
 }
 
 bool GeoLite2Importer::ReadBlock(ImportedRange* range) {
-  if (row_.size() != blockCount_)
+  if (blocks_.ValueCount() != blockCount_)
     return FailAt(0, line_,
-                  std::to_string(row_.size()) + " values where the header has " +
+                  std::to_string(blocks_.ValueCount()) + " values where the header has " +
                       std::to_string(blockCount_));
   const std::string& network = row_[blockColumn_[0]];
   bool isIPv6 = false;
   if (!ParseNetwork(network, &range->first, &range->last, &isIPv6))
-    return FailAt(0, line_, "network: \"" + network + "\" is not an address/prefix network");
+    return FailAt(0, line_, "network: " + Quoted(network) + " is not an address/prefix network");
   if (isIPv6 != ipv6_)
     return FailAt(0, line_,
                   isIPv6 ? "an IPv6 network in an IPv4 import: this is an IPv6 "
@@ -174,18 +182,14 @@ bool GeoLite2Importer::ReadBlock(ImportedRange* range) {
   struct Coordinate {
     const char* name;
     size_t column;
-    float limit;
+    int limit;
     float* value;
   } coordinates[] = {{"latitude", blockColumn_[4], 90, &values_.latitude},
                      {"longitude", blockColumn_[5], 180, &values_.longitude}};
   for (const Coordinate& c : coordinates) {
     const std::string& text = row_[c.column];
-    *c.value = 0;
-    if (!text.empty() && (!ParseNumber(text, c.value) || std::fabs(*c.value) > c.limit))
-      return FailAt(0, line_,
-                    std::string(c.name) + " \"" + text + "\" is not a number from -" +
-                        std::to_string(static_cast<int>(c.limit)) + " to " +
-                        std::to_string(static_cast<int>(c.limit)));
+    if (!ParseCoordinate(text, c.limit, c.value))
+      return FailAt(0, line_, CoordinateProblem(c.name, text, c.limit));
   }
   return true;
 }

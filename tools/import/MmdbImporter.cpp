@@ -2,9 +2,11 @@
 #include "tools/import/MmdbImporter.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "geodb/GeoRecord.h"
+#include "tools/import/ImportText.h"
 #include "tools/import/RangeText.h"
 
 namespace quovara::tools {
@@ -24,14 +26,14 @@ std::string TextAt(MMDB_entry_s entry, ...) {
 }
 
 // The number at the path of keys (ending with nullptr) below `entry`, or 0.
-float NumberAt(MMDB_entry_s entry, ...) {
+double NumberAt(MMDB_entry_s entry, ...) {
   MMDB_entry_data_s data{};
   va_list path;
   va_start(path, entry);
   int status = MMDB_vget_value(&entry, &data, path);
   va_end(path);
   if (status != MMDB_SUCCESS || !data.has_data) return 0;
-  if (data.type == MMDB_DATA_TYPE_DOUBLE) return static_cast<float>(data.double_value);
+  if (data.type == MMDB_DATA_TYPE_DOUBLE) return data.double_value;
   if (data.type == MMDB_DATA_TYPE_FLOAT) return data.float_value;
   return 0;
 }
@@ -128,6 +130,17 @@ std::string MmdbImporter::Where(const ImportedRange& range) const {
          AddressText(range.last, ipv6_);
 }
 
+bool MmdbImporter::ReadCoordinate(double number, const char* name, int limit, float* value) {
+  if (!IsCoordinate(number, limit)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", number);
+    valueProblem_ = CoordinateProblem(name, text, limit);
+    return false;
+  }
+  *value = static_cast<float>(number);
+  return true;
+}
+
 const GeoRangeValues* MmdbImporter::ValuesOf(const MMDB_entry_s& entry) {
   auto it = cache_.find(entry.offset);
   if (it != cache_.end()) return &it->second;
@@ -141,8 +154,11 @@ const GeoRangeValues* MmdbImporter::ValuesOf(const MMDB_entry_s& entry) {
   if (v.countryShort != "-") v.countryLong = TextAt(entry, country, "names", "en", nullptr);
   v.region = TextAt(entry, "subdivisions", "0", "names", "en", nullptr);
   v.city = TextAt(entry, "city", "names", "en", nullptr);
-  v.latitude = NumberAt(entry, "location", "latitude", nullptr);
-  v.longitude = NumberAt(entry, "location", "longitude", nullptr);
+  if (!ReadCoordinate(NumberAt(entry, "location", "latitude", nullptr), "latitude", 90,
+                      &v.latitude) ||
+      !ReadCoordinate(NumberAt(entry, "location", "longitude", nullptr), "longitude", 180,
+                      &v.longitude))
+    return nullptr;
   v.timeZone = TextAt(entry, "location", "time_zone", nullptr);
   v.zipCode = TextAt(entry, "postal", "code", nullptr);
   return &cache_.emplace(entry.offset, std::move(v)).first->second;
@@ -178,7 +194,7 @@ bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
     range->last = UInt128{0, 0xFFFFFFFFull};
     range->line = ++networks_;
     *values = ValuesOf(wholeEntry_);
-    return true;
+    return *values != nullptr || Fail(Where(*range) + ": " + valueProblem_);
   }
   // A node's right record (bit set) goes on the stack under its left one, so that lower
   // addresses come out first.
@@ -191,7 +207,7 @@ bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
       range->input = 0;
       range->line = ++networks_;
       *values = ValuesOf(MMDB_entry_s{mmdb_.get(), static_cast<uint32_t>(p.node)});
-      return true;
+      return *values != nullptr || Fail(Where(*range) + ": " + valueProblem_);
     }
     // A tree reaches each node once outside the skipped aliases; a budget of visits keeps
     // a damaged file whose nodes point back at each other from walking for ever.

@@ -4,7 +4,9 @@
 // each network that holds data becomes a range. Its values are read once per data record:
 // country.iso_code (else registered_country's) and the same map's names.en,
 // subdivisions[0].names.en, city.names.en, location.latitude, longitude and time_zone, and
-// postal.code; what a record lacks is "-" (coordinates 0). An IPv4 import of an IPv6 tree
+// postal.code; what a record lacks is "-" (coordinates 0). A coordinate that is NaN,
+// infinite or out of its range (latitude -90 to 90, longitude -180 to 180) ends the
+// import, as in the CSV layouts. An IPv4 import of an IPv6 tree
 // takes the IPv4 subtree at ::/96; an IPv6 import skips the aliases of that subtree that
 // real files carry (::ffff:0:0/96, 2002::/16, 2001::/32). The file's metadata tells its
 // fields: a city edition (database type naming City) has the city fields, any other the
@@ -48,7 +50,10 @@ class MmdbImporter : public RangeImporter {
 
   // Puts a record of a node on the stack; false (with error) for a damaged tree.
   bool Push(uint64_t record, uint8_t type, const MMDB_entry_s& entry, UInt128 prefix, int depth);
+  // The values of a data record, read once; none (with valueProblem_) when a coordinate
+  // is not a number in its range.
   const GeoRangeValues* ValuesOf(const MMDB_entry_s& entry);
+  bool ReadCoordinate(double number, const char* name, int limit, float* value);
   bool IsAlias(UInt128 prefix, int depth) const;
 
   std::unique_ptr<MMDB_s> mmdb_;
@@ -61,6 +66,7 @@ class MmdbImporter : public RangeImporter {
   uint64_t networks_ = 0;
   bool whole_ = false;  // the walk's root is itself a data record
   MMDB_entry_s wholeEntry_{};
+  std::string valueProblem_;
 };
 
 }  // namespace quovara::tools

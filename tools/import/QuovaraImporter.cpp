@@ -2,6 +2,7 @@
 #include "tools/import/QuovaraImporter.h"
 
 #include "tools/RecordFields.h"
+#include "tools/import/ImportText.h"
 #include "tools/import/RangeText.h"
 
 namespace quovara::tools {
@@ -30,6 +31,7 @@ bool QuovaraImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
   inputs_ = inputs;
   ipv6_ = ipv6;
   if (!reader_.Open(inputs_[0])) return Fail(reader_.error());
+  reader_.SetMaxValues(fields_.size() + 2);
   return true;
 }
 
@@ -52,7 +54,7 @@ bool QuovaraImporter::FillValues(uint64_t line) {
     float number = 0;
     if (recordField.number != nullptr && !ParseNumber(text, &number))
       return FailAt(0, line,
-                    "unreadable number \"" + text + "\" for " + std::string(recordField.name));
+                    "unreadable number " + Quoted(text) + " for " + std::string(recordField.name));
     switch (field) {
 #define QUOVARA_RECORD_FIELD(field, member, ...) \
   case GeoField::field:                          \
@@ -70,11 +72,11 @@ bool QuovaraImporter::Next(ImportedRange* range, const GeoRangeValues** values) 
     if (!reader_.error().empty()) return FailAt(0, 0, reader_.error());
     return false;
   }
-  if (row_.size() != fields_.size() + 2) {
+  if (size_t count = reader_.ValueCount(); count != fields_.size() + 2) {
     return FailAt(0, line_,
-                  std::string(row_.size() < fields_.size() + 2 ? "too few" : "too many") +
-                      " values: " + std::to_string(row_.size()) + " where type " +
-                      std::to_string(type_) + " has " + ExpectedValues());
+                  std::string(count < fields_.size() + 2 ? "too few" : "too many") +
+                      " values: " + std::to_string(count) + " where type " + std::to_string(type_) +
+                      " has " + ExpectedValues());
   }
   std::string why;
   if (!ParseBound(row_[0], ipv6_, &range->first, &why)) return FailAt(0, line_, "first: " + why);

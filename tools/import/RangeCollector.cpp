@@ -123,6 +123,10 @@ bool RangeCollector::WriteTo(GeoDatabaseWriter* writer, Failure* failure) {
       decoded = r.value;
     }
     GeoWriteStatus status = writer->AddRange(r.first, r.last, values);
+    if (status == GeoWriteStatus::kNeverFound) {
+      leftOut_ = imported(r);
+      return true;
+    }
     if (status != GeoWriteStatus::kOk) {
       failure->status = status;
       failure->range = imported(r);

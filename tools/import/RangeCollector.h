@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,12 +34,16 @@ class RangeCollector {
   };
 
   // Sorts, checks and merges the ranges and adds them to `writer`; false with `failure`
-  // set at the first overlap or refused range. The ranges are released either way.
+  // set at the first overlap or refused range. A range the writer leaves out
+  // (kNeverFound, the last address alone) is no failure: leftOut() names it. The ranges
+  // are released either way.
   bool WriteTo(GeoDatabaseWriter* writer, Failure* failure);
 
   // Ranges added so far, and ranges written by WriteTo after merging.
   uint64_t AddedCount() const { return added_; }
   uint64_t WrittenCount() const { return written_; }
+  // The range the writer left out, if any: it can only be the last.
+  const std::optional<ImportedRange>& leftOut() const { return leftOut_; }
 
  private:
   struct Range {
@@ -73,6 +78,7 @@ class RangeCollector {
   std::string scratch_;
   uint64_t added_ = 0;
   uint64_t written_ = 0;
+  std::optional<ImportedRange> leftOut_;
 };
 
 }  // namespace quovara::tools

@@ -47,10 +47,14 @@ GeoWriteStatus RangeMerger::Add(const ImportedRange& range, const GeoRangeValues
 GeoWriteStatus RangeMerger::Finish() {
   if (!waiting_) return GeoWriteStatus::kOk;
   GeoWriteStatus status = writer_->AddRange(pending_.first, pending_.last, values_);
-  if (status != GeoWriteStatus::kOk) return status;
-  waiting_ = false;
-  ++written_;
-  return GeoWriteStatus::kOk;
+  if (status == GeoWriteStatus::kNeverFound) {
+    leftOut_ = pending_;
+    status = GeoWriteStatus::kOk;
+  } else if (status == GeoWriteStatus::kOk) {
+    ++written_;
+  }
+  if (status == GeoWriteStatus::kOk) waiting_ = false;
+  return status;
 }
 
 }  // namespace quovara::tools

@@ -7,6 +7,7 @@
 // One object belongs to one thread.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "geodb/GeoDatabaseWriter.h"
@@ -23,7 +24,8 @@ class RangeMerger {
   // starts inside the previous range, previous() names that one) or the writer's
   // refusal of the range waiting before it (failed() names that one).
   GeoWriteStatus Add(const ImportedRange& range, const GeoRangeValues& values);
-  // Writes the range still waiting; kOk or the writer's refusal.
+  // Writes the range still waiting; kOk or the writer's refusal. A range the writer
+  // leaves out (kNeverFound, the last address alone) is kOk and named by leftOut().
   GeoWriteStatus Finish();
 
   // The range read before the one Add refused, and the range the writer refused.
@@ -31,6 +33,8 @@ class RangeMerger {
   const ImportedRange& failed() const { return pending_; }
   // Ranges written, after merging.
   uint64_t WrittenCount() const { return written_; }
+  // The range the writer left out, if any: it can only be the last.
+  const std::optional<ImportedRange>& leftOut() const { return leftOut_; }
 
  private:
   bool SameValues(const GeoRangeValues& a, const GeoRangeValues& b) const;
@@ -42,6 +46,7 @@ class RangeMerger {
   ImportedRange previous_;  // the last range added
   GeoRangeValues values_;   // pending_'s values
   uint64_t written_ = 0;
+  std::optional<ImportedRange> leftOut_;  // the range the writer left out
 };
 
 }  // namespace quovara::tools

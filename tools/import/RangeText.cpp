@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/InetAddress.h"
+#include "tools/import/ImportText.h"
 
 namespace quovara::tools {
 
@@ -56,8 +57,9 @@ bool ParseBound(const std::string& text, bool ipv6, UInt128* number, std::string
   }
   bool isIPv6 = false;
   if (!ParseAddress(text, number, &isIPv6)) {
-    *why = text.find(':') != std::string::npos ? "unreadable address \"" + text + "\""
-                                               : "unreadable address or number \"" + text + "\"";
+    *why = (text.find(':') != std::string::npos ? "unreadable address "
+                                                : "unreadable address or number ") +
+           Quoted(text);
     return false;
   }
   if (isIPv6 && !ipv6) {

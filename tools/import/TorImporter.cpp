@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "geodb/GeoRecord.h"
+#include "tools/CsvReader.h"
+#include "tools/import/ImportText.h"
 #include "tools/import/RangeText.h"
 
 namespace quovara::tools {
@@ -54,7 +56,7 @@ bool TorImporter::ReadBound(const std::string& text, UInt128* number) {
                         ") in an IPv4 import: this is Tor's geoip6 file; add --ipv6");
     if (!ParseDecimal(text, number) || number->high != 0 || number->low > 0xFFFFFFFFull)
       return FailAt(0, line_,
-                    "\"" + text + "\" is not a decimal IPv4 address, as Tor's geoip file has");
+                    Quoted(text) + " is not a decimal IPv4 address, as Tor's geoip file has");
     return true;
   }
   if (ParseDecimal(text, number))
@@ -62,14 +64,33 @@ bool TorImporter::ReadBound(const std::string& text, UInt128* number) {
                   "a decimal IPv4 address (" + text +
                       ") in an IPv6 import: this is Tor's geoip file; leave out --ipv6");
   if (!ParseAddress(text, number, &isIPv6) || !isIPv6)
-    return FailAt(0, line_, "\"" + text + "\" is not an IPv6 address, as Tor's geoip6 file has");
+    return FailAt(0, line_, Quoted(text) + " is not an IPv6 address, as Tor's geoip6 file has");
+  return true;
+}
+
+// The next line into text_, without its line end: *got false at the end of the file;
+// false for a line over the limit or a failed read, with error set.
+bool TorImporter::ReadLine(bool* got) {
+  buffer_.resize(CsvReader::kMaxRowBytes + 1);
+  in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  auto size = static_cast<size_t>(in_.gcount());  // with the line end unless at the end
+  if (in_.bad()) return FailAt(0, 0, std::string("read error: ") + std::strerror(errno));
+  *got = size != 0;
+  if (!*got) return true;
+  ++line_;
+  bytesRead_ += size;
+  if (in_.fail() && !in_.eof())
+    return FailAt(0, line_,
+                  "the line is longer than 1 MiB (" + std::to_string(CsvReader::kMaxRowBytes) +
+                      " bytes), far more than a line of Tor's layout holds");
+  text_.assign(buffer_.data(), in_.eof() ? size : size - 1);
   return true;
 }
 
 bool TorImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
-  while (std::getline(in_, text_)) {
-    ++line_;
-    bytesRead_ += text_.size() + 1;
+  bool got = false;
+  while (ReadLine(&got)) {
+    if (!got) return false;
     std::string line = Trimmed(text_);
     if (line.empty() || line[0] == '#') continue;
     size_t comma1 = line.find(',');
@@ -87,14 +108,13 @@ bool TorImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
       values_.countryShort = code;
       values_.countryLong = names_.Name(code);
     } else {
-      return FailAt(0, line_, "\"" + code + "\" is not a two-letter country code or ??");
+      return FailAt(0, line_, Quoted(code) + " is not a two-letter country code or ??");
     }
     range->input = 0;
     range->line = line_;
     *values = &values_;
     return true;
   }
-  if (in_.bad()) return FailAt(0, 0, std::string("read error: ") + std::strerror(errno));
   return false;
 }
 

@@ -3,7 +3,8 @@
 //
 // Lines are `low,high,CC`: decimal numbers in geoip, IPv6 address texts in geoip6, and a
 // country code, "??" for unknown (stored as "-"). Lines starting with '#' are comments.
-// Country names come from iso-codes (CountryNames). One object belongs to one thread.
+// Country names come from iso-codes (CountryNames). A line may hold at most 1 MiB, as a
+// CSV row (CsvReader::kMaxRowBytes). One object belongs to one thread.
 #pragma once
 
 #include <fstream>
@@ -24,10 +25,12 @@ class TorImporter : public RangeImporter {
   int ReadPercent() const override;
 
  private:
+  bool ReadLine(bool* got);
   bool ReadBound(const std::string& text, UInt128* number);
 
   CountryNames names_;
   std::ifstream in_;
+  std::vector<char> buffer_;  // the line being read, with room for one byte past the limit
   std::string text_;
   uint64_t line_ = 0;
   uint64_t bytesRead_ = 0;
