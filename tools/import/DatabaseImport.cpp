@@ -270,9 +270,9 @@ int DatabaseImport::Run() {
     return kFailure;
   }
 
-  auto open = [&o](RangeImporter* importer) {
-    importer->SetRowType(o.type);
-    return importer->Open(o.inputs, o.ipv6) || Fail(importer->error());
+  auto open = [&o](RangeImporter* opened) {
+    opened->SetRowType(o.type);
+    return opened->Open(o.inputs, o.ipv6) || Fail(opened->error());
   };
   if (!open(importer.get())) return kFailure;
   int type = o.type != -1 ? o.type : TypeHolding(importer->Fields());
