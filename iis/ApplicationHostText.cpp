@@ -69,6 +69,20 @@ size_t FindFirst(const ListElements& elements, quovara_apphost_kind kind, Match 
   return elements.size();
 }
 
+// The restriction entry that allows the filter element's library: the first global <add>
+// with its path, preferring among several the first whose description is `name`;
+// elements.size() when there is none.
+size_t EntryFor(const ListElements& elements, const ListElement& filter, const std::string& name) {
+  if (!filter.hasPath) return elements.size();
+  auto samePath = [&](const ListElement& e) { return e.hasPath && e.path == filter.path; };
+  const size_t first = FindFirst(elements, QUOVARA_APPHOST_RESTRICTION, samePath);
+  const size_t described =
+      FindFirst(elements, QUOVARA_APPHOST_RESTRICTION, [&](const ListElement& e) {
+        return samePath(e) && e.hasDescription && e.description == name;
+      });
+  return described < elements.size() ? described : first;
+}
+
 }  // namespace
 
 std::string ApplicationHostText::FilterElement(const std::string& name, const std::string& folder) {
@@ -126,9 +140,7 @@ bool ApplicationHostText::Remove(std::string& text, const std::string& name) {
     return e.hasName && e.name == name;
   });
   if (filter == before.size()) return false;
-  const size_t entry = FindFirst(before, QUOVARA_APPHOST_RESTRICTION, [&](const ListElement& e) {
-    return e.hasDescription && e.description == name;
-  });
+  const size_t entry = EntryFor(before, before[filter], name);
 
   std::vector<size_t> removed = {filter};
   if (entry < before.size()) removed.push_back(entry);

@@ -30,9 +30,11 @@ class ApplicationHostText {
   static bool Insert(std::string& text, const std::string& name, const std::string& folder);
 
   // Deletes the first global <filter> element named N (from its "<" through its "/>" or
-  // end tag) and the first global restriction <add> entry whose description is N. False,
-  // with the text unchanged, when the text is not well-formed, has no such filter element
-  // or the edit would change more than these elements.
+  // end tag) and the restriction entry that allows that element's path: the first global
+  // <add> whose path is the element's, byte for byte, or among several such entries the
+  // first whose description is N. An entry for another path stays, whatever its
+  // description. False, with the text unchanged, when the text is not well-formed, has no
+  // such filter element or the edit would change more than these elements.
   static bool Remove(std::string& text, const std::string& name);
 
   // True when the text starts with a UTF-16 byte-order mark (FF FE or FE FF); such a file

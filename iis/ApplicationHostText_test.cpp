@@ -81,30 +81,59 @@ TEST(ApplicationHostTextTest, RemoveDeletesTheElementAndItsRestrictionEntry) {
   const std::string f64 = ApplicationHostText::FilterElement(kName64, kFolder);
   const std::string r64 = ApplicationHostText::RestrictionEntry(kName64, kFolder);
   const std::string other = "<add path=\"/x/A.so\" allowed=\"true\" description=\"A\"/>";
+  // Another library's entry that carries our name as its description.
+  const std::string foreign =
+      "<add path=\"/opt/foreign/other.so\" allowed=\"true\" description=\"QuovaraFilter.so\"/>";
+  const std::string foreign64 =
+      "<add path=\"/opt/foreign/other.so\" allowed=\"true\" description=\"QuovaraFilter_X64.so\"/>";
+  // Entries for our library's path under other descriptions.
+  const std::string ourPathA =
+      "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"true\" description=\"A\"/>";
+  const std::string ourPathB =
+      "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"false\" description=\"B\"/>";
   const struct {
     const char* label;
+    const char* name;
     std::string before;
     bool found;
     std::string after;
   } cases[] = {
-      {"both present", Doc("  " + f, other + r), true, Doc("  ", other)},
-      {"restriction entry missing", Doc(f, other), true, Doc("", other)},
-      {"no restriction list",
+      {"both present", kName, Doc("  " + f, other + r), true, Doc("  ", other)},
+      {"restriction entry missing", kName, Doc(f, other), true, Doc("", other)},
+      {"no restriction list", kName,
        "<configuration><system.webServer><isapiFilters>" + f +
            "</isapiFilters></system.webServer></configuration>",
        true,
        "<configuration><system.webServer><isapiFilters></isapiFilters></system.webServer>"
        "</configuration>"},
-      {"only the 64-bit build registered", Doc(f64, r64), false, Doc(f64, r64)},
-      {"a name that merely begins with N",
+      // The entry goes by the removed element's path; the description only breaks a tie.
+      {"a foreign entry described as ours comes first", kName, Doc(f, foreign + r), true,
+       Doc("", foreign)},
+      {"a foreign entry described as ours, 64-bit build", kName64, Doc(f64, foreign64 + r64), true,
+       Doc("", foreign64)},
+      {"a foreign entry described as ours, ours missing", kName, Doc(f, foreign), true,
+       Doc("", foreign)},
+      {"our path under another description", kName, Doc(f, other + ourPathA), true, Doc("", other)},
+      {"two entries for our path: the one described as ours", kName, Doc(f, ourPathA + r), true,
+       Doc("", ourPathA)},
+      {"two entries for our path, neither described as ours: the first", kName,
+       Doc(f, ourPathA + ourPathB), true, Doc("", ourPathB)},
+      {"a filter element from another folder takes its own path's entry", kName,
+       Doc("<filter name=\"QuovaraFilter.so\" path=\"/old/QuovaraFilter.so\"/>",
+           r + "<add path=\"/old/QuovaraFilter.so\" allowed=\"true\"/>"),
+       true, Doc("", r)},
+      {"a filter element without a path takes no entry", kName,
+       Doc("<filter name=\"QuovaraFilter.so\"/>", r), true, Doc("", r)},
+      {"only the 64-bit build registered", kName, Doc(f64, r64), false, Doc(f64, r64)},
+      {"a name that merely begins with N", kName,
        Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", ""), false,
        Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", "")},
-      {"element without its end", "<isapiFilters><filter name=\"QuovaraFilter.so\"", false,
+      {"element without its end", kName, "<isapiFilters><filter name=\"QuovaraFilter.so\"", false,
        "<isapiFilters><filter name=\"QuovaraFilter.so\""},
   };
   for (const auto& c : cases) {
     std::string text = c.before;
-    EXPECT_EQ(ApplicationHostText::Remove(text, kName), c.found) << c.label;
+    EXPECT_EQ(ApplicationHostText::Remove(text, c.name), c.found) << c.label;
     EXPECT_EQ(text, c.after) << c.label;
   }
 }

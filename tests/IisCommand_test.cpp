@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/testing/AppHostText.h"
 #include "tests/ToolRunner.h"
 
 namespace quovara::testing {
@@ -139,6 +140,39 @@ TEST_F(IisCommandTest, Iis7EditsLeaveWhatIsNotTheFiltersOwn) {
     WriteFile("root/etc/quovara/system/inetsrv/config/ApplicationHost.config", c.before);
     ToolResult r = Run({"iis", c.command, "--flavour", "iis7"});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(AppHost(), c.after);
+  }
+}
+
+const std::string kOurs =
+    "<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />";
+const std::string kOurEntry =
+    "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"true\" "
+    "description=\"QuovaraFilter.so\"/>";
+
+// Uninstall, and install, which uninstalls first, take the restriction entry of the
+// removed filter element's path: a foreign library's entry that carries our file name as
+// its description stays.
+TEST_F(IisCommandTest, Iis7EditsKeepAForeignEntryDescribedAsOurs) {
+  const std::string foreign =
+      "<add path=\"/opt/foreign/other.so\" allowed=\"true\" description=\"QuovaraFilter.so\"/>";
+  const std::string registered =
+      GlobalLists("<isapiFilters>" + kOurs + "</isapiFilters>",
+                  "<isapiCgiRestriction>" + foreign + kOurEntry + "</isapiCgiRestriction>");
+  const struct {
+    const char* command;
+    std::string after;
+  } cases[] = {
+      {"uninstall", GlobalLists("<isapiFilters></isapiFilters>",
+                                "<isapiCgiRestriction>" + foreign + "</isapiCgiRestriction>")},
+      {"install", registered},
+  };
+  fs::create_directories(root_ + "/etc/quovara/system/inetsrv/config");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    WriteFile("root/etc/quovara/system/inetsrv/config/ApplicationHost.config", registered);
+    ToolResult r = Run({"iis", c.command, "--flavour", "iis7"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(AppHost(), c.after);
   }
 }
