@@ -149,6 +149,19 @@ bool IISEditor::IsLoadedIIS6() {
   return search.allowed;
 }
 
+bool IISEditor::ConfirmIIS6(const std::string& libraryPath) {
+  FilterSearch search{IsPath, libraryPath};
+  quovara_metabase_result result{};
+  if (quovara_iis6_list_filters(metabasePath_.c_str(), FilterSearch::OnIis6, &search, &result) <
+      0) {
+    ShowNotLoaded("the metabase cannot be read (" + std::string(result.reason) + ")");
+    return false;
+  }
+  if (!search.allowed)
+    ShowNotLoaded("no filter of FilterLoadOrder has the FilterPath " + libraryPath);
+  return search.allowed;
+}
+
 void IISEditor::ShowNotLoaded(const std::string& why) {
   messages_.Show("After the edit the web server would not load " + filterFile_ + ": " + why + "." +
                      kNotInstalled,
@@ -162,13 +175,20 @@ bool IISEditor::InstallIIS6() {
     ShowConnectionFailure();
     return false;
   }
-  MetabaseValue order;
-  if (container->Get(kLoadOrder, order)) {
-    const std::string* text = LoadOrderText(order);
-    if (text != nullptr && !FilterLoadOrder::Contains(*text, filterFile_)) {
-      container->Put(kLoadOrder, FilterLoadOrder::Append(*text, filterFile_));
-      if (!container->SetInfo()) return false;
-    }
+  // A store without a load order gets one with the name alone, as an empty one would; a
+  // load order that is not a text is not ours to replace.
+  MetabaseValue order = std::string();
+  container->Get(kLoadOrder, order);
+  const std::string* text = LoadOrderText(order);
+  if (text == nullptr) {
+    messages_.Show(std::string(kLoadOrder) + " of " + Metabase::kFiltersPath +
+                       " is a number, not a list of filter names." + kNotInstalled,
+                   kCaption);
+    return false;
+  }
+  if (!FilterLoadOrder::Contains(*text, filterFile_)) {
+    container->Put(kLoadOrder, FilterLoadOrder::Append(*text, filterFile_));
+    if (!container->SetInfo()) return false;
   }
   auto filter = container->GetObject(kFilterClass, filterFile_);
   if (filter == nullptr) filter = container->Create(kFilterClass, filterFile_);
@@ -176,7 +196,7 @@ bool IISEditor::InstallIIS6() {
   filter->Put("FilterPath", libraryPath);
   filter->Put("FilterDescription", filterFile_);
   filter->Put("FilterFlags", kFilterFlags);
-  if (!filter->SetInfo()) return false;
+  if (!filter->SetInfo() || !ConfirmIIS6(libraryPath)) return false;
   messages_.Show("Quovara ISAPI Filter has been installed!", kCaption);
   return true;
 }

@@ -45,8 +45,8 @@ class IISEditor {
   // The web server's workers would load the filter library (64-bit build when x64) from
   // the IIS 7 (iis7) or IIS 6 registration.
   bool IsLoaded(bool iis7, bool x64);
-  // Removes any registration, then registers the library; for IIS 7 true only when the
-  // web server's reader then finds the library loaded and allowed. For IIS 7 both edits
+  // Removes any registration, then registers the library; true only when the web server's
+  // reader then finds the library loaded (and, for IIS 7, allowed). For IIS 7 both edits
   // are made on one reading of the file and written once, so that a failed install leaves
   // the file as it was.
   bool Install(bool iis7, bool x64);
@@ -56,10 +56,11 @@ class IISEditor {
   // Sets filterFile for the 64-bit (x64) or 32-bit build, as the routing calls do.
   void ChooseFilterFile(bool x64);
 
-  // The per-kind steps, on the current filterFile. An IIS 7 install that does not take
-  // fails with a message saying why: a missing <isapiFilters> or <isapiCgiRestriction>
-  // list (a self-closing one is opened), or the web server's reader not finding the
-  // library loaded and allowed after the edit.
+  // The per-kind steps, on the current filterFile. An install that does not take fails
+  // with a message saying why: IIS 6, a FilterLoadOrder that is a number (a store without
+  // one gets one); IIS 7, a missing <isapiFilters> or <isapiCgiRestriction> list (a
+  // self-closing one is opened); either, the web server's reader not finding the library
+  // loaded and allowed after the edit.
   bool IsInstalledIIS6();
   bool InstallIIS6();
   bool UninstallIIS6();
@@ -87,9 +88,10 @@ class IISEditor {
   // Reads applicationHost.config once, removes the old registration (when removeFirst),
   // inserts the new one, confirms it and writes the file once; any failure writes nothing.
   bool RegisterIIS7(bool removeFirst);
-  // Whether the web server's reader finds the library at `libraryPath` loaded and allowed
-  // in the edited applicationHost.config `text`; when not, shows why.
+  // Whether the web server's readers find the library at `libraryPath` loaded (and allowed)
+  // in the edited applicationHost.config `text` or in the IIS 6 store; when not, shows why.
   bool ConfirmIIS7(const std::string& text, const std::string& libraryPath);
+  bool ConfirmIIS6(const std::string& libraryPath);
   // The message of an install whose edit the web server would not load, and why.
   void ShowNotLoaded(const std::string& why);
 

@@ -33,6 +33,9 @@ using testing::GlobalLists;
 const std::string kInstalled = "Quovara ISAPI Filter|Quovara ISAPI Filter has been installed!";
 const std::string kRemoved = "Quovara ISAPI Filter|Quovara ISAPI Filter has been removed!";
 // The messages of an install that did not take.
+const std::string kNumericOrder =
+    "Quovara ISAPI Filter|FilterLoadOrder of IIS://localhost/w3svc/Filters is a number, not a "
+    "list of filter names.\nQuovara ISAPI Filter has not been installed.";
 std::string NotLoaded(const std::string& why) {
   return "Quovara ISAPI Filter|After the edit the web server would not load QuovaraFilter.so: " +
          why + ".\nQuovara ISAPI Filter has not been installed.";
@@ -81,10 +84,15 @@ class IISEditorTest : public ::testing::Test {
     ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, folder), 0);
   }
 
-  // The metabase with the given FilterLoadOrder text (none: the property is missing).
+  // The metabase with the given FilterLoadOrder: a text, or "I:N" for the number N (none:
+  // the property is missing).
   void CreateMetabase(std::optional<std::string> loadOrder) {
     MetabaseStore store;
-    if (loadOrder) store.container.Set("FilterLoadOrder", *loadOrder);
+    if (loadOrder && loadOrder->starts_with("I:"))
+      store.container.Set("FilterLoadOrder",
+                          static_cast<uint32_t>(std::stoul(loadOrder->substr(2))));
+    else if (loadOrder)
+      store.container.Set("FilterLoadOrder", *loadOrder);
     fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
     ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
   }
@@ -99,6 +107,7 @@ class IISEditorTest : public ::testing::Test {
     if (!store.Load(MetabaseStore::DefaultPath())) return "<no store>";
     const MetabaseProperty* p = store.container.Find("FilterLoadOrder");
     if (p == nullptr) return std::nullopt;
+    if (auto* number = std::get_if<uint32_t>(&p->value)) return "I:" + std::to_string(*number);
     return std::get<std::string>(p->value);
   }
   // The child's FilterPath|FilterDescription|FilterFlags, or "" when there is no child.
@@ -179,8 +188,13 @@ TEST_F(IISEditorTest, Iis6EditsTheLoadOrderAndTheFilterObject) {
        {kInstalled}},
       {"reinstall removes first", "A,QuovaraFilter.so,B", true, true, false, true,
        "A,B,QuovaraFilter.so", true, {kRemoved, kInstalled}},
-      {"install without a load order", std::nullopt, false, true, false, true, std::nullopt, true,
-       {kInstalled}},
+      // A store without a load order gets one; a numeric one is not replaced.
+      {"install without a load order", std::nullopt, false, true, false, true, "QuovaraFilter.so",
+       true, {kInstalled}},
+      {"install with a numeric load order", "I:7", false, true, false, false, "I:7", false,
+       {kNumericOrder}},
+      {"reinstall with a numeric load order", "I:7", true, true, false, false, "I:7", true,
+       {kNumericOrder}},
       {"install keeps a longer name", "QuovaraFilter.so.old", false, true, false, true,
        "QuovaraFilter.so.old,QuovaraFilter.so", true, {kInstalled}},
       {"remove from the middle", "A,QuovaraFilter.so,B", true, false, false, true, "A,B", false,
@@ -207,12 +221,14 @@ TEST_F(IISEditorTest, Iis6EditsTheLoadOrderAndTheFilterObject) {
     EXPECT_EQ(messages_.shown, c.shown);
     if (!c.childAfter) {
       EXPECT_EQ(Child("QuovaraFilter.so"), "");
-    } else if (c.install) {
+    } else if (c.install && c.result) {
       EXPECT_EQ(Child("QuovaraFilter.so"),
                 "IIsFilter|/opt/quovara/QuovaraFilter.so|QuovaraFilter.so|131072");
     } else {
       EXPECT_NE(Child("QuovaraFilter.so"), "");
     }
+    // "has been installed!" only where the web server would load the filter.
+    EXPECT_EQ(editor.IsLoaded(false, c.x64), c.install && c.result);
   }
 }
 

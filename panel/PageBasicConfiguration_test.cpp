@@ -483,9 +483,9 @@ TEST_F(BasicPageTest, RegistrationThatFailsKeepsTheLayout) {
   EXPECT_FALSE(config_.modified);
 }
 
-// An install that does not take (no restriction list in applicationHost.config) is reported as the
-// failure it is: the editor's reason, then the page's failure message, and the page stays ready to
-// Add.
+// An install that does not take (no restriction list in applicationHost.config, a
+// numeric FilterLoadOrder) is reported as the failure it is: the editor's reason, then the
+// page's failure message, and the page stays ready to Add.
 TEST_F(BasicPageTest, InstallThatDoesNotTakeShowsTheFailure) {
   const std::string appHost = MachinePaths::ApplicationHostConfig();
   const struct {
@@ -500,6 +500,10 @@ TEST_F(BasicPageTest, InstallThatDoesNotTakeShowsTheFailure) {
        "Quovara ISAPI Filter|" + appHost +
            " has no <isapiCgiRestriction> element in <system.webServer><security>.\n"
            "Quovara ISAPI Filter has not been installed."},
+      {"IIS 6 with a numeric load order", false, MetabaseStore::DefaultPath(),
+       "FilterLoadOrder=I:1\n",
+       "Quovara ISAPI Filter|FilterLoadOrder of IIS://localhost/w3svc/Filters is a number, not a "
+       "list of filter names.\nQuovara ISAPI Filter has not been installed."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -154,8 +154,9 @@ const std::string kOurEntry =
     "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"true\" "
     "description=\"QuovaraFilter.so\"/>";
 
-// `iis install` exits 0 only when the registration took: self-closing lists are opened; a
-// missing list fails with a message naming it and leaves the file as it was.
+// `iis install` exits 0 only when the registration took: self-closing lists are opened, a
+// store without a load order gets one; a missing list or a numeric load order fails with
+// a message naming it and leaves the file as it was.
 TEST_F(IisCommandTest, InstallSucceedsOnlyWhenTheFilterWouldBeLoaded) {
   const std::string appHost = "root/etc/quovara/system/inetsrv/config/ApplicationHost.config";
   const std::string metabase = "root/etc/quovara/system/inetsrv/MetaBase.txt";
@@ -189,6 +190,15 @@ TEST_F(IisCommandTest, InstallSucceedsOnlyWhenTheFilterWouldBeLoaded) {
        "[Quovara ISAPI Filter]\n" + appHostPath +
            " has no <isapiCgiRestriction> element in <system.webServer><security>." +
            kNotInstalled + kInstallFailed,
+       ""},
+      {"iis6, no load order", "iis6", "[IIsFilter sspifilt]\nFilterPath=S:/opt/sspifilt.so\n", 0,
+       "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been installed!\n" + kQuestionNo,
+       "FilterLoadOrder=S:QuovaraFilter.so\n[IIsFilter sspifilt]\nFilterPath=S:/opt/sspifilt.so\n"
+       "[IIsFilter QuovaraFilter.so]\nFilterPath=S:/opt/quovara/QuovaraFilter.so\n"
+       "FilterDescription=S:QuovaraFilter.so\nFilterFlags=I:131072\n"},
+      {"iis6, a numeric load order", "iis6", "FilterLoadOrder=I:3\n", 1,
+       "[Quovara ISAPI Filter]\nFilterLoadOrder of IIS://localhost/w3svc/Filters is a number, "
+       "not a list of filter names." + kNotInstalled + kInstallFailed,
        ""},
   };
   // clang-format on
