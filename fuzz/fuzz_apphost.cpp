@@ -1,7 +1,8 @@
 // Fuzz target: IIS 7's applicationHost.config reader and the registration edits on a file
 // of any bytes. The reader reports elements whose bytes lie inside the text; an edit
 // either leaves the text as it was or gives a well-formed text, and on a text without the
-// filter's elements an install followed by an uninstall gives back the very bytes.
+// filter's elements and without a self-closing list (which an install opens) an install
+// followed by an uninstall gives back the very bytes.
 //
 // Input: the file's bytes.
 #include <string>
@@ -18,7 +19,8 @@ constexpr const char* kFolder = "/opt/quovara/";
 
 struct Scan {
   size_t size;
-  bool ours = false;  // a global filter element or restriction entry of the filter
+  bool ours = false;         // a global filter element or restriction entry of the filter
+  bool selfClosing = false;  // a global list written as one empty-element tag
 
   static int OnElement(const quovara_apphost_element* e, void* ctx) {
     Scan* scan = static_cast<Scan*>(ctx);
@@ -26,6 +28,9 @@ struct Scan {
     if ((e->name != nullptr && std::string(e->name) == kName) ||
         (e->description != nullptr && std::string(e->description) == kName))
       scan->ours = true;
+    if ((e->kind == QUOVARA_APPHOST_FILTERS_END || e->kind == QUOVARA_APPHOST_RESTRICTIONS_END) &&
+        e->start == e->end)
+      scan->selfClosing = true;
     return 0;
   }
   static int OnFilter(const char*, const char*, int, void*) { return 0; }
@@ -44,19 +49,20 @@ void Check(const std::string& text) {
   quovara_apphost_list_filters(text.data(), text.size(), Scan::OnFilter, nullptr, nullptr);
 
   std::string removed = text;
-  if (ApplicationHostText::Remove(removed, kName)) {
+  if (ApplicationHostText::Remove(removed, kName) == ApplicationHostText::Result::kDone) {
     if (!wellFormed || !WellFormed(removed)) Fail("an uninstall left a text that is not XML");
   } else if (removed != text) {
     Fail("a failed uninstall changed the text");
   }
 
   std::string installed = text;
-  if (ApplicationHostText::Insert(installed, kName, kFolder)) {
+  if (ApplicationHostText::Insert(installed, kName, kFolder) ==
+      ApplicationHostText::Result::kDone) {
     if (!wellFormed || !WellFormed(installed)) Fail("an install left a text that is not XML");
-    // (An install into a file with a restriction list but no filter list adds only the
-    // entry, which an uninstall, needing the filter element, leaves.)
     std::string back = installed;
-    if (!scan.ours && installed != text && ApplicationHostText::Remove(back, kName) && back != text)
+    if (!scan.ours && !scan.selfClosing &&
+        ApplicationHostText::Remove(back, kName) == ApplicationHostText::Result::kDone &&
+        back != text)
       Fail("an uninstall did not undo an install");
   } else if (installed != text) {
     Fail("a failed install changed the text");

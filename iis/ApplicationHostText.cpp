@@ -69,6 +69,46 @@ size_t FindFirst(const ListElements& elements, quovara_apphost_kind kind, Match 
   return elements.size();
 }
 
+// Where an element goes into a list, as bytes to replace: before the list's end tag; for a
+// self-closing list ("<isapiFilters />"), its start tag is opened ("<isapiFilters>", the
+// attributes kept) and followed by the element and the end tag.
+struct Splice {
+  size_t at, length;
+  std::string bytes;
+};
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// `end` indexes the list's end element; the list's start element comes right before it
+// when the list is self-closing (its end tag is empty).
+Splice ListSplice(const std::string& text, const ListElements& elements, size_t end,
+                  const char* tag, const std::string& element) {
+  const ListElement& close = elements[end];
+  const ListElement* open = end > 0 ? &elements[end - 1] : nullptr;
+  const bool selfClosing = close.end == close.start && open != nullptr &&
+                           open->end - open->start > 2 && text.compare(open->end - 2, 2, "/>") == 0;
+  if (!selfClosing) return {close.start, 0, element};
+  size_t last = open->end - 2;  // the "/" of "/>"
+  while (last > open->start && IsXmlBlank(text[last - 1])) --last;
+  std::string bytes =
+      text.substr(open->start, last - open->start) + ">" + element + "</" + tag + ">";
+  return {open->start, open->end - open->start, std::move(bytes)};
+}
+
+// The restriction entry that allows the filter element's library: the first global <add>
+// with its path, preferring among several the first whose description is `name`;
+// elements.size() when there is none.
+size_t EntryFor(const ListElements& elements, const ListElement& filter, const std::string& name) {
+  if (!filter.hasPath) return elements.size();
+  auto samePath = [&](const ListElement& e) { return e.hasPath && e.path == filter.path; };
+  const size_t first = FindFirst(elements, QUOVARA_APPHOST_RESTRICTION, samePath);
+  const size_t described =
+      FindFirst(elements, QUOVARA_APPHOST_RESTRICTION, [&](const ListElement& e) {
+        return samePath(e) && e.hasDescription && e.description == name;
+      });
+  return described < elements.size() ? described : first;
+}
+
 }  // namespace
 
 std::string ApplicationHostText::FilterElement(const std::string& name, const std::string& folder) {
@@ -84,51 +124,47 @@ bool ApplicationHostText::ContainsFilter(const std::string& text, const std::str
   return text.find(FilterMarker(name)) != std::string::npos;
 }
 
-bool ApplicationHostText::Insert(std::string& text, const std::string& name,
-                                 const std::string& folder) {
+ApplicationHostText::Result ApplicationHostText::Insert(std::string& text, const std::string& name,
+                                                        const std::string& folder) {
   ListElements before;
-  if (!Parse(text, before)) return false;
-  auto open = [](const ListElement& e) { return e.end > e.start; };  // not <isapiFilters/>
-  const size_t filters = FindFirst(before, QUOVARA_APPHOST_FILTERS_END, open);
-  const size_t restrictions = FindFirst(before, QUOVARA_APPHOST_RESTRICTIONS_END, open);
+  if (!Parse(text, before)) return Result::kNotWellFormed;
+  auto any = [](const ListElement&) { return true; };
+  const size_t filters = FindFirst(before, QUOVARA_APPHOST_FILTERS_END, any);
+  const size_t restrictions = FindFirst(before, QUOVARA_APPHOST_RESTRICTIONS_END, any);
+  if (filters == before.size() && restrictions == before.size()) return Result::kNoLists;
+  if (filters == before.size()) return Result::kNoFilterList;
+  if (restrictions == before.size()) return Result::kNoRestrictionList;
+
   const std::string path = folder + name;
   const ListElement filter{QUOVARA_APPHOST_FILTER, true, true, false, name, path, "", 0, 0, 0};
   const ListElement entry{QUOVARA_APPHOST_RESTRICTION, false, true, true, "", path, name, 1, 0, 0};
-
+  Splice steps[] = {ListSplice(text, before, filters, "isapiFilters", FilterElement(name, folder)),
+                    ListSplice(text, before, restrictions, "isapiCgiRestriction",
+                               RestrictionEntry(name, folder))};
+  const ListElement* listed[] = {&filter, &entry};
   // Later offsets (and so later elements) first, so that the earlier ones still hold.
+  const bool filtersFirst = steps[0].at < steps[1].at;
   std::string edited = text;
   ListElements expected = before;
-  struct Step {
-    size_t index;
-    std::string element;
-    const ListElement* listed;
-  };
-  std::vector<Step> steps;
-  if (filters < before.size()) steps.push_back({filters, FilterElement(name, folder), &filter});
-  if (restrictions < before.size())
-    steps.push_back({restrictions, RestrictionEntry(name, folder), &entry});
-  if (steps.size() == 2 && before[steps[0].index].start < before[steps[1].index].start)
-    std::swap(steps[0], steps[1]);
-  for (const Step& step : steps) {
-    edited.insert(before[step.index].start, step.element);
-    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(step.index), *step.listed);
+  for (int i : {filtersFirst ? 1 : 0, filtersFirst ? 0 : 1}) {
+    edited.replace(steps[i].at, steps[i].length, steps[i].bytes);
+    const size_t index = i == 0 ? filters : restrictions;
+    expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(index), *listed[i]);
   }
-  if (steps.empty()) return true;
-  if (!Holds(edited, expected)) return false;
+  if (!Holds(edited, expected)) return Result::kOtherChange;
   text = std::move(edited);
-  return true;
+  return Result::kDone;
 }
 
-bool ApplicationHostText::Remove(std::string& text, const std::string& name) {
+ApplicationHostText::Result ApplicationHostText::Remove(std::string& text,
+                                                        const std::string& name) {
   ListElements before;
-  if (!Parse(text, before)) return false;
+  if (!Parse(text, before)) return Result::kNotWellFormed;
   const size_t filter = FindFirst(before, QUOVARA_APPHOST_FILTER, [&](const ListElement& e) {
     return e.hasName && e.name == name;
   });
-  if (filter == before.size()) return false;
-  const size_t entry = FindFirst(before, QUOVARA_APPHOST_RESTRICTION, [&](const ListElement& e) {
-    return e.hasDescription && e.description == name;
-  });
+  if (filter == before.size()) return Result::kNotFound;
+  const size_t entry = EntryFor(before, before[filter], name);
 
   std::vector<size_t> removed = {filter};
   if (entry < before.size()) removed.push_back(entry);
@@ -138,13 +174,13 @@ bool ApplicationHostText::Remove(std::string& text, const std::string& name) {
   ListElements expected = before;
   for (size_t index : removed) {  // later offsets (and so later elements) first
     const ListElement& e = before[index];
-    if (e.end <= e.start || e.end > edited.size()) return false;
+    if (e.end <= e.start || e.end > edited.size()) return Result::kOtherChange;
     edited.erase(e.start, e.end - e.start);
     expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(index));
   }
-  if (!Holds(edited, expected)) return false;
+  if (!Holds(edited, expected)) return Result::kOtherChange;
   text = std::move(edited);
-  return true;
+  return Result::kDone;
 }
 
 bool ApplicationHostText::IsUtf16(const std::string& text) {

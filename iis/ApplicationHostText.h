@@ -23,17 +23,30 @@ class ApplicationHostText {
   // True when the text holds "<filter name=\"N\"" (the closing quote must follow N).
   static bool ContainsFilter(const std::string& text, const std::string& name);
 
+  // What an edit did, or why it left the text as it was.
+  enum class Result {
+    kDone,
+    kNotWellFormed,      // the text is not well-formed XML
+    kNoFilterList,       // Insert: no global <isapiFilters> list
+    kNoRestrictionList,  // Insert: no global <isapiCgiRestriction> list
+    kNoLists,            // Insert: neither list
+    kNotFound,           // Remove: no global <filter> element named N
+    kOtherChange,        // the edit would change more than the filter's own elements
+  };
+
   // Inserts the filter element before the end tag of the first global <isapiFilters> list
   // and the restriction entry before that of the first global <isapiCgiRestriction>. A
-  // missing or self-closing list is left alone. False, with the text unchanged, when the
-  // text is not well-formed or the edit would change more than these two elements.
-  static bool Insert(std::string& text, const std::string& name, const std::string& folder);
+  // self-closing list is opened in place: "<isapiFilters />" becomes "<isapiFilters>",
+  // the element and "</isapiFilters>", its attributes kept. A missing list is not created:
+  // the text stays unchanged and the result names the list.
+  static Result Insert(std::string& text, const std::string& name, const std::string& folder);
 
   // Deletes the first global <filter> element named N (from its "<" through its "/>" or
-  // end tag) and the first global restriction <add> entry whose description is N. False,
-  // with the text unchanged, when the text is not well-formed, has no such filter element
-  // or the edit would change more than these elements.
-  static bool Remove(std::string& text, const std::string& name);
+  // end tag) and the restriction entry that allows that element's path: the first global
+  // <add> whose path is the element's, byte for byte, or among several such entries the
+  // first whose description is N. An entry for another path stays, whatever its
+  // description. The text is unchanged unless the result is kDone.
+  static Result Remove(std::string& text, const std::string& name);
 
   // True when the text starts with a UTF-16 byte-order mark (FF FE or FE FF); such a file
   // is never edited.

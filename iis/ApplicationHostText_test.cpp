@@ -4,8 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "platform/testing/AppHostText.h"
+
 namespace quovara {
+
+// Test output names an edit's result by its number.
+void PrintTo(ApplicationHostText::Result result, std::ostream* os) {
+  *os << "Result " << static_cast<int>(result);
+}
+
 namespace {
+
+using Result = ApplicationHostText::Result;
+using testing::GlobalLists;
 
 constexpr const char* kName = "QuovaraFilter.so";
 constexpr const char* kName64 = "QuovaraFilter_X64.so";
@@ -33,44 +46,66 @@ std::string Doc(const std::string& filters, const std::string& restrictions,
 TEST(ApplicationHostTextTest, InsertPlacesBothElementsBeforeTheClosingTags) {
   const std::string f = ApplicationHostText::FilterElement(kName, kFolder);
   const std::string r = ApplicationHostText::RestrictionEntry(kName, kFolder);
+  const std::string filters = "<isapiFilters></isapiFilters>";
+  const std::string restrictions = "<isapiCgiRestriction></isapiCgiRestriction>";
   const struct {
     const char* label;
     std::string before;
-    bool done;
+    Result result;
     std::string after;
   } cases[] = {
-      {"empty lists with indentation", Doc("\r\n    ", "\r\n  "), true,
+      {"empty lists with indentation", Doc("\r\n    ", "\r\n  "), Result::kDone,
        Doc("\r\n    " + f, "\r\n  " + r)},
       {"appends after existing entries",
-       Doc("<filter name=\"A\" path=\"a\" />", "<add path=\"a\" allowed=\"true\"/>"), true,
+       Doc("<filter name=\"A\" path=\"a\" />", "<add path=\"a\" allowed=\"true\"/>"), Result::kDone,
        Doc("<filter name=\"A\" path=\"a\" />" + f, "<add path=\"a\" allowed=\"true\"/>" + r)},
-      {"self-closing filter list gets nothing",
-       "<configuration><system.webServer><isapiFilters /></system.webServer></configuration>", true,
-       "<configuration><system.webServer><isapiFilters /></system.webServer></configuration>"},
-      {"restriction list alone",
-       "<configuration><system.webServer><security><isapiCgiRestriction>"
-       "</isapiCgiRestriction></security></system.webServer></configuration>",
-       true,
-       "<configuration><system.webServer><security><isapiCgiRestriction>" + r +
-           "</isapiCgiRestriction></security></system.webServer></configuration>"},
-      {"no lists at all", "<configuration></configuration>", true,
+      // A self-closing list is opened where it stands.
+      {"self-closing filter list", GlobalLists("<isapiFilters />", restrictions), Result::kDone,
+       GlobalLists("<isapiFilters>" + f + "</isapiFilters>",
+                   "<isapiCgiRestriction>" + r + "</isapiCgiRestriction>")},
+      {"self-closing restriction list with attributes",
+       GlobalLists(filters, "<isapiCgiRestriction notListedIsapisAllowed=\"false\" />"),
+       Result::kDone,
+       GlobalLists("<isapiFilters>" + f + "</isapiFilters>",
+                   "<isapiCgiRestriction notListedIsapisAllowed=\"false\">" + r +
+                       "</isapiCgiRestriction>")},
+      {"both self-closing, without a blank and with a line break",
+       "<configuration>\r\n  <system.webServer>\r\n    <isapiFilters/>\r\n    <security>\r\n"
+       "      <isapiCgiRestriction\r\n        />\r\n    </security>\r\n  </system.webServer>\r\n"
+       "</configuration>\r\n",
+       Result::kDone, Doc(f, r)},
+      {"the restriction list before the filter list",
+       "<configuration><system.webServer><security><isapiCgiRestriction a=\"1\"/></security>"
+       "<isapiFilters /></system.webServer></configuration>",
+       Result::kDone,
+       "<configuration><system.webServer><security><isapiCgiRestriction a=\"1\">" + r +
+           "</isapiCgiRestriction></security><isapiFilters>" + f +
+           "</isapiFilters></system.webServer></configuration>"},
+      // A missing list is named, and nothing is inserted into the other.
+      {"restriction list alone", GlobalLists("", restrictions), Result::kNoFilterList,
+       GlobalLists("", restrictions)},
+      {"filter list alone", GlobalLists(filters, ""), Result::kNoRestrictionList,
+       GlobalLists(filters, "")},
+      {"self-closing filter list alone", GlobalLists("<isapiFilters />", ""),
+       Result::kNoRestrictionList, GlobalLists("<isapiFilters />", "")},
+      {"no lists at all", "<configuration></configuration>", Result::kNoLists,
        "<configuration></configuration>"},
       {"lists outside the global section",
        "<configuration><location path=\"s\"><system.webServer><isapiFilters></isapiFilters>"
        "</system.webServer></location></configuration>",
-       true,
+       Result::kNoLists,
        "<configuration><location path=\"s\"><system.webServer><isapiFilters></isapiFilters>"
        "</system.webServer></location></configuration>"},
-      {"closing tag before the opening one", "</isapiFilters><isapiFilters>", false,
-       "</isapiFilters><isapiFilters>"},
-      {"restriction closing tag alone", "<a></isapiCgiRestriction>", false,
+      {"closing tag before the opening one", "</isapiFilters><isapiFilters>",
+       Result::kNotWellFormed, "</isapiFilters><isapiFilters>"},
+      {"restriction closing tag alone", "<a></isapiCgiRestriction>", Result::kNotWellFormed,
        "<a></isapiCgiRestriction>"},
-      {"a filter element cut short", Doc("<filter name=\"A\"", ""), false,
+      {"a filter element cut short", Doc("<filter name=\"A\"", ""), Result::kNotWellFormed,
        Doc("<filter name=\"A\"", "")},
   };
   for (const auto& c : cases) {
     std::string text = c.before;
-    EXPECT_EQ(ApplicationHostText::Insert(text, kName, kFolder), c.done) << c.label;
+    EXPECT_EQ(ApplicationHostText::Insert(text, kName, kFolder), c.result) << c.label;
     EXPECT_EQ(text, c.after) << c.label;
   }
 }
@@ -81,30 +116,60 @@ TEST(ApplicationHostTextTest, RemoveDeletesTheElementAndItsRestrictionEntry) {
   const std::string f64 = ApplicationHostText::FilterElement(kName64, kFolder);
   const std::string r64 = ApplicationHostText::RestrictionEntry(kName64, kFolder);
   const std::string other = "<add path=\"/x/A.so\" allowed=\"true\" description=\"A\"/>";
+  // Another library's entry that carries our name as its description.
+  const std::string foreign =
+      "<add path=\"/opt/foreign/other.so\" allowed=\"true\" description=\"QuovaraFilter.so\"/>";
+  const std::string foreign64 =
+      "<add path=\"/opt/foreign/other.so\" allowed=\"true\" description=\"QuovaraFilter_X64.so\"/>";
+  // Entries for our library's path under other descriptions.
+  const std::string ourPathA =
+      "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"true\" description=\"A\"/>";
+  const std::string ourPathB =
+      "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"false\" description=\"B\"/>";
   const struct {
     const char* label;
+    const char* name;
     std::string before;
-    bool found;
+    Result result;
     std::string after;
   } cases[] = {
-      {"both present", Doc("  " + f, other + r), true, Doc("  ", other)},
-      {"restriction entry missing", Doc(f, other), true, Doc("", other)},
-      {"no restriction list",
+      {"both present", kName, Doc("  " + f, other + r), Result::kDone, Doc("  ", other)},
+      {"restriction entry missing", kName, Doc(f, other), Result::kDone, Doc("", other)},
+      {"no restriction list", kName,
        "<configuration><system.webServer><isapiFilters>" + f +
            "</isapiFilters></system.webServer></configuration>",
-       true,
+       Result::kDone,
        "<configuration><system.webServer><isapiFilters></isapiFilters></system.webServer>"
        "</configuration>"},
-      {"only the 64-bit build registered", Doc(f64, r64), false, Doc(f64, r64)},
-      {"a name that merely begins with N",
-       Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", ""), false,
+      // The entry goes by the removed element's path; the description only breaks a tie.
+      {"a foreign entry described as ours comes first", kName, Doc(f, foreign + r), Result::kDone,
+       Doc("", foreign)},
+      {"a foreign entry described as ours, 64-bit build", kName64, Doc(f64, foreign64 + r64),
+       Result::kDone, Doc("", foreign64)},
+      {"a foreign entry described as ours, ours missing", kName, Doc(f, foreign), Result::kDone,
+       Doc("", foreign)},
+      {"our path under another description", kName, Doc(f, other + ourPathA), Result::kDone,
+       Doc("", other)},
+      {"two entries for our path: the one described as ours", kName, Doc(f, ourPathA + r),
+       Result::kDone, Doc("", ourPathA)},
+      {"two entries for our path, neither described as ours: the first", kName,
+       Doc(f, ourPathA + ourPathB), Result::kDone, Doc("", ourPathB)},
+      {"a filter element from another folder takes its own path's entry", kName,
+       Doc("<filter name=\"QuovaraFilter.so\" path=\"/old/QuovaraFilter.so\"/>",
+           r + "<add path=\"/old/QuovaraFilter.so\" allowed=\"true\"/>"),
+       Result::kDone, Doc("", r)},
+      {"a filter element without a path takes no entry", kName,
+       Doc("<filter name=\"QuovaraFilter.so\"/>", r), Result::kDone, Doc("", r)},
+      {"only the 64-bit build registered", kName, Doc(f64, r64), Result::kNotFound, Doc(f64, r64)},
+      {"a name that merely begins with N", kName,
+       Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", ""), Result::kNotFound,
        Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", "")},
-      {"element without its end", "<isapiFilters><filter name=\"QuovaraFilter.so\"", false,
-       "<isapiFilters><filter name=\"QuovaraFilter.so\""},
+      {"element without its end", kName, "<isapiFilters><filter name=\"QuovaraFilter.so\"",
+       Result::kNotWellFormed, "<isapiFilters><filter name=\"QuovaraFilter.so\""},
   };
   for (const auto& c : cases) {
     std::string text = c.before;
-    EXPECT_EQ(ApplicationHostText::Remove(text, kName), c.found) << c.label;
+    EXPECT_EQ(ApplicationHostText::Remove(text, c.name), c.result) << c.label;
     EXPECT_EQ(text, c.after) << c.label;
   }
 }
@@ -166,14 +231,14 @@ TEST(ApplicationHostTextTest, EditsTouchOnlyTheFiltersOwnElementsInUnusualFiles)
   };
   for (const auto& c : cases) {
     std::string text = c.installed;
-    EXPECT_TRUE(ApplicationHostText::Remove(text, kName)) << c.label;
+    EXPECT_EQ(ApplicationHostText::Remove(text, kName), Result::kDone) << c.label;
     EXPECT_EQ(text, c.removed) << c.label;
     // Installing into what is left adds the two elements and nothing else.
     std::string again = text;
-    ASSERT_TRUE(ApplicationHostText::Insert(again, kName, kFolder)) << c.label;
+    ASSERT_EQ(ApplicationHostText::Insert(again, kName, kFolder), Result::kDone) << c.label;
     EXPECT_EQ(again.size(), text.size() + f.size() + r.size()) << c.label;
     std::string back = again;
-    EXPECT_TRUE(ApplicationHostText::Remove(back, kName)) << c.label;
+    EXPECT_EQ(ApplicationHostText::Remove(back, kName), Result::kDone) << c.label;
     EXPECT_EQ(back, text) << c.label;
   }
 }
@@ -191,9 +256,10 @@ TEST(ApplicationHostTextTest, FilesThatAreNotWellFormedAreLeftUntouched) {
   };
   for (const std::string& file : files) {
     std::string removed = file, inserted = file;
-    EXPECT_FALSE(ApplicationHostText::Remove(removed, kName)) << file;
+    EXPECT_EQ(ApplicationHostText::Remove(removed, kName), Result::kNotWellFormed) << file;
     EXPECT_EQ(removed, file);
-    EXPECT_FALSE(ApplicationHostText::Insert(inserted, kName, kFolder)) << file;
+    EXPECT_EQ(ApplicationHostText::Insert(inserted, kName, kFolder), Result::kNotWellFormed)
+        << file;
     EXPECT_EQ(inserted, file);
   }
 }

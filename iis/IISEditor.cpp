@@ -34,22 +34,49 @@ bool HasFileName(const char* path, const std::string& file) {
   return file == (slash != nullptr ? slash + 1 : path);
 }
 
-// Looks for a path with the file name `file` among the filters a reader lists.
-struct FileSearch {
-  const std::string& file;
-  bool found = false;
+// Looks among the filters a reader lists for the library paths `matches` accepts: whether
+// one is listed, and whether one listed is allowed to run (IIS 6 has no restriction list).
+struct FilterSearch {
+  bool (*matches)(const char* path, const std::string& wanted);
+  const std::string& wanted;
+  bool listed = false;
+  bool allowed = false;
 
   static int OnIis6(const char*, const char* path, void* ctx) {
-    FileSearch* search = static_cast<FileSearch*>(ctx);
-    search->found = HasFileName(path, search->file);
-    return search->found ? 1 : 0;
+    FilterSearch* search = static_cast<FilterSearch*>(ctx);
+    if (search->matches(path, search->wanted)) search->listed = search->allowed = true;
+    return search->allowed ? 1 : 0;
   }
   static int OnIis7(const char*, const char* path, int allowed, void* ctx) {
-    FileSearch* search = static_cast<FileSearch*>(ctx);
-    search->found = allowed != 0 && HasFileName(path, search->file);
-    return search->found ? 1 : 0;
+    FilterSearch* search = static_cast<FilterSearch*>(ctx);
+    if (search->matches(path, search->wanted)) {
+      search->listed = true;
+      search->allowed = search->allowed || allowed != 0;
+    }
+    return search->allowed ? 1 : 0;
   }
 };
+
+bool IsPath(const char* path, const std::string& wanted) { return wanted == path; }
+
+// The end of every message of an install that did not take.
+constexpr const char* kNotInstalled = "\nQuovara ISAPI Filter has not been installed.";
+
+// The global list or lists that an Insert result says are missing.
+std::string MissingLists(ApplicationHostText::Result result) {
+  const std::string filters = "no <isapiFilters> element in <system.webServer>";
+  const std::string restrictions =
+      "no <isapiCgiRestriction> element in <system.webServer><security>";
+  if (result == ApplicationHostText::Result::kNoFilterList) return filters;
+  if (result == ApplicationHostText::Result::kNoRestrictionList) return restrictions;
+  return filters + " and " + restrictions;
+}
+
+bool IsMissingList(ApplicationHostText::Result result) {
+  return result == ApplicationHostText::Result::kNoFilterList ||
+         result == ApplicationHostText::Result::kNoRestrictionList ||
+         result == ApplicationHostText::Result::kNoLists;
+}
 
 }  // namespace
 
@@ -85,8 +112,7 @@ bool IISEditor::Install(bool iis7, bool x64) {
     return InstallIIS6();
   }
   RedirectionGuard guard(isWow64_);
-  UninstallIIS7();
-  return InstallIIS7();
+  return RegisterIIS7(true);
 }
 
 bool IISEditor::Uninstall(bool iis7, bool x64) {
@@ -118,9 +144,28 @@ bool IISEditor::IsInstalledIIS6() {
 }
 
 bool IISEditor::IsLoadedIIS6() {
-  FileSearch search{filterFile_};
-  quovara_iis6_list_filters(metabasePath_.c_str(), FileSearch::OnIis6, &search, nullptr);
-  return search.found;
+  FilterSearch search{HasFileName, filterFile_};
+  quovara_iis6_list_filters(metabasePath_.c_str(), FilterSearch::OnIis6, &search, nullptr);
+  return search.allowed;
+}
+
+bool IISEditor::ConfirmIIS6(const std::string& libraryPath) {
+  FilterSearch search{IsPath, libraryPath};
+  quovara_metabase_result result{};
+  if (quovara_iis6_list_filters(metabasePath_.c_str(), FilterSearch::OnIis6, &search, &result) <
+      0) {
+    ShowNotLoaded("the metabase cannot be read (" + std::string(result.reason) + ")");
+    return false;
+  }
+  if (!search.allowed)
+    ShowNotLoaded("no filter of FilterLoadOrder has the FilterPath " + libraryPath);
+  return search.allowed;
+}
+
+void IISEditor::ShowNotLoaded(const std::string& why) {
+  messages_.Show("After the edit the web server would not load " + filterFile_ + ": " + why + "." +
+                     kNotInstalled,
+                 kCaption);
 }
 
 bool IISEditor::InstallIIS6() {
@@ -130,13 +175,20 @@ bool IISEditor::InstallIIS6() {
     ShowConnectionFailure();
     return false;
   }
-  MetabaseValue order;
-  if (container->Get(kLoadOrder, order)) {
-    const std::string* text = LoadOrderText(order);
-    if (text != nullptr && !FilterLoadOrder::Contains(*text, filterFile_)) {
-      container->Put(kLoadOrder, FilterLoadOrder::Append(*text, filterFile_));
-      if (!container->SetInfo()) return false;
-    }
+  // A store without a load order gets one with the name alone, as an empty one would; a
+  // load order that is not a text is not ours to replace.
+  MetabaseValue order = std::string();
+  container->Get(kLoadOrder, order);
+  const std::string* text = LoadOrderText(order);
+  if (text == nullptr) {
+    messages_.Show(std::string(kLoadOrder) + " of " + Metabase::kFiltersPath +
+                       " is a number, not a list of filter names." + kNotInstalled,
+                   kCaption);
+    return false;
+  }
+  if (!FilterLoadOrder::Contains(*text, filterFile_)) {
+    container->Put(kLoadOrder, FilterLoadOrder::Append(*text, filterFile_));
+    if (!container->SetInfo()) return false;
   }
   auto filter = container->GetObject(kFilterClass, filterFile_);
   if (filter == nullptr) filter = container->Create(kFilterClass, filterFile_);
@@ -144,7 +196,7 @@ bool IISEditor::InstallIIS6() {
   filter->Put("FilterPath", libraryPath);
   filter->Put("FilterDescription", filterFile_);
   filter->Put("FilterFlags", kFilterFlags);
-  if (!filter->SetInfo()) return false;
+  if (!filter->SetInfo() || !ConfirmIIS6(libraryPath)) return false;
   messages_.Show("Quovara ISAPI Filter has been installed!", kCaption);
   return true;
 }
@@ -194,26 +246,48 @@ bool IISEditor::IsInstalledIIS7() {
 bool IISEditor::IsLoadedIIS7() {
   std::string text;
   if (!ReadConfig(text, false)) return false;
-  FileSearch search{filterFile_};
-  quovara_apphost_list_filters(text.data(), text.size(), FileSearch::OnIis7, &search, nullptr);
-  return search.found;
+  FilterSearch search{HasFileName, filterFile_};
+  quovara_apphost_list_filters(text.data(), text.size(), FilterSearch::OnIis7, &search, nullptr);
+  return search.allowed;
 }
 
-bool IISEditor::InstallIIS7() {
+bool IISEditor::InstallIIS7() { return RegisterIIS7(false); }
+
+bool IISEditor::RegisterIIS7(bool removeFirst) {
   std::string text;
   if (!ReadConfig(text, true) || ApplicationHostText::IsUtf16(text)) return false;
   const std::string folder = WebServerSettings::InstallDir() + "/";
   if (!ApplicationHostText::IsAttributeSafe(folder)) return false;
   std::string edited = text;
-  if (!ApplicationHostText::Insert(edited, filterFile_, folder)) return false;
-  return WriteConfig(text, edited);
+  if (removeFirst) ApplicationHostText::Remove(edited, filterFile_);  // none there is fine
+  const ApplicationHostText::Result inserted =
+      ApplicationHostText::Insert(edited, filterFile_, folder);
+  if (IsMissingList(inserted))
+    messages_.Show(configPath_ + " has " + MissingLists(inserted) + "." + kNotInstalled, kCaption);
+  if (inserted != ApplicationHostText::Result::kDone) return false;
+  return ConfirmIIS7(edited, folder + filterFile_) && WriteConfig(text, edited);
+}
+
+bool IISEditor::ConfirmIIS7(const std::string& text, const std::string& libraryPath) {
+  FilterSearch search{IsPath, libraryPath};
+  quovara_apphost_result result{};
+  const quovara_apphost_code code = quovara_apphost_list_filters(
+      text.data(), text.size(), FilterSearch::OnIis7, &search, &result);
+  if (code != QUOVARA_APPHOST_OK && code != QUOVARA_APPHOST_STOPPED)
+    ShowNotLoaded("the edited file cannot be read (" + std::string(result.reason) + ")");
+  else if (!search.listed)
+    ShowNotLoaded("it is not in the global <isapiFilters> list");
+  else if (!search.allowed)
+    ShowNotLoaded("<isapiCgiRestriction> does not allow " + libraryPath);
+  return search.allowed;
 }
 
 bool IISEditor::UninstallIIS7() {
   std::string text;
   if (!ReadConfig(text, true) || ApplicationHostText::IsUtf16(text)) return false;
   std::string edited = text;
-  if (!ApplicationHostText::Remove(edited, filterFile_)) return false;
+  if (ApplicationHostText::Remove(edited, filterFile_) != ApplicationHostText::Result::kDone)
+    return false;
   return WriteConfig(text, edited);
 }
 

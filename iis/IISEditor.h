@@ -45,7 +45,10 @@ class IISEditor {
   // The web server's workers would load the filter library (64-bit build when x64) from
   // the IIS 7 (iis7) or IIS 6 registration.
   bool IsLoaded(bool iis7, bool x64);
-  // Removes any registration, then registers the library; the registration's result.
+  // Removes any registration, then registers the library; true only when the web server's
+  // reader then finds the library loaded (and, for IIS 7, allowed). For IIS 7 both edits
+  // are made on one reading of the file and written once, so that a failed install leaves
+  // the file as it was.
   bool Install(bool iis7, bool x64);
   // Removes the registration; true on success.
   bool Uninstall(bool iis7, bool x64);
@@ -53,7 +56,11 @@ class IISEditor {
   // Sets filterFile for the 64-bit (x64) or 32-bit build, as the routing calls do.
   void ChooseFilterFile(bool x64);
 
-  // The per-kind steps, on the current filterFile.
+  // The per-kind steps, on the current filterFile. An install that does not take fails
+  // with a message saying why: IIS 6, a FilterLoadOrder that is a number (a store without
+  // one gets one); IIS 7, a missing <isapiFilters> or <isapiCgiRestriction> list (a
+  // self-closing one is opened); either, the web server's reader not finding the library
+  // loaded and allowed after the edit.
   bool IsInstalledIIS6();
   bool InstallIIS6();
   bool UninstallIIS6();
@@ -78,6 +85,15 @@ class IISEditor {
   bool ReadConfig(std::string& text, bool forWriting) const;
   // Replaces configPath by `text` unless it equals `old`; false when the write fails.
   bool WriteConfig(const std::string& old, const std::string& text) const;
+  // Reads applicationHost.config once, removes the old registration (when removeFirst),
+  // inserts the new one, confirms it and writes the file once; any failure writes nothing.
+  bool RegisterIIS7(bool removeFirst);
+  // Whether the web server's readers find the library at `libraryPath` loaded (and allowed)
+  // in the edited applicationHost.config `text` or in the IIS 6 store; when not, shows why.
+  bool ConfirmIIS7(const std::string& text, const std::string& libraryPath);
+  bool ConfirmIIS6(const std::string& libraryPath);
+  // The message of an install whose edit the web server would not load, and why.
+  void ShowNotLoaded(const std::string& why);
 
   MessageSink& messages_;
   int isWow64_;

@@ -21,15 +21,25 @@
 #include "platform/MachinePaths.h"
 #include "platform/Metabase.h"
 #include "platform/Registry.h"
+#include "platform/testing/AppHostText.h"
 #include "platform/testing/TempFolder.h"
 
 namespace quovara {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::GlobalLists;
 
 const std::string kInstalled = "Quovara ISAPI Filter|Quovara ISAPI Filter has been installed!";
 const std::string kRemoved = "Quovara ISAPI Filter|Quovara ISAPI Filter has been removed!";
+// The messages of an install that did not take.
+const std::string kNumericOrder =
+    "Quovara ISAPI Filter|FilterLoadOrder of IIS://localhost/w3svc/Filters is a number, not a "
+    "list of filter names.\nQuovara ISAPI Filter has not been installed.";
+std::string NotLoaded(const std::string& why) {
+  return "Quovara ISAPI Filter|After the edit the web server would not load QuovaraFilter.so: " +
+         why + ".\nQuovara ISAPI Filter has not been installed.";
+}
 const std::string kNoIis =
     "Unable to connect to IIS|Please make sure your machine has IIS installed and running.\n"
     "Quovara ISAPI filter is not compatible with IIS 7.0.";
@@ -74,10 +84,15 @@ class IISEditorTest : public ::testing::Test {
     ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, folder), 0);
   }
 
-  // The metabase with the given FilterLoadOrder text (none: the property is missing).
+  // The metabase with the given FilterLoadOrder: a text, or "I:N" for the number N (none:
+  // the property is missing).
   void CreateMetabase(std::optional<std::string> loadOrder) {
     MetabaseStore store;
-    if (loadOrder) store.container.Set("FilterLoadOrder", *loadOrder);
+    if (loadOrder && loadOrder->starts_with("I:"))
+      store.container.Set("FilterLoadOrder",
+                          static_cast<uint32_t>(std::stoul(loadOrder->substr(2))));
+    else if (loadOrder)
+      store.container.Set("FilterLoadOrder", *loadOrder);
     fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
     ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
   }
@@ -92,6 +107,7 @@ class IISEditorTest : public ::testing::Test {
     if (!store.Load(MetabaseStore::DefaultPath())) return "<no store>";
     const MetabaseProperty* p = store.container.Find("FilterLoadOrder");
     if (p == nullptr) return std::nullopt;
+    if (auto* number = std::get_if<uint32_t>(&p->value)) return "I:" + std::to_string(*number);
     return std::get<std::string>(p->value);
   }
   // The child's FilterPath|FilterDescription|FilterFlags, or "" when there is no child.
@@ -172,8 +188,13 @@ TEST_F(IISEditorTest, Iis6EditsTheLoadOrderAndTheFilterObject) {
        {kInstalled}},
       {"reinstall removes first", "A,QuovaraFilter.so,B", true, true, false, true,
        "A,B,QuovaraFilter.so", true, {kRemoved, kInstalled}},
-      {"install without a load order", std::nullopt, false, true, false, true, std::nullopt, true,
-       {kInstalled}},
+      // A store without a load order gets one; a numeric one is not replaced.
+      {"install without a load order", std::nullopt, false, true, false, true, "QuovaraFilter.so",
+       true, {kInstalled}},
+      {"install with a numeric load order", "I:7", false, true, false, false, "I:7", false,
+       {kNumericOrder}},
+      {"reinstall with a numeric load order", "I:7", true, true, false, false, "I:7", true,
+       {kNumericOrder}},
       {"install keeps a longer name", "QuovaraFilter.so.old", false, true, false, true,
        "QuovaraFilter.so.old,QuovaraFilter.so", true, {kInstalled}},
       {"remove from the middle", "A,QuovaraFilter.so,B", true, false, false, true, "A,B", false,
@@ -200,12 +221,14 @@ TEST_F(IISEditorTest, Iis6EditsTheLoadOrderAndTheFilterObject) {
     EXPECT_EQ(messages_.shown, c.shown);
     if (!c.childAfter) {
       EXPECT_EQ(Child("QuovaraFilter.so"), "");
-    } else if (c.install) {
+    } else if (c.install && c.result) {
       EXPECT_EQ(Child("QuovaraFilter.so"),
                 "IIsFilter|/opt/quovara/QuovaraFilter.so|QuovaraFilter.so|131072");
     } else {
       EXPECT_NE(Child("QuovaraFilter.so"), "");
     }
+    // "has been installed!" only where the web server would load the filter.
+    EXPECT_EQ(editor.IsLoaded(false, c.x64), c.install && c.result);
   }
 }
 
@@ -311,7 +334,7 @@ const std::string kConfig =
 std::string Installed(const std::string& config, const std::string& name,
                       const std::string& folder) {
   std::string text = config;
-  ApplicationHostText::Insert(text, name, folder);
+  EXPECT_EQ(ApplicationHostText::Insert(text, name, folder), ApplicationHostText::Result::kDone);
   return text;
 }
 
@@ -345,34 +368,112 @@ TEST_F(IISEditorTest, Iis7WithoutInstallDirUsesTheRootFolder) {
   EXPECT_EQ(ReadConfig(), Installed(kConfig, "QuovaraFilter_X64.so", "/"));
 }
 
+std::string MissingLists(const std::string& what) {
+  return "Quovara ISAPI Filter|" + MachinePaths::ApplicationHostConfig() + " has " + what +
+         ".\nQuovara ISAPI Filter has not been installed.";
+}
+
 TEST_F(IISEditorTest, Iis7UnchangedFileIsNotRewritten) {
+  const std::string noFilters = "no <isapiFilters> element in <system.webServer>";
+  const std::string noRestrictions =
+      "no <isapiCgiRestriction> element in <system.webServer><security>";
+  const std::string ours = Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/");
+  const std::string oursFirst =
+      "<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />"
+      "<filter name=\"Other\" path=\"/x/Other.so\" />";
   const struct {
     const char* label;
     std::string text;
     bool install;
-    bool x64;
-    bool result;
+    std::string folder;
+    Messages shown;
     // clang-format off
   } cases[] = {
-      {"install without either list", "<configuration><isapiFilters /></configuration>", true, false,
-       true},
-      {"remove what is not there", kConfig, false, false, false},
+      // An install that cannot take names the missing list and writes nothing; one that
+      // would remove the old registration first leaves it in place.
+      {"install without either list", "<configuration><isapiFilters /></configuration>", true,
+       "/opt/quovara", {MissingLists(noFilters + " and " + noRestrictions)}},
+      {"install with a filter list only", GlobalLists("<isapiFilters></isapiFilters>", ""), true,
+       "/opt/quovara", {MissingLists(noRestrictions)}},
+      {"install with a self-closing filter list only", GlobalLists("<isapiFilters />", ""), true,
+       "/opt/quovara", {MissingLists(noRestrictions)}},
+      {"install with a restriction list only",
+       GlobalLists("", "<isapiCgiRestriction></isapiCgiRestriction>"), true, "/opt/quovara",
+       {MissingLists(noFilters)}},
+      {"reinstall without a restriction list",
+       GlobalLists("<isapiFilters>" + oursFirst + "</isapiFilters>", ""), true, "/opt/quovara",
+       {MissingLists(noRestrictions)}},
+      {"reinstall into an install folder that cannot be written", ours, true, "/opt/a\"b", {}},
+      {"remove what is not there", kConfig, false, "/opt/quovara", {}},
       {"remove the 32-bit build when only the 64-bit one is there",
-       Installed(kConfig, "QuovaraFilter_X64.so", "/opt/quovara/"), false, false, false},
-      {"install into a file that is not well-formed", kConfig + "<", true, false, false},
-      {"remove from a file that is not well-formed",
-       Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/") + "</configuration>", false, false,
-       false},
+       Installed(kConfig, "QuovaraFilter_X64.so", "/opt/quovara/"), false, "/opt/quovara", {}},
+      {"install into a file that is not well-formed", kConfig + "<", true, "/opt/quovara", {}},
+      {"remove from a file that is not well-formed", ours + "</configuration>", false,
+       "/opt/quovara", {}},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     WriteConfig(c.text);
+    SetInstallDir(c.folder);
     const timespec before = AgeConfig();
+    messages_.shown.clear();
     IISEditor editor(messages_);
-    EXPECT_EQ(c.install ? editor.Install(true, c.x64) : editor.Uninstall(true, c.x64), c.result);
+    EXPECT_FALSE(c.install ? editor.Install(true, false) : editor.Uninstall(true, false));
     EXPECT_EQ(ReadConfig(), c.text);
     EXPECT_FALSE(ConfigModifiedSince(before));
+    EXPECT_EQ(messages_.shown, c.shown);
+  }
+}
+
+// Install succeeds only when the web server's reader, applied to the edited file, finds
+// the filter listed and allowed; otherwise it says why and writes nothing.
+TEST_F(IISEditorTest, Iis7InstallTakesOnlyWhenTheWebServerWouldLoadIt) {
+  const std::string f = ApplicationHostText::FilterElement("QuovaraFilter.so", "/opt/quovara/");
+  const std::string r = ApplicationHostText::RestrictionEntry("QuovaraFilter.so", "/opt/quovara/");
+  const std::string refused = "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"false\"/>";
+  const struct {
+    const char* label;
+    std::string before;
+    bool result;
+    std::string after;  // "" for unchanged
+    Messages shown;
+    // clang-format off
+  } cases[] = {
+      {"self-closing lists are opened",
+       GlobalLists("<isapiFilters />", "<isapiCgiRestriction notListedIsapisAllowed=\"false\" />"),
+       true,
+       GlobalLists("<isapiFilters>" + f + "</isapiFilters>",
+                   "<isapiCgiRestriction notListedIsapisAllowed=\"false\">" + r +
+                       "</isapiCgiRestriction>"),
+       {}},
+      {"an open filter list and a self-closing restriction list",
+       GlobalLists("<isapiFilters></isapiFilters>", "<isapiCgiRestriction/>"), true,
+       GlobalLists("<isapiFilters>" + f + "</isapiFilters>",
+                   "<isapiCgiRestriction>" + r + "</isapiCgiRestriction>"),
+       {}},
+      {"an earlier entry refuses the library",
+       GlobalLists("<isapiFilters></isapiFilters>",
+                   "<isapiCgiRestriction>" + refused + "</isapiCgiRestriction>"),
+       false, "",
+       {NotLoaded("<isapiCgiRestriction> does not allow /opt/quovara/QuovaraFilter.so")}},
+      {"a later global list clears the filters",
+       GlobalLists("<isapiFilters></isapiFilters><isapiFilters><clear/></isapiFilters>",
+                   "<isapiCgiRestriction></isapiCgiRestriction>"),
+       false, "", {NotLoaded("it is not in the global <isapiFilters> list")}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteConfig(c.before);
+    const timespec before = AgeConfig();
+    messages_.shown.clear();
+    IISEditor editor(messages_);
+    EXPECT_EQ(editor.Install(true, false), c.result);
+    EXPECT_EQ(ReadConfig(), c.after.empty() ? c.before : c.after);
+    EXPECT_EQ(ConfigModifiedSince(before), c.result);
+    EXPECT_EQ(editor.IsLoaded(true, false), c.result);
+    EXPECT_EQ(messages_.shown, c.shown);
   }
 }
 

@@ -483,6 +483,44 @@ TEST_F(BasicPageTest, RegistrationThatFailsKeepsTheLayout) {
   EXPECT_FALSE(config_.modified);
 }
 
+// An install that does not take (no restriction list in applicationHost.config, a
+// numeric FilterLoadOrder) is reported as the failure it is: the editor's reason, then the
+// page's failure message, and the page stays ready to Add.
+TEST_F(BasicPageTest, InstallThatDoesNotTakeShowsTheFailure) {
+  const std::string appHost = MachinePaths::ApplicationHostConfig();
+  const struct {
+    const char* label;
+    bool iis7;
+    std::string path;
+    std::string store;
+    std::string reason;
+  } cases[] = {
+      {"IIS 7 without a restriction list", true, appHost,
+       "<configuration><system.webServer><isapiFilters /></system.webServer></configuration>",
+       "Quovara ISAPI Filter|" + appHost +
+           " has no <isapiCgiRestriction> element in <system.webServer><security>.\n"
+           "Quovara ISAPI Filter has not been installed."},
+      {"IIS 6 with a numeric load order", false, MetabaseStore::DefaultPath(),
+       "FilterLoadOrder=I:1\n",
+       "Quovara ISAPI Filter|FilterLoadOrder of IIS://localhost/w3svc/Filters is a number, not a "
+       "list of filter names.\nQuovara ISAPI Filter has not been installed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(MachinePaths::SystemFolder());
+    fs::create_directories(fs::path(c.path).parent_path());
+    ASSERT_TRUE(testing::WriteFile(c.path, c.store));
+    prompts_.messages.clear();
+    Open();
+    ASSERT_EQ(VersionList(), c.iis7 ? "[IIS 7.0 & later Version]" : "[IIS 6.0 Version]");
+    Add()->click();
+    EXPECT_EQ(Shown(), (Messages{c.reason, kInstallFailed}));
+    EXPECT_EQ(Layout(), "unregistered, x64 hidden unchecked");
+    EXPECT_EQ(testing::ReadFile(c.path), c.store);
+    EXPECT_EQ(system_.restarts, 0);
+  }
+}
+
 TEST_F(BasicPageTest, TheBuildFollowsTheVisibleBox) {
   const struct {
     const char* label;

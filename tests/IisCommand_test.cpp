@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/testing/AppHostText.h"
 #include "tests/ToolRunner.h"
 
 namespace quovara::testing {
@@ -139,6 +140,110 @@ TEST_F(IisCommandTest, Iis7EditsLeaveWhatIsNotTheFiltersOwn) {
     WriteFile("root/etc/quovara/system/inetsrv/config/ApplicationHost.config", c.before);
     ToolResult r = Run({"iis", c.command, "--flavour", "iis7"});
     EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(AppHost(), c.after);
+  }
+}
+
+const std::string kInstallFailed =
+    "[Error int Web Server]\nFailed to Install Quovara to Web server.\n"
+    "Please check you configuration.\n";
+const std::string kNotInstalled = "\nQuovara ISAPI Filter has not been installed.\n";
+const std::string kOurs =
+    "<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />";
+const std::string kOurEntry =
+    "<add path=\"/opt/quovara/QuovaraFilter.so\" allowed=\"true\" "
+    "description=\"QuovaraFilter.so\"/>";
+
+// `iis install` exits 0 only when the registration took: self-closing lists are opened, a
+// store without a load order gets one; a missing list or a numeric load order fails with
+// a message naming it and leaves the file as it was.
+TEST_F(IisCommandTest, InstallSucceedsOnlyWhenTheFilterWouldBeLoaded) {
+  const std::string appHost = "root/etc/quovara/system/inetsrv/config/ApplicationHost.config";
+  const std::string metabase = "root/etc/quovara/system/inetsrv/MetaBase.txt";
+  const std::string appHostPath =
+      root_ + "/etc/quovara/system/inetsrv/config/ApplicationHost.config";
+  const struct {
+    const char* label;
+    const char* flavour;
+    std::string before;
+    int status;
+    std::string out;
+    std::string after;  // "" for unchanged
+    // clang-format off
+  } cases[] = {
+      {"iis7, self-closing lists", "iis7",
+       GlobalLists("<isapiFilters />", "<isapiCgiRestriction notListedIsapisAllowed=\"false\" />"), 0,
+       kQuestionNo,
+       GlobalLists("<isapiFilters>" + kOurs + "</isapiFilters>",
+               "<isapiCgiRestriction notListedIsapisAllowed=\"false\">" + kOurEntry +
+                   "</isapiCgiRestriction>")},
+      {"iis7, a self-closing restriction list", "iis7",
+       GlobalLists("<isapiFilters></isapiFilters>", "<isapiCgiRestriction />"), 0, kQuestionNo,
+       GlobalLists("<isapiFilters>" + kOurs + "</isapiFilters>",
+               "<isapiCgiRestriction>" + kOurEntry + "</isapiCgiRestriction>")},
+      {"iis7, no lists", "iis7", GlobalLists("", ""), 1,
+       "[Quovara ISAPI Filter]\n" + appHostPath +
+           " has no <isapiFilters> element in <system.webServer> and no <isapiCgiRestriction> "
+           "element in <system.webServer><security>." + kNotInstalled + kInstallFailed,
+       ""},
+      {"iis7, no restriction list", "iis7", GlobalLists("<isapiFilters />", ""), 1,
+       "[Quovara ISAPI Filter]\n" + appHostPath +
+           " has no <isapiCgiRestriction> element in <system.webServer><security>." +
+           kNotInstalled + kInstallFailed,
+       ""},
+      {"iis6, no load order", "iis6", "[IIsFilter sspifilt]\nFilterPath=S:/opt/sspifilt.so\n", 0,
+       "[Quovara ISAPI Filter]\nQuovara ISAPI Filter has been installed!\n" + kQuestionNo,
+       "FilterLoadOrder=S:QuovaraFilter.so\n[IIsFilter sspifilt]\nFilterPath=S:/opt/sspifilt.so\n"
+       "[IIsFilter QuovaraFilter.so]\nFilterPath=S:/opt/quovara/QuovaraFilter.so\n"
+       "FilterDescription=S:QuovaraFilter.so\nFilterFlags=I:131072\n"},
+      {"iis6, a numeric load order", "iis6", "FilterLoadOrder=I:3\n", 1,
+       "[Quovara ISAPI Filter]\nFilterLoadOrder of IIS://localhost/w3svc/Filters is a number, "
+       "not a list of filter names." + kNotInstalled + kInstallFailed,
+       ""},
+  };
+  // clang-format on
+  fs::create_directories(root_ + "/etc/quovara/system/inetsrv/config");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const bool iis7 = std::string(c.flavour) == "iis7";
+    const std::string file = iis7 ? appHost : metabase;
+    fs::remove(Path(appHost));
+    fs::remove(Path(metabase));
+    WriteFile(file, c.before);
+    ToolResult r = Run({"iis", "install", "--flavour", c.flavour});
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(ReadFile(Path(file)), c.after.empty() ? c.before : c.after);
+    r = Run({"iis", "status", "--flavour", c.flavour});
+    const std::string state = c.status == 0 ? "true" : "false";
+    EXPECT_NE(r.out.find("\"installed\":" + state + ",\"loaded\":" + state), std::string::npos)
+        << r.out;
+  }
+}
+
+// Uninstall, and install, which uninstalls first, take the restriction entry of the
+// removed filter element's path: a foreign library's entry that carries our file name as
+// its description stays.
+TEST_F(IisCommandTest, Iis7EditsKeepAForeignEntryDescribedAsOurs) {
+  const std::string foreign =
+      "<add path=\"/opt/foreign/other.so\" allowed=\"true\" description=\"QuovaraFilter.so\"/>";
+  const std::string registered =
+      GlobalLists("<isapiFilters>" + kOurs + "</isapiFilters>",
+                  "<isapiCgiRestriction>" + foreign + kOurEntry + "</isapiCgiRestriction>");
+  const struct {
+    const char* command;
+    std::string after;
+  } cases[] = {
+      {"uninstall", GlobalLists("<isapiFilters></isapiFilters>",
+                                "<isapiCgiRestriction>" + foreign + "</isapiCgiRestriction>")},
+      {"install", registered},
+  };
+  fs::create_directories(root_ + "/etc/quovara/system/inetsrv/config");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    WriteFile("root/etc/quovara/system/inetsrv/config/ApplicationHost.config", registered);
+    ToolResult r = Run({"iis", c.command, "--flavour", "iis7"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ(AppHost(), c.after);
   }
 }

@@ -28,4 +28,12 @@ inline std::string IisConfig(const std::string& filters, const std::string& rest
          "</configuration>\n";
 }
 
+// A one-line applicationHost.config whose global section holds the two lists written as
+// given, the restriction list inside <security> ("" leaves a list out).
+inline std::string GlobalLists(const std::string& filters, const std::string& restrictions) {
+  return "<configuration><system.webServer>" + filters +
+         (restrictions.empty() ? "" : "<security>" + restrictions + "</security>") +
+         "</system.webServer></configuration>";
+}
+
 }  // namespace quovara::testing
