@@ -6,6 +6,9 @@
 // cannot be read or written is reported, with its path and the reason, and nothing is
 // restarted.
 //
+// A relaunch that finds the restart lock held past its time limit says so before the
+// panel ends.
+//
 // Owned by PageMain; GUI thread only.
 #pragma once
 
