@@ -95,6 +95,10 @@ PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWid
 
 void PageAdvancedConfiguration::Initialise() {
   const IniConfig& config = context_.config;
+  // From the members' initial values, so that a Reload starts where the first run did.
+  logging_ = 0;
+  logFolder_.clear();
+  databasePath_.clear();
   if (!config.logging.empty()) {
     logging_ = 1;
     logFolder_ = config.logging;

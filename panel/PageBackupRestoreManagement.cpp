@@ -71,7 +71,12 @@ void PageBackupRestoreManagement::OnClickedRestore() {
       "Settings file has been loaded successfully.\nDo you to restart your application and IIS "
       "now?",
       kRestartCaption, MessageSink::Buttons::kYesNo);
-  if (answer != MessageSink::Answer::kYes) return;
+  if (answer != MessageSink::Answer::kYes) {
+    // The panel goes on: it takes the restored settings, so that a later Save keeps them
+    // instead of writing its old ones over the restored file.
+    ReloadConfiguration();
+    return;
+  }
   context_.system.RestartWebServer();
   if (relaunch_.Run() == RelaunchApplication::Result::kLockHeld) {
     Report("Another instance of the control panel holds the restart lock (" +
@@ -90,6 +95,12 @@ void PageBackupRestoreManagement::OnClickedBackup() {
   std::unique_ptr<IniConfig> saved = LoadFrom(configPath, kBackupFailed);
   if (!saved || !ExportTo(*saved, target, kBackupFailed)) return;
   context_.prompts.Show("Settings file exported successfully!", "Quovara ISAPI Filter");
+}
+
+void PageBackupRestoreManagement::ReloadConfiguration() {
+  context_.config.Load();
+  context_.config.modified = false;
+  emit ConfigurationReloaded();
 }
 
 std::unique_ptr<IniConfig> PageBackupRestoreManagement::LoadFrom(const std::string& source,

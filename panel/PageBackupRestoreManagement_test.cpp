@@ -117,8 +117,12 @@ TEST_F(PageBackupRestoreTest, BackupExportsTheFileAsLastSavedNotTheEditsInMemory
   EXPECT_TRUE(config_->modified);
 }
 
-TEST_F(PageBackupRestoreTest, RestoreAnsweredNoReplacesTheFileOnly) {
+TEST_F(PageBackupRestoreTest, RestoreAnsweredNoReplacesTheFileAndTheRunningSettings) {
   const std::string source = root_.Write("backup.ini", kBackup);
+  config_->ipdb = "/unsaved/edit.bin";
+  config_->modified = true;
+  int reloads = 0;
+  QObject::connect(page_.get(), &PanelPage::ConfigurationReloaded, [&] { ++reloads; });
   prompts_.File(source);
   prompts_.Reply(Answer::kNo);
   Button(115)->click();
@@ -134,8 +138,14 @@ TEST_F(PageBackupRestoreTest, RestoreAnsweredNoReplacesTheFileOnly) {
   EXPECT_EQ(restored.priority, "High");
   EXPECT_EQ(restored.logging, "");
   EXPECT_EQ(restored.domainValues, std::vector<std::string>{"example.org"});
-  // The running panel keeps what it had; nothing restarts or ends.
-  EXPECT_EQ(config_->ipdb, "/data/geo.bin");
+  // The running panel takes the restored settings (its unsaved edit goes), so that a
+  // later Save keeps them; the pages are told. Nothing restarts or ends.
+  EXPECT_EQ(config_->ipdb, "/backup/geo.bin");
+  EXPECT_EQ(config_->priority, "High");
+  EXPECT_EQ(config_->logging, "");
+  EXPECT_EQ(config_->domainValues, std::vector<std::string>{"example.org"});
+  EXPECT_FALSE(config_->modified);
+  EXPECT_EQ(reloads, 1);
   EXPECT_EQ(system_.restarts, 0);
   EXPECT_TRUE(system_.started.empty());
   EXPECT_TRUE(system_.endCodes.empty());
