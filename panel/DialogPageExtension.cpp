@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "panel/FileText.h"
 #include "panel/ListEntryCheck.h"
 #include "panel/PageAdvancedConfiguration.h"
 #include "panel/PanelContext.h"
@@ -34,15 +35,17 @@ std::string Refusal(const std::string& name, const std::string& extension) {
 }  // namespace
 
 DialogPageExtension::DialogPageExtension(PageAdvancedConfiguration& page, PanelPrompts& prompts,
-                                         bool edit, int index, const QString& name,
-                                         const QString& extension, QWidget* parent)
+                                         bool edit, int index, const std::string& name,
+                                         const std::string& extension, QWidget* parent)
     : PanelDialog(parent),
       page_(page),
       prompts_(prompts),
       edit_(edit),
       index_(index),
-      name_(name),
-      extension_(extension) {
+      originalName_(name),
+      originalExtension_(extension),
+      name_(FileText::Shown(name)),
+      extension_(FileText::Shown(extension)) {
   setWindowTitle(QStringLiteral("Page Extension"));
   auto* properties = new QGroupBox(QStringLiteral("Page Extensions Properties"), this);
   nameField_ = new QLineEdit(properties);
@@ -70,8 +73,8 @@ bool DialogPageExtension::Initialise() {
 void DialogPageExtension::OnClickedApply() {
   Exchange(false);
   if (!name_.isEmpty() && !extension_.isEmpty()) {
-    const std::string name = name_.toStdString();
-    const std::string extension = extension_.toStdString();
+    const std::string name = FileText::Edited(originalName_, name_);
+    const std::string extension = FileText::Edited(originalExtension_, extension_);
     const std::string refusal = Refusal(name, extension);
     if (!refusal.empty()) {
       prompts_.Show(refusal, ListEntryCheck::kCaption);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "panel/PanelDialog.h"
 
@@ -24,9 +25,10 @@ class DialogPageExtension : public PanelDialog {
 
  public:
   // Adds (edit false, index -1) or edits row `index` of `page`, starting with the texts
-  // given; refusals are shown through `prompts`.
+  // given (as the file holds them); refusals are shown through `prompts`.
   DialogPageExtension(PageAdvancedConfiguration& page, PanelPrompts& prompts, bool edit, int index,
-                      const QString& name, const QString& extension, QWidget* parent = nullptr);
+                      const std::string& name, const std::string& extension,
+                      QWidget* parent = nullptr);
 
   // Puts the two texts into their fields.
   bool Initialise() override;
@@ -44,6 +46,9 @@ class DialogPageExtension : public PanelDialog {
   PanelPrompts& prompts_;
   bool edit_;
   int index_;
+  // The texts the dialog opened with, kept as bytes, and the texts of the fields.
+  const std::string originalName_;
+  const std::string originalExtension_;
   QString name_;
   QString extension_;
   QLineEdit* nameField_;

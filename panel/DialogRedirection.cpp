@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "panel/FileText.h"
 #include "panel/ListEntryCheck.h"
 #include "panel/PageRedirection.h"
 
@@ -30,16 +31,18 @@ void Select(QComboBox* picker, int index) {
 }  // namespace
 
 DialogRedirection::DialogRedirection(PageRedirection& page, bool edit, int index, int country,
-                                     int domain, const QString& originalUrl,
-                                     const QString& redirectTo, QWidget* parent)
+                                     int domain, const std::string& originalUrl,
+                                     const std::string& redirectTo, QWidget* parent)
     : PanelDialog(parent),
       page_(page),
       edit_(edit),
       index_(index),
       country_(country),
       domain_(domain),
-      originalUrl_(originalUrl),
-      redirectTo_(redirectTo),
+      openedOriginalUrl_(originalUrl),
+      openedRedirectTo_(redirectTo),
+      originalUrl_(FileText::Shown(originalUrl)),
+      redirectTo_(FileText::Shown(redirectTo)),
       domainPicker_(new QComboBox),
       countryPicker_(new QComboBox),
       originalField_(new QLineEdit),
@@ -84,12 +87,12 @@ bool DialogRedirection::Initialise() {
   countryPicker_->clear();
   for (size_t i = 0; i < config.countryCodeValues.size(); ++i) {
     const std::string name = i < config.countryCodeKeys.size() ? config.countryCodeKeys[i] : "";
-    countryPicker_->addItem(
-        QString::fromStdString("[" + config.countryCodeValues[i] + "] " + name));
+    countryPicker_->addItem("[" + FileText::Shown(config.countryCodeValues[i]) + "] " +
+                            FileText::Shown(name));
   }
   domainPicker_->clear();
   for (const std::string& domain : config.domainValues) {
-    domainPicker_->addItem(QString::fromStdString(domain));
+    domainPicker_->addItem(FileText::Shown(domain));
   }
   Select(countryPicker_, country_);
   Select(domainPicker_, domain_);
@@ -119,8 +122,8 @@ void DialogRedirection::OnClickedApply() {
   }
   const std::string domain = config.domainValues[static_cast<size_t>(domain_)];
   const std::string countryCode = config.countryCodeValues[static_cast<size_t>(country_)];
-  const std::string originalUrl = originalUrl_.toStdString();
-  const std::string redirectTo = redirectTo_.toStdString();
+  const std::string originalUrl = FileText::Edited(openedOriginalUrl_, originalUrl_);
+  const std::string redirectTo = FileText::Edited(openedRedirectTo_, redirectTo_);
 
   // What the configuration file would be given: the rule's key and its trimmed target.
   const std::string key = PageRedirection::RuleKey(countryCode, domain, originalUrl);

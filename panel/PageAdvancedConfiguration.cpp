@@ -16,18 +16,10 @@
 #include <system_error>
 
 #include "panel/DialogPageExtension.h"
+#include "panel/FileText.h"
 #include "panel/ReportList.h"
 
 namespace quovara {
-
-namespace {
-
-// The two texts compared without regard to case, letters beyond ASCII included.
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
 
 PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWidget* parent)
     : PanelPage(parent), context_(context) {
@@ -116,7 +108,7 @@ void PageAdvancedConfiguration::AddPageExtension(const std::string& name,
                                                  const std::string& extension) {
   IniConfig& config = context_.config;
   for (const std::string& value : config.mimeTypeValues) {
-    if (SameIgnoringCase(value, extension)) return;
+    if (FileText::SameIgnoringCase(value, extension)) return;
   }
   config.mimeTypeKeys.push_back(name);
   config.mimeTypeValues.push_back(extension);
@@ -134,22 +126,26 @@ void PageAdvancedConfiguration::UpdatePageExtension(const std::string& name,
   config.mimeTypeKeys[index] = name;
   config.mimeTypeValues[index] = extension;
   if (QTreeWidgetItem* row = list_->topLevelItem(index)) {
-    row->setText(0, QString::fromStdString(name));
-    row->setText(1, QString::fromStdString(extension));
+    row->setText(0, FileText::Shown(name));
+    row->setText(1, FileText::Shown(extension));
   }
   config.modified = true;
 }
 
 void PageAdvancedConfiguration::OnClickedAdd() {
-  DialogPageExtension dialog(*this, context_.prompts, false, -1, QString(), QString(), this);
+  DialogPageExtension dialog(*this, context_.prompts, false, -1, "", "", this);
   context_.prompts.RunDialog(dialog);
 }
 
 void PageAdvancedConfiguration::OnClickedEdit() {
   const int mark = list_->SelectionMark();
-  if (mark < 0) return;
-  QTreeWidgetItem* row = list_->topLevelItem(mark);
-  DialogPageExtension dialog(*this, context_.prompts, true, mark, row->text(0), row->text(1), this);
+  const IniConfig& config = context_.config;
+  if (mark < 0 || static_cast<size_t>(mark) >= config.mimeTypeValues.size()) return;
+  // The row's texts as the file holds them, so that the dialog keeps their bytes.
+  const size_t i = static_cast<size_t>(mark);
+  DialogPageExtension dialog(*this, context_.prompts, true, mark,
+                             i < config.mimeTypeKeys.size() ? config.mimeTypeKeys[i] : "",
+                             config.mimeTypeValues[i], this);
   context_.prompts.RunDialog(dialog);
 }
 
@@ -212,13 +208,13 @@ void PageAdvancedConfiguration::OnClickedDatabase() {
 }
 
 void PageAdvancedConfiguration::AppendRow(const std::string& name, const std::string& extension) {
-  list_->AppendRow({QString::fromStdString(name), QString::fromStdString(extension)});
+  list_->AppendRow({FileText::Shown(name), FileText::Shown(extension)});
 }
 
 void PageAdvancedConfiguration::UpdateControls() {
   loggingBox_->setChecked(logging_ == 1);
-  logFolderField_->setText(QString::fromStdString(logFolder_));
-  databaseField_->setText(QString::fromStdString(databasePath_));
+  logFolderField_->setText(FileText::Shown(logFolder_));
+  databaseField_->setText(FileText::Shown(databasePath_));
 }
 
 }  // namespace quovara

@@ -423,6 +423,40 @@ TEST_F(AdvancedPageTest, DialogTakesACorrectedEntryAfterARefusal) {
   EXPECT_TRUE(config_.modified);
 }
 
+// Texts of a file written in the Windows code page are shown decoded, and the rows keep
+// their bytes: an edit that changes nothing stores them as they were, and an extension
+// typed in UTF-8 is the same extension as its Windows-1252 form.
+TEST_F(AdvancedPageTest, ShowsWindows1252TextsAndKeepsTheirBytes) {
+  SetList(
+      {"Page fran\xE7"
+       "aise|.\xE9t"});
+  config_.logging = "/var/log/\xE9t\xE9";
+  Open();
+  QTreeWidgetItem* row = List()->topLevelItem(0);
+  EXPECT_EQ(row->text(0).toStdString(),
+            "Page fran\xC3\xA7"
+            "aise");
+  EXPECT_EQ(row->text(1).toStdString(), ".\xC3\xA9t");
+  EXPECT_EQ(LogField(), "/var/log/\xC3\xA9t\xC3\xA9");
+
+  ClickRow(0);
+  std::vector<std::string> seen;
+  prompts_.Dialog([&](PanelDialog& dialog) {
+    seen.push_back(dialog.findChild<QLineEdit*>(ControlName(1044))->text().toStdString());
+    dialog.findChild<QPushButton*>(ControlName(1))->click();
+  });
+  Click(1033);
+  EXPECT_EQ(seen, std::vector<std::string>{"Page fran\xC3\xA7"
+                                           "aise"});
+  EXPECT_EQ(config_.mimeTypeKeys, std::vector<std::string>{"Page fran\xE7"
+                                                           "aise"});
+  EXPECT_EQ(config_.mimeTypeValues, std::vector<std::string>{".\xE9t"});
+
+  Dialog("other", ".\xC3\x89T");  // ".ÉT" typed: the row's extension in another case
+  Click(1032);
+  EXPECT_EQ(config_.mimeTypeValues.size(), 1u);
+}
+
 // ---- logging ----
 
 TEST_F(AdvancedPageTest, LoggingBoxStoresOnlyTheSwitchingOff) {

@@ -728,6 +728,46 @@ TEST_F(RedirectionPageTest, RefusesARuleTheConfigurationFileCannotHold) {
   EXPECT_TRUE(prompts_.messages.empty());
 }
 
+// Texts of a file written in the Windows code page: the list and the pickers show them
+// decoded, Edit finds the rule's domain and country (letter case ignored beyond ASCII
+// too), and a rule applied unchanged keeps its bytes, through Save as well.
+TEST_F(RedirectionPageTest, ShowsWindows1252TextsAndKeepsTheirBytes) {
+  const std::string file =
+      "[Country]\r\n"
+      "CI@CAF\xC9.example/pr\xE9sent=caf\xE9.example/ci\r\n"
+      "[Domain]\r\n"
+      "caf\xE9.example=caf\xE9.example\r\n"
+      "[countryCode]\r\n"
+      "FRANCE=FR\r\n"
+      "C\xF4te d'Ivoire=CI\r\n";
+  IniConfig config(folder_.Write("cp1252.ini", file));
+  PanelContext context{config, prompts_, system_};
+  PageRedirection page(context);
+  page.Initialise();
+  page.show();
+  auto* list = page.findChild<QTreeWidget*>(ControlName(1028));
+  QTreeWidgetItem* row = list->topLevelItem(0);
+  ASSERT_NE(row, nullptr);
+  Texts cells;
+  for (int column = 0; column < 4; ++column) cells.push_back(row->text(column).toStdString());
+  EXPECT_EQ(cells,
+            (Texts{"CAF\xC3\x89.example", "CI", "pr\xC3\xA9sent", "caf\xC3\xA9.example/ci"}));
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+  Opened opened;
+  Script(kApply, &opened);
+  page.findChild<QPushButton*>(ControlName(1033))->click();
+  EXPECT_EQ(opened.domains, Texts{"caf\xC3\xA9.example"});
+  EXPECT_EQ(opened.countries, (Texts{"[FR] FRANCE", "[CI] C\xC3\xB4te d'Ivoire"}));
+  EXPECT_EQ(opened.domain, 0);
+  EXPECT_EQ(opened.country, 1);
+  EXPECT_EQ(opened.originalUrl, "pr\xC3\xA9sent");
+  EXPECT_EQ(config.countryKeys, Texts{"CI@caf\xE9.example/pr\xE9sent"});
+  EXPECT_EQ(config.countryValues, Texts{"caf\xE9.example/ci"});
+  ASSERT_EQ(config.Save(), 0);
+  EXPECT_NE(testing::ReadFile(config.iniPath).find("C\xF4te d'Ivoire=CI"), std::string::npos);
+}
+
 // The refusal comes after the dialog's own checks: with no domain chosen the dialog asks
 // for one first.
 TEST_F(RedirectionPageTest, TheDialogsOwnChecksComeBeforeTheRefusal) {
