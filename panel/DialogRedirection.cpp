@@ -23,6 +23,18 @@ bool HoldsLineBreak(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+// Why a rule cannot use `domain`: a "/" or "@" in it would move the rule's key apart
+// (country code "@" domain "/" original URL) at the wrong place. Empty when it can.
+std::string DomainProblem(const std::string& domain) {
+  const size_t at = domain.find_first_of("/@");
+  if (at == std::string::npos) return "";
+  const bool slash = domain[at] == '/';
+  return std::string("This domain cannot be used in a redirection rule: it holds \"") + domain[at] +
+         "\", which marks the " + (slash ? "end" : "start") +
+         " of the domain in the rule.\nChoose another domain, or change it in the Domain Filter "
+         "tab.";
+}
+
 // Selects entry `index` of `picker`, or nothing when it is not one of its entries.
 void Select(QComboBox* picker, int index) {
   picker->setCurrentIndex(index >= 0 && index < picker->count() ? index : -1);
@@ -122,6 +134,12 @@ void DialogRedirection::OnClickedApply() {
   }
   const std::string domain = config.domainValues[static_cast<size_t>(domain_)];
   const std::string countryCode = config.countryCodeValues[static_cast<size_t>(country_)];
+  const std::string domainProblem = DomainProblem(domain);
+  if (!domainProblem.empty()) {
+    context.prompts.Show(domainProblem, "Warning", MessageSink::Buttons::kOk,
+                         MessageSink::Icon::kWarning);
+    return;
+  }
   const std::string originalUrl = FileText::Edited(openedOriginalUrl_, originalUrl_);
   const std::string redirectTo = FileText::Edited(openedRedirectTo_, redirectTo_);
 

@@ -4,6 +4,8 @@
 // the Domain list is empty. A rule that the configuration file cannot hold as one line
 // (an original URL with "=" or a line break, a redirect target with a line break, a line
 // longer than the file reads back) is refused with a message and the dialog stays open.
+// So is a chosen domain holding "/" or "@", which would split the rule's key at the wrong
+// place; the Domain list keeps such a domain as typed.
 //
 // Created on the stack by its page's handler, which it calls back; GUI thread only.
 #pragma once

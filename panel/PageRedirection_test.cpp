@@ -728,6 +728,54 @@ TEST_F(RedirectionPageTest, RefusesARuleTheConfigurationFileCannotHold) {
   EXPECT_TRUE(prompts_.messages.empty());
 }
 
+// The Domain list keeps a domain as typed, but a rule's key is country code "@" domain
+// "/" original URL: a chosen domain holding "/" or "@" would split it at the wrong
+// place, so the dialog refuses it, in both modes, before anything is stored.
+TEST_F(RedirectionPageTest, RefusesADomainHoldingASlashOrAnAt) {
+  const struct {
+    const char* domain;
+    const char* mark;
+    const char* place;
+  } cases[] = {
+      {"http://www.test.net/path", "/", "end"},
+      {"www.test.net/path", "/", "end"},
+      {"user@www.test.net", "@", "start"},
+      {"a@b/c", "@", "start"},
+  };
+  for (const auto& c : cases) {
+    for (bool edit : {false, true}) {
+      SCOPED_TRACE(std::string(c.domain) + (edit ? " (edit)" : " (add)"));
+      prompts_.messages.clear();
+      config_.domainKeys = {"example.com", c.domain};
+      config_.domainValues = config_.domainKeys;
+      config_.countryKeys = kKeys;
+      config_.countryValues = kValues;
+      config_.modified = false;
+      page_.ReloadRedirectionList();
+      bool stayedOpen = false;
+      Script({1, 0, "promo", "t"}, nullptr, &stayedOpen);
+      if (edit) SelectRow(0);
+      Click(edit ? 1033 : 1032);
+      EXPECT_TRUE(stayedOpen);
+      EXPECT_EQ(Messages(), (Texts{std::string("Warning: This domain cannot be used in a "
+                                               "redirection rule: it holds \"") +
+                                   c.mark + "\", which marks the " + c.place +
+                                   " of the domain in the rule.\nChoose another domain, or "
+                                   "change it in the Domain Filter tab."}));
+      ASSERT_EQ(prompts_.messages.size(), 1u);
+      EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
+      ExpectRulesUnchanged();
+      EXPECT_EQ(config_.domainValues[1], c.domain) << "the Domain list keeps it as typed";
+    }
+  }
+  // The other domain of the same list is taken.
+  prompts_.messages.clear();
+  Script({0, 0, "promo", "t"});
+  Click(1032);
+  EXPECT_TRUE(prompts_.messages.empty());
+  EXPECT_EQ(config_.countryKeys.back(), "FR@example.com/promo");
+}
+
 // Texts of a file written in the Windows code page: the list and the pickers show them
 // decoded, Edit finds the rule's domain and country (letter case ignored beyond ASCII
 // too), and a rule applied unchanged keeps its bytes, through Save as well.
