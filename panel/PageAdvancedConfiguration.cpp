@@ -17,6 +17,7 @@
 
 #include "panel/DialogPageExtension.h"
 #include "panel/FileText.h"
+#include "panel/ListEntryCheck.h"
 #include "panel/ReportList.h"
 
 namespace quovara {
@@ -182,6 +183,7 @@ void PageAdvancedConfiguration::OnClickedEnableLogging() {
 void PageAdvancedConfiguration::OnClickedLogFolder() {
   std::string folder;
   if (!context_.prompts.ChooseFolder(kLogFolderTitle, folder) || folder.empty()) return;
+  if (!Storable("The log folder", folder)) return;
   // The check box is left as it is: the folder alone turns logging on in the file.
   logFolder_ = folder;
   context_.config.logging = folder;
@@ -199,12 +201,22 @@ void PageAdvancedConfiguration::OnClickedDatabase() {
   choice.startFolder = error ? std::string() : workingFolder.string();
   std::string path;
   if (context_.prompts.ChooseFile(choice, path)) {
-    context_.config.ipdb = path;
-    context_.config.modified = true;
-    databasePath_ = path;
+    if (Storable("The database file", path)) {
+      context_.config.ipdb = path;
+      context_.config.modified = true;
+      databasePath_ = path;
+    }
     if (!error) std::filesystem::current_path(workingFolder, error);
   }
   UpdateControls();
+}
+
+bool PageAdvancedConfiguration::Storable(const char* what, const std::string& path) {
+  const std::string problem = ListEntryCheck::ValueProblem(path);
+  if (problem.empty()) return true;
+  context_.prompts.Show(ListEntryCheck::Message(what, problem), ListEntryCheck::kCaption,
+                        MessageSink::Buttons::kOk, MessageSink::Icon::kWarning);
+  return false;
 }
 
 void PageAdvancedConfiguration::AppendRow(const std::string& name, const std::string& extension) {

@@ -3,7 +3,8 @@
 // through DialogPageExtension), the log folder (Logging) and the database file (IPDB) of
 // the run's configuration. Every change goes into the configuration at once and sets its
 // `modified` flag; the two paths are shown read-only and change only through their "..."
-// pickers (and unchecking "Enable logging").
+// pickers (and unchecking "Enable logging"). A picked path that the file could not give
+// back whole (too long, a line break, outer blanks or quotes) is refused with a warning.
 //
 // Row i of the list always shows key i and value i of the MIMEType list. Owned by
 // PageMain; GUI thread only.
@@ -58,6 +59,9 @@ class PageAdvancedConfiguration : public PanelPage {
 
  private:
   void AppendRow(const std::string& name, const std::string& extension);
+  // True when `path` can be stored as a BaseConfig value and read back whole; else false
+  // after a warning that names `what` ("The log folder") and why.
+  bool Storable(const char* what, const std::string& path);
   // Copies the members into the controls.
   void UpdateControls();
 

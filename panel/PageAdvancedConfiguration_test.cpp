@@ -522,6 +522,76 @@ TEST_F(AdvancedPageTest, CheckingTheBoxThenChoosingAFolderTurnsLoggingOn) {
   EXPECT_EQ(config_.logging, "");
 }
 
+// A picked log folder or database file that the file could not give back whole (the
+// reader cuts a value to 259 characters, drops the blanks and the quotes around it, and a
+// line break would end it) is refused before it is stored, with the reason.
+TEST_F(AdvancedPageTest, RefusesAPickedPathTheFileCannotGiveBackWhole) {
+  const std::string longest = "/" + std::string(258, 'p');
+  const std::string kDrops = "the configuration file drops the blanks or quotes around it";
+  const struct {
+    const char* label;
+    std::string path;
+    std::string problem;  // empty: stored
+  } cases[] = {
+      {"259 characters", longest, ""},
+      {"260 characters", longest + "x",
+       "it is 260 characters long, and the configuration file reads back at most 259"},
+      {"362 characters", "/" + std::string(361, 'p'),
+       "it is 362 characters long, and the configuration file reads back at most 259"},
+      {"a line break", "/srv/a\nb", "it holds a line break"},
+      {"a blank at the end", "/srv/logs ", kDrops},
+      {"a tab at the start", "\t/srv/logs", kDrops},
+      {"in double quotes", "\"/srv/logs\"", kDrops},
+      {"in single quotes", "'/srv/logs'", kDrops},
+      {"a quote at one end only", "\"/srv/logs", ""},
+      {"blanks inside", "/srv/my logs", ""},
+  };
+  const struct {
+    const char* what;
+    int button;
+    std::string IniConfig::*value;
+    int field;
+  } pickers[] = {
+      {"The log folder", 114, &IniConfig::logging, 1017},
+      {"The database file", 1000, &IniConfig::ipdb, 1043},
+  };
+  for (const auto& picker : pickers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(picker.what) + ", " + c.label);
+      config_.logging = "/old/logs";
+      config_.ipdb = "/old/geo.bin";
+      config_.modified = false;
+      prompts_.messages.clear();
+      Open();
+      if (picker.button == 114) {
+        prompts_.Folder(c.path);
+      } else {
+        prompts_.File(c.path);
+      }
+      Click(picker.button);
+      const std::string shown = Find<QLineEdit>(picker.field)->text().toStdString();
+      if (c.problem.empty()) {
+        EXPECT_TRUE(prompts_.messages.empty());
+        EXPECT_EQ(config_.*picker.value, c.path);
+        EXPECT_EQ(shown, c.path);
+        ASSERT_EQ(config_.Save(), 0);
+        EXPECT_EQ(IniConfig(config_.iniPath).*picker.value, c.path) << "read back whole";
+        continue;
+      }
+      ASSERT_EQ(prompts_.messages.size(), 1u);
+      EXPECT_EQ(prompts_.messages[0].text,
+                std::string(picker.what) +
+                    " cannot be stored in the configuration file: " + c.problem + ".");
+      EXPECT_EQ(prompts_.messages[0].caption, "Warning");
+      EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
+      EXPECT_EQ(config_.logging, "/old/logs");
+      EXPECT_EQ(config_.ipdb, "/old/geo.bin");
+      EXPECT_EQ(shown, picker.button == 114 ? "/old/logs" : "/old/geo.bin");
+      EXPECT_FALSE(config_.modified);
+    }
+  }
+}
+
 // ---- the database ----
 
 TEST_F(AdvancedPageTest, DatabasePickerStoresTheChosenPathAndKeepsTheFolder) {
