@@ -80,6 +80,7 @@ void DialogPageExtension::OnClickedApply() {
       prompts_.Show(refusal, ListEntryCheck::kCaption);
       return;  // stays open, so that the entry can be corrected
     }
+    if (!GoOnWithName(name, extension)) return;  // back to the dialog, texts kept
     if (edit_) {
       page_.UpdatePageExtension(name, extension, index_);
     } else {
@@ -91,6 +92,18 @@ void DialogPageExtension::OnClickedApply() {
 }
 
 void DialogPageExtension::OnClickedCancel() { reject(); }
+
+bool DialogPageExtension::GoOnWithName(const std::string& name, const std::string& extension) {
+  if (!page_.HasName(name, edit_ ? index_ : -1)) return true;
+  // An extension that is there already adds nothing, so there is nothing to ask.
+  if (!edit_ && page_.HasExtension(extension)) return true;
+  const MessageSink::Answer answer = prompts_.Show(
+      "Another row already has the MIME type name \"" + name_.toStdString() +
+          "\".\nThe configuration file keeps one page extension per MIME type name: on Save, "
+          "only the last row with this name is kept.\nDo you want to go on?",
+      "Warning", MessageSink::Buttons::kYesNo, MessageSink::Icon::kWarning);
+  return answer == MessageSink::Answer::kYes;
+}
 
 void DialogPageExtension::Exchange(bool toControls) {
   if (toControls) {

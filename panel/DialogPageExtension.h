@@ -2,7 +2,9 @@
 // and page extension to the Advanced page's list or edits the pair of one row. "Apply"
 // hands both texts, exactly as typed, to the page (nothing when either is empty) and
 // closes; a text that the configuration file could not hold as one list line is refused
-// with a message and the dialog stays open. "Cancel" closes without change.
+// with a message and the dialog stays open. "Cancel" closes without change. A MIME type
+// name that another row has already is stored only when the administrator goes on after
+// a warning (the file keeps one entry per name); else the dialog stays open.
 //
 // Created on the stack by its page's handler and run through PanelPrompts::RunDialog;
 // GUI thread only.
@@ -39,6 +41,10 @@ class DialogPageExtension : public PanelDialog {
   void OnClickedCancel();
 
  private:
+  // True to store a pair whose MIME type name another row has (the file would keep one of
+  // the two) when the administrator answers the warning with Yes; true at once when no
+  // other row has the name.
+  bool GoOnWithName(const std::string& name, const std::string& extension);
   // Copies the members into the controls (toControls) or the controls into the members.
   void Exchange(bool toControls);
 

@@ -19,6 +19,7 @@
 #include "panel/FileText.h"
 #include "panel/ListEntryCheck.h"
 #include "panel/ReportList.h"
+#include "platform/AsciiText.h"
 
 namespace quovara {
 
@@ -107,10 +108,8 @@ void PageAdvancedConfiguration::Initialise() {
 
 void PageAdvancedConfiguration::AddPageExtension(const std::string& name,
                                                  const std::string& extension) {
+  if (HasExtension(extension)) return;
   IniConfig& config = context_.config;
-  for (const std::string& value : config.mimeTypeValues) {
-    if (FileText::SameIgnoringCase(value, extension)) return;
-  }
   config.mimeTypeKeys.push_back(name);
   config.mimeTypeValues.push_back(extension);
   AppendRow(name, extension);
@@ -131,6 +130,18 @@ void PageAdvancedConfiguration::UpdatePageExtension(const std::string& name,
     row->setText(1, FileText::Shown(extension));
   }
   config.modified = true;
+}
+
+bool PageAdvancedConfiguration::HasExtension(const std::string& extension) const {
+  return FileText::FindIgnoringCase(context_.config.mimeTypeValues, extension) >= 0;
+}
+
+bool PageAdvancedConfiguration::HasName(const std::string& name, int except) const {
+  const std::vector<std::string>& names = context_.config.mimeTypeKeys;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (static_cast<int>(i) != except && ascii::EqualNoCase(names[i], name)) return true;
+  }
+  return false;
 }
 
 void PageAdvancedConfiguration::OnClickedAdd() {

@@ -42,6 +42,12 @@ class PageAdvancedConfiguration : public PanelPage {
   // Replaces the pair of row `index`.
   void UpdatePageExtension(const std::string& name, const std::string& extension, int index);
 
+  // True when a row has the extension (letter case ignored), which AddPageExtension drops.
+  bool HasExtension(const std::string& extension) const;
+  // True when a row other than `except` has the MIME type name as the configuration file
+  // compares names (ASCII letters without case), so that Save keeps only one of them.
+  bool HasName(const std::string& name, int except) const;
+
   // "Add" (1032): the page-extension dialog for a new pair.
   void OnClickedAdd();
   // "Edit" (1033): the dialog on the row with the selection mark; nothing without one.

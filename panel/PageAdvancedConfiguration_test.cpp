@@ -225,13 +225,14 @@ TEST_F(AdvancedPageTest, AddAppendsUnlessTheExtensionIsThereInAnyCase) {
     std::string name;
     std::string extension;
     bool added;
+    bool asked = false;  // the name is in the list: the administrator is asked, and goes on
   } cases[] = {
       {"new extension", "text/plain", ".txt", true},
       {"same extension in capitals", "text/x", ".HTM", false},
       {"same extension in mixed case", "text/x", ".Asp", false},
       {"letters beyond ASCII in another case", "text/x", ".\xC3\x84SPX", false},
       {"without the leading dot", "text/x", "htm", true},
-      {"same name, new extension", "text/html", ".shtml", true},
+      {"same name, new extension", "text/html", ".shtml", true, true},
       {"kept as typed: blanks and case", " Text/X ", ".HtMx ", true},
       {"an \"=\" in the extension can be stored", "text/x", "a=b", true},
       {"empty name", "", ".new", false},
@@ -241,7 +242,9 @@ TEST_F(AdvancedPageTest, AddAppendsUnlessTheExtensionIsThereInAnyCase) {
     SCOPED_TRACE(c.label);
     SetList({"text/html|.htm", "application/x-asp|.asp", "text/y|.\xC3\xA4spx"});
     config_.modified = false;
+    prompts_.messages.clear();
     Open();
+    if (c.asked) prompts_.Reply(MessageSink::Answer::kYes);
     Dialog(c.name, c.extension);
     Click(1032);
     ASSERT_EQ(prompts_.dialogRuns.size(), 1u);
@@ -251,7 +254,8 @@ TEST_F(AdvancedPageTest, AddAppendsUnlessTheExtensionIsThereInAnyCase) {
     if (c.added) expected.push_back(c.name + "|" + c.extension);
     EXPECT_EQ(Stored(), expected);
     EXPECT_EQ(config_.modified, c.added);
-    EXPECT_TRUE(prompts_.messages.empty());  // a refused duplicate is dropped silently
+    // A refused duplicate extension is dropped silently.
+    EXPECT_EQ(prompts_.messages.size(), c.asked ? 1u : 0u);
     prompts_.dialogRuns.clear();
   }
 }
@@ -421,6 +425,99 @@ TEST_F(AdvancedPageTest, DialogTakesACorrectedEntryAfterARefusal) {
   EXPECT_EQ(prompts_.messages.size(), 1u);
   EXPECT_EQ(Stored(), (Rows{"text/plain|.txt"}));
   EXPECT_TRUE(config_.modified);
+}
+
+// The file keeps one entry per MIME type name (compared as it compares names: ASCII
+// letters without case), so a second row with a name in the list is stored only when the
+// administrator goes on after a warning; going back leaves the dialog open with its texts.
+TEST_F(AdvancedPageTest, ANameInTheListIsStoredOnlyWhenTheAdministratorGoesOn) {
+  const struct {
+    const char* label;
+    int button;  // 1032 add, 1033 edit of row 1
+    std::string name;
+    std::string extension;
+    std::optional<MessageSink::Answer> answer;  // none: no question
+    Rows stored;
+  } cases[] = {
+      {"add, same name, go on",
+       1032,
+       "HTML page",
+       ".html",
+       MessageSink::Answer::kYes,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a", "HTML page|.html"}},
+      {"add, name in other case, go back",
+       1032,
+       "html PAGE",
+       ".html",
+       MessageSink::Answer::kNo,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a"}},
+      {"add, name differing beyond ASCII only (the file keeps both)",
+       1032,
+       "\xC3\xA4 page",
+       ".x",
+       std::nullopt,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a", "\xC3\xA4 page|.x"}},
+      {"add, extension there already: dropped without a question",
+       1032,
+       "HTML page",
+       ".HTM",
+       std::nullopt,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a"}},
+      {"edit to another row's name, go on",
+       1033,
+       "HTML Page",
+       ".asp",
+       MessageSink::Answer::kYes,
+       {"HTML page|.htm", "HTML Page|.asp", "\xC3\x84 page|.a"}},
+      {"edit to another row's name, go back",
+       1033,
+       "html page",
+       ".asp",
+       MessageSink::Answer::kNo,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a"}},
+      {"edit keeping the row's own name",
+       1033,
+       "SCRIPT",
+       ".aspx",
+       std::nullopt,
+       {"HTML page|.htm", "SCRIPT|.aspx", "\xC3\x84 page|.a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetList({"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a"});
+    config_.modified = false;
+    prompts_.messages.clear();
+    Open();
+    if (c.button == 1033) ClickRow(1);
+    if (c.answer) prompts_.Reply(*c.answer);
+    bool stayedOpen = false;
+    prompts_.Dialog([&](PanelDialog& dialog) {
+      auto* name = dialog.findChild<QLineEdit*>(ControlName(1044));
+      name->setText(QString::fromStdString(c.name));
+      dialog.findChild<QLineEdit*>(ControlName(1042))->setText(QString::fromStdString(c.extension));
+      dialog.findChild<QPushButton*>(ControlName(1))->click();
+      stayedOpen = dialog.isVisible();
+      if (stayedOpen) {
+        EXPECT_EQ(name->text().toStdString(), c.name);
+        dialog.findChild<QPushButton*>(ControlName(2))->click();
+      }
+    });
+    Click(c.button);
+    EXPECT_EQ(Stored(), c.stored);
+    EXPECT_EQ(stayedOpen, c.answer == MessageSink::Answer::kNo);
+    if (!c.answer) {
+      EXPECT_TRUE(prompts_.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text,
+              "Another row already has the MIME type name \"" + c.name +
+                  "\".\nThe configuration file keeps one page extension per MIME type name: on "
+                  "Save, only the last row with this name is kept.\nDo you want to go on?");
+    EXPECT_EQ(prompts_.messages[0].caption, "Warning");
+    EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kYesNo);
+    EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
+  }
 }
 
 // Texts of a file written in the Windows code page are shown decoded, and the rows keep
