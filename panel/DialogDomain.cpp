@@ -8,18 +8,20 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "panel/FileText.h"
 #include "panel/ListEntryCheck.h"
 #include "panel/PageDomainFilter.h"
 
 namespace quovara {
 
-DialogDomain::DialogDomain(PageDomainFilter& page, bool edit, int index, const QString& domain,
+DialogDomain::DialogDomain(PageDomainFilter& page, bool edit, int index, const std::string& domain,
                            QWidget* parent)
     : PanelDialog(parent),
       page_(page),
       edit_(edit),
       index_(index),
-      domain_(domain),
+      original_(domain),
+      domain_(FileText::Shown(domain)),
       field_(new QLineEdit) {
   setWindowTitle(QStringLiteral("Domain Name"));
 
@@ -44,7 +46,7 @@ bool DialogDomain::Initialise() {
 void DialogDomain::OnClickedAdd() {
   domain_ = field_->text();
   if (!domain_.isEmpty()) {
-    const std::string domain = domain_.toStdString();
+    const std::string domain = FileText::Edited(original_, domain_);
     // The entry is stored with the domain as its key and as its value.
     const std::string problem = ListEntryCheck::Problem(domain, domain);
     if (!problem.empty()) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "panel/PanelDialog.h"
 
@@ -21,8 +22,8 @@ class DialogDomain : public PanelDialog {
 
  public:
   // `edit` false adds a domain; true replaces row `index` of `page`'s list. `domain` is
-  // the text the field starts with.
-  DialogDomain(PageDomainFilter& page, bool edit, int index, const QString& domain,
+  // the text the field starts with, as the file holds it.
+  DialogDomain(PageDomainFilter& page, bool edit, int index, const std::string& domain,
                QWidget* parent = nullptr);
 
   // Puts the domain into the text field.
@@ -37,6 +38,8 @@ class DialogDomain : public PanelDialog {
   PageDomainFilter& page_;
   const bool edit_;
   const int index_;
+  // The domain the dialog opened with, kept as bytes, and the text of the field.
+  const std::string original_;
   QString domain_;
   QLineEdit* field_;
 };

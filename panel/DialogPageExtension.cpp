@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "panel/FileText.h"
 #include "panel/ListEntryCheck.h"
 #include "panel/PageAdvancedConfiguration.h"
 #include "panel/PanelContext.h"
@@ -34,15 +35,17 @@ std::string Refusal(const std::string& name, const std::string& extension) {
 }  // namespace
 
 DialogPageExtension::DialogPageExtension(PageAdvancedConfiguration& page, PanelPrompts& prompts,
-                                         bool edit, int index, const QString& name,
-                                         const QString& extension, QWidget* parent)
+                                         bool edit, int index, const std::string& name,
+                                         const std::string& extension, QWidget* parent)
     : PanelDialog(parent),
       page_(page),
       prompts_(prompts),
       edit_(edit),
       index_(index),
-      name_(name),
-      extension_(extension) {
+      originalName_(name),
+      originalExtension_(extension),
+      name_(FileText::Shown(name)),
+      extension_(FileText::Shown(extension)) {
   setWindowTitle(QStringLiteral("Page Extension"));
   auto* properties = new QGroupBox(QStringLiteral("Page Extensions Properties"), this);
   nameField_ = new QLineEdit(properties);
@@ -70,13 +73,14 @@ bool DialogPageExtension::Initialise() {
 void DialogPageExtension::OnClickedApply() {
   Exchange(false);
   if (!name_.isEmpty() && !extension_.isEmpty()) {
-    const std::string name = name_.toStdString();
-    const std::string extension = extension_.toStdString();
+    const std::string name = FileText::Edited(originalName_, name_);
+    const std::string extension = FileText::Edited(originalExtension_, extension_);
     const std::string refusal = Refusal(name, extension);
     if (!refusal.empty()) {
       prompts_.Show(refusal, ListEntryCheck::kCaption);
       return;  // stays open, so that the entry can be corrected
     }
+    if (!GoOnWithName(name, extension)) return;  // back to the dialog, texts kept
     if (edit_) {
       page_.UpdatePageExtension(name, extension, index_);
     } else {
@@ -88,6 +92,18 @@ void DialogPageExtension::OnClickedApply() {
 }
 
 void DialogPageExtension::OnClickedCancel() { reject(); }
+
+bool DialogPageExtension::GoOnWithName(const std::string& name, const std::string& extension) {
+  if (!page_.HasName(name, edit_ ? index_ : -1)) return true;
+  // An extension that is there already adds nothing, so there is nothing to ask.
+  if (!edit_ && page_.HasExtension(extension)) return true;
+  const MessageSink::Answer answer = prompts_.Show(
+      "Another row already has the MIME type name \"" + name_.toStdString() +
+          "\".\nThe configuration file keeps one page extension per MIME type name: on Save, "
+          "only the last row with this name is kept.\nDo you want to go on?",
+      "Warning", MessageSink::Buttons::kYesNo, MessageSink::Icon::kWarning);
+  return answer == MessageSink::Answer::kYes;
+}
 
 void DialogPageExtension::Exchange(bool toControls) {
   if (toControls) {

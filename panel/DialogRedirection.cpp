@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <string>
 
+#include "panel/FileText.h"
 #include "panel/ListEntryCheck.h"
 #include "panel/PageRedirection.h"
 
@@ -22,6 +23,18 @@ bool HoldsLineBreak(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
+// Why a rule cannot use `domain`: a "/" or "@" in it would move the rule's key apart
+// (country code "@" domain "/" original URL) at the wrong place. Empty when it can.
+std::string DomainProblem(const std::string& domain) {
+  const size_t at = domain.find_first_of("/@");
+  if (at == std::string::npos) return "";
+  const bool slash = domain[at] == '/';
+  return std::string("This domain cannot be used in a redirection rule: it holds \"") + domain[at] +
+         "\", which marks the " + (slash ? "end" : "start") +
+         " of the domain in the rule.\nChoose another domain, or change it in the Domain Filter "
+         "tab.";
+}
+
 // Selects entry `index` of `picker`, or nothing when it is not one of its entries.
 void Select(QComboBox* picker, int index) {
   picker->setCurrentIndex(index >= 0 && index < picker->count() ? index : -1);
@@ -30,16 +43,18 @@ void Select(QComboBox* picker, int index) {
 }  // namespace
 
 DialogRedirection::DialogRedirection(PageRedirection& page, bool edit, int index, int country,
-                                     int domain, const QString& originalUrl,
-                                     const QString& redirectTo, QWidget* parent)
+                                     int domain, const std::string& originalUrl,
+                                     const std::string& redirectTo, QWidget* parent)
     : PanelDialog(parent),
       page_(page),
       edit_(edit),
       index_(index),
       country_(country),
       domain_(domain),
-      originalUrl_(originalUrl),
-      redirectTo_(redirectTo),
+      openedOriginalUrl_(originalUrl),
+      openedRedirectTo_(redirectTo),
+      originalUrl_(FileText::Shown(originalUrl)),
+      redirectTo_(FileText::Shown(redirectTo)),
       domainPicker_(new QComboBox),
       countryPicker_(new QComboBox),
       originalField_(new QLineEdit),
@@ -84,12 +99,12 @@ bool DialogRedirection::Initialise() {
   countryPicker_->clear();
   for (size_t i = 0; i < config.countryCodeValues.size(); ++i) {
     const std::string name = i < config.countryCodeKeys.size() ? config.countryCodeKeys[i] : "";
-    countryPicker_->addItem(
-        QString::fromStdString("[" + config.countryCodeValues[i] + "] " + name));
+    countryPicker_->addItem("[" + FileText::Shown(config.countryCodeValues[i]) + "] " +
+                            FileText::Shown(name));
   }
   domainPicker_->clear();
   for (const std::string& domain : config.domainValues) {
-    domainPicker_->addItem(QString::fromStdString(domain));
+    domainPicker_->addItem(FileText::Shown(domain));
   }
   Select(countryPicker_, country_);
   Select(domainPicker_, domain_);
@@ -119,8 +134,14 @@ void DialogRedirection::OnClickedApply() {
   }
   const std::string domain = config.domainValues[static_cast<size_t>(domain_)];
   const std::string countryCode = config.countryCodeValues[static_cast<size_t>(country_)];
-  const std::string originalUrl = originalUrl_.toStdString();
-  const std::string redirectTo = redirectTo_.toStdString();
+  const std::string domainProblem = DomainProblem(domain);
+  if (!domainProblem.empty()) {
+    context.prompts.Show(domainProblem, "Warning", MessageSink::Buttons::kOk,
+                         MessageSink::Icon::kWarning);
+    return;
+  }
+  const std::string originalUrl = FileText::Edited(openedOriginalUrl_, originalUrl_);
+  const std::string redirectTo = FileText::Edited(openedRedirectTo_, redirectTo_);
 
   // What the configuration file would be given: the rule's key and its trimmed target.
   const std::string key = PageRedirection::RuleKey(countryCode, domain, originalUrl);

@@ -4,11 +4,14 @@
 // the Domain list is empty. A rule that the configuration file cannot hold as one line
 // (an original URL with "=" or a line break, a redirect target with a line break, a line
 // longer than the file reads back) is refused with a message and the dialog stays open.
+// So is a chosen domain holding "/" or "@", which would split the rule's key at the wrong
+// place; the Domain list keeps such a domain as typed.
 //
 // Created on the stack by its page's handler, which it calls back; GUI thread only.
 #pragma once
 
 #include <QString>
+#include <string>
 
 #include "panel/PanelDialog.h"
 
@@ -25,9 +28,9 @@ class DialogRedirection : public PanelDialog {
  public:
   // `edit` false adds a rule; true replaces rule `index`. `country` and `domain` are the
   // indexes to select in the pickers (-1, or any index past the end, selects nothing);
-  // `originalUrl` and `redirectTo` the texts the fields start with.
+  // `originalUrl` and `redirectTo` the texts the fields start with, as the file holds them.
   DialogRedirection(PageRedirection& page, bool edit, int index, int country, int domain,
-                    const QString& originalUrl, const QString& redirectTo,
+                    const std::string& originalUrl, const std::string& redirectTo,
                     QWidget* parent = nullptr);
 
   // Fills the pickers and the fields; false (closed, after a message) when the Domain
@@ -48,6 +51,9 @@ class DialogRedirection : public PanelDialog {
   const int index_;
   int country_;
   int domain_;
+  // The texts the fields opened with, kept as bytes, and the texts of the fields.
+  const std::string openedOriginalUrl_;
+  const std::string openedRedirectTo_;
   QString originalUrl_;
   QString redirectTo_;
   QComboBox* domainPicker_;

@@ -7,6 +7,9 @@ namespace quovara {
 
 namespace {
 
+// The most characters the file gives back of one value or one list line.
+constexpr size_t kLongest = IniConfig::kValueBufferSize - 1;
+
 bool HasLineBreakOrNul(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
@@ -15,6 +18,13 @@ bool HasLineBreakOrNul(const std::string& text) {
 char FirstNonBlank(const std::string& text) {
   size_t at = text.find_first_not_of(" \t");
   return at == std::string::npos ? '\0' : text[at];
+}
+
+// `value` as the reader gives back a BaseConfig value written as it is.
+std::string ReadBack(const std::string& value) {
+  ProfileDocument document;
+  document.WriteString(IniConfig::kBaseConfig, "k", value);
+  return document.GetString(IniConfig::kBaseConfig, "k", "", IniConfig::kValueBufferSize);
 }
 
 }  // namespace
@@ -27,11 +37,22 @@ std::string ListEntryCheck::Problem(const std::string& key, const std::string& v
   if (!ProfileDocument::IsWritableKey(key) || !ProfileDocument::IsWritableValue(value)) {
     return "the configuration file cannot hold it";
   }
-  const size_t limit = IniConfig::kValueBufferSize - 1;
-  if (key.size() + 1 + value.size() > limit) {
-    return "its line in the configuration file would be longer than " + std::to_string(limit) +
+  if (key.size() + 1 + value.size() > kLongest) {
+    return "its line in the configuration file would be longer than " + std::to_string(kLongest) +
            " characters";
   }
+  return "";
+}
+
+std::string ListEntryCheck::ValueProblem(const std::string& value) {
+  if (HasLineBreakOrNul(value)) return "it holds a line break";
+  if (value.size() > kLongest) {
+    return "it is " + std::to_string(value.size()) +
+           " characters long, and the configuration file reads back at most " +
+           std::to_string(kLongest);
+  }
+  if (ReadBack(value) != value)
+    return "the configuration file drops the blanks or quotes around it";
   return "";
 }
 

@@ -1,10 +1,12 @@
 // ListEntryCheck: whether the configuration file can keep a list entry (a domain, a page
-// extension, a redirection rule) as one line "key=value" and give it back whole on the
-// next load, and the message a dialog shows when it cannot.
+// extension, a redirection rule) as one line "key=value", or a BaseConfig value (the log
+// folder, the database path), and give it back whole on the next load; and the message
+// the panel shows when it cannot.
 //
 // The file splits a line at its first "=", takes a line starting with "[" as a section
 // and one starting with ";" as a comment, cannot hold a line break, and reads list lines
-// back with at most IniConfig::kValueBufferSize - 1 characters. Stateless; any thread.
+// and values back with at most IniConfig::kValueBufferSize - 1 characters; a value comes
+// back without the blanks and the pair of quotes around it. Stateless; any thread.
 #pragma once
 
 #include <string>
@@ -16,6 +18,9 @@ class ListEntryCheck {
   // Empty when `key` and `value` can be stored as one list line; else why not, as the end
   // of a sentence ("it holds a line break").
   static std::string Problem(const std::string& key, const std::string& value);
+
+  // Empty when `value`, stored as a BaseConfig value, is read back whole; else why not.
+  static std::string ValueProblem(const std::string& value);
 
   // The refusal that a dialog shows: `what` ("The domain") cannot be stored, and why.
   static std::string Message(const std::string& what, const std::string& problem);

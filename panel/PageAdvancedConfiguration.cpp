@@ -16,18 +16,12 @@
 #include <system_error>
 
 #include "panel/DialogPageExtension.h"
+#include "panel/FileText.h"
+#include "panel/ListEntryCheck.h"
 #include "panel/ReportList.h"
+#include "platform/AsciiText.h"
 
 namespace quovara {
-
-namespace {
-
-// The two texts compared without regard to case, letters beyond ASCII included.
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
-}
-
-}  // namespace
 
 PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWidget* parent)
     : PanelPage(parent), context_(context) {
@@ -95,6 +89,10 @@ PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWid
 
 void PageAdvancedConfiguration::Initialise() {
   const IniConfig& config = context_.config;
+  // From the members' initial values, so that a Reload starts where the first run did.
+  logging_ = 0;
+  logFolder_.clear();
+  databasePath_.clear();
   if (!config.logging.empty()) {
     logging_ = 1;
     logFolder_ = config.logging;
@@ -110,10 +108,8 @@ void PageAdvancedConfiguration::Initialise() {
 
 void PageAdvancedConfiguration::AddPageExtension(const std::string& name,
                                                  const std::string& extension) {
+  if (HasExtension(extension)) return;
   IniConfig& config = context_.config;
-  for (const std::string& value : config.mimeTypeValues) {
-    if (SameIgnoringCase(value, extension)) return;
-  }
   config.mimeTypeKeys.push_back(name);
   config.mimeTypeValues.push_back(extension);
   AppendRow(name, extension);
@@ -130,22 +126,38 @@ void PageAdvancedConfiguration::UpdatePageExtension(const std::string& name,
   config.mimeTypeKeys[index] = name;
   config.mimeTypeValues[index] = extension;
   if (QTreeWidgetItem* row = list_->topLevelItem(index)) {
-    row->setText(0, QString::fromStdString(name));
-    row->setText(1, QString::fromStdString(extension));
+    row->setText(0, FileText::Shown(name));
+    row->setText(1, FileText::Shown(extension));
   }
   config.modified = true;
 }
 
+bool PageAdvancedConfiguration::HasExtension(const std::string& extension) const {
+  return FileText::FindIgnoringCase(context_.config.mimeTypeValues, extension) >= 0;
+}
+
+bool PageAdvancedConfiguration::HasName(const std::string& name, int except) const {
+  const std::vector<std::string>& names = context_.config.mimeTypeKeys;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (static_cast<int>(i) != except && ascii::EqualNoCase(names[i], name)) return true;
+  }
+  return false;
+}
+
 void PageAdvancedConfiguration::OnClickedAdd() {
-  DialogPageExtension dialog(*this, context_.prompts, false, -1, QString(), QString(), this);
+  DialogPageExtension dialog(*this, context_.prompts, false, -1, "", "", this);
   context_.prompts.RunDialog(dialog);
 }
 
 void PageAdvancedConfiguration::OnClickedEdit() {
   const int mark = list_->SelectionMark();
-  if (mark < 0) return;
-  QTreeWidgetItem* row = list_->topLevelItem(mark);
-  DialogPageExtension dialog(*this, context_.prompts, true, mark, row->text(0), row->text(1), this);
+  const IniConfig& config = context_.config;
+  if (mark < 0 || static_cast<size_t>(mark) >= config.mimeTypeValues.size()) return;
+  // The row's texts as the file holds them, so that the dialog keeps their bytes.
+  const size_t i = static_cast<size_t>(mark);
+  DialogPageExtension dialog(*this, context_.prompts, true, mark,
+                             i < config.mimeTypeKeys.size() ? config.mimeTypeKeys[i] : "",
+                             config.mimeTypeValues[i], this);
   context_.prompts.RunDialog(dialog);
 }
 
@@ -182,6 +194,7 @@ void PageAdvancedConfiguration::OnClickedEnableLogging() {
 void PageAdvancedConfiguration::OnClickedLogFolder() {
   std::string folder;
   if (!context_.prompts.ChooseFolder(kLogFolderTitle, folder) || folder.empty()) return;
+  if (!Storable("The log folder", folder)) return;
   // The check box is left as it is: the folder alone turns logging on in the file.
   logFolder_ = folder;
   context_.config.logging = folder;
@@ -199,22 +212,32 @@ void PageAdvancedConfiguration::OnClickedDatabase() {
   choice.startFolder = error ? std::string() : workingFolder.string();
   std::string path;
   if (context_.prompts.ChooseFile(choice, path)) {
-    context_.config.ipdb = path;
-    context_.config.modified = true;
-    databasePath_ = path;
+    if (Storable("The database file", path)) {
+      context_.config.ipdb = path;
+      context_.config.modified = true;
+      databasePath_ = path;
+    }
     if (!error) std::filesystem::current_path(workingFolder, error);
   }
   UpdateControls();
 }
 
+bool PageAdvancedConfiguration::Storable(const char* what, const std::string& path) {
+  const std::string problem = ListEntryCheck::ValueProblem(path);
+  if (problem.empty()) return true;
+  context_.prompts.Show(ListEntryCheck::Message(what, problem), ListEntryCheck::kCaption,
+                        MessageSink::Buttons::kOk, MessageSink::Icon::kWarning);
+  return false;
+}
+
 void PageAdvancedConfiguration::AppendRow(const std::string& name, const std::string& extension) {
-  list_->AppendRow({QString::fromStdString(name), QString::fromStdString(extension)});
+  list_->AppendRow({FileText::Shown(name), FileText::Shown(extension)});
 }
 
 void PageAdvancedConfiguration::UpdateControls() {
   loggingBox_->setChecked(logging_ == 1);
-  logFolderField_->setText(QString::fromStdString(logFolder_));
-  databaseField_->setText(QString::fromStdString(databasePath_));
+  logFolderField_->setText(FileText::Shown(logFolder_));
+  databaseField_->setText(FileText::Shown(databasePath_));
 }
 
 }  // namespace quovara

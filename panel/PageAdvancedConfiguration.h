@@ -3,7 +3,8 @@
 // through DialogPageExtension), the log folder (Logging) and the database file (IPDB) of
 // the run's configuration. Every change goes into the configuration at once and sets its
 // `modified` flag; the two paths are shown read-only and change only through their "..."
-// pickers (and unchecking "Enable logging").
+// pickers (and unchecking "Enable logging"). A picked path that the file could not give
+// back whole (too long, a line break, outer blanks or quotes) is refused with a warning.
 //
 // Row i of the list always shows key i and value i of the MIMEType list. Owned by
 // PageMain; GUI thread only.
@@ -41,6 +42,12 @@ class PageAdvancedConfiguration : public PanelPage {
   // Replaces the pair of row `index`.
   void UpdatePageExtension(const std::string& name, const std::string& extension, int index);
 
+  // True when a row has the extension (letter case ignored), which AddPageExtension drops.
+  bool HasExtension(const std::string& extension) const;
+  // True when a row other than `except` has the MIME type name as the configuration file
+  // compares names (ASCII letters without case), so that Save keeps only one of them.
+  bool HasName(const std::string& name, int except) const;
+
   // "Add" (1032): the page-extension dialog for a new pair.
   void OnClickedAdd();
   // "Edit" (1033): the dialog on the row with the selection mark; nothing without one.
@@ -58,6 +65,9 @@ class PageAdvancedConfiguration : public PanelPage {
 
  private:
   void AppendRow(const std::string& name, const std::string& extension);
+  // True when `path` can be stored as a BaseConfig value and read back whole; else false
+  // after a warning that names `what` ("The log folder") and why.
+  bool Storable(const char* what, const std::string& path);
   // Copies the members into the controls.
   void UpdateControls();
 

@@ -225,13 +225,14 @@ TEST_F(AdvancedPageTest, AddAppendsUnlessTheExtensionIsThereInAnyCase) {
     std::string name;
     std::string extension;
     bool added;
+    bool asked = false;  // the name is in the list: the administrator is asked, and goes on
   } cases[] = {
       {"new extension", "text/plain", ".txt", true},
       {"same extension in capitals", "text/x", ".HTM", false},
       {"same extension in mixed case", "text/x", ".Asp", false},
       {"letters beyond ASCII in another case", "text/x", ".\xC3\x84SPX", false},
       {"without the leading dot", "text/x", "htm", true},
-      {"same name, new extension", "text/html", ".shtml", true},
+      {"same name, new extension", "text/html", ".shtml", true, true},
       {"kept as typed: blanks and case", " Text/X ", ".HtMx ", true},
       {"an \"=\" in the extension can be stored", "text/x", "a=b", true},
       {"empty name", "", ".new", false},
@@ -241,7 +242,9 @@ TEST_F(AdvancedPageTest, AddAppendsUnlessTheExtensionIsThereInAnyCase) {
     SCOPED_TRACE(c.label);
     SetList({"text/html|.htm", "application/x-asp|.asp", "text/y|.\xC3\xA4spx"});
     config_.modified = false;
+    prompts_.messages.clear();
     Open();
+    if (c.asked) prompts_.Reply(MessageSink::Answer::kYes);
     Dialog(c.name, c.extension);
     Click(1032);
     ASSERT_EQ(prompts_.dialogRuns.size(), 1u);
@@ -251,7 +254,8 @@ TEST_F(AdvancedPageTest, AddAppendsUnlessTheExtensionIsThereInAnyCase) {
     if (c.added) expected.push_back(c.name + "|" + c.extension);
     EXPECT_EQ(Stored(), expected);
     EXPECT_EQ(config_.modified, c.added);
-    EXPECT_TRUE(prompts_.messages.empty());  // a refused duplicate is dropped silently
+    // A refused duplicate extension is dropped silently.
+    EXPECT_EQ(prompts_.messages.size(), c.asked ? 1u : 0u);
     prompts_.dialogRuns.clear();
   }
 }
@@ -423,6 +427,133 @@ TEST_F(AdvancedPageTest, DialogTakesACorrectedEntryAfterARefusal) {
   EXPECT_TRUE(config_.modified);
 }
 
+// The file keeps one entry per MIME type name (compared as it compares names: ASCII
+// letters without case), so a second row with a name in the list is stored only when the
+// administrator goes on after a warning; going back leaves the dialog open with its texts.
+TEST_F(AdvancedPageTest, ANameInTheListIsStoredOnlyWhenTheAdministratorGoesOn) {
+  const struct {
+    const char* label;
+    int button;  // 1032 add, 1033 edit of row 1
+    std::string name;
+    std::string extension;
+    std::optional<MessageSink::Answer> answer;  // none: no question
+    Rows stored;
+  } cases[] = {
+      {"add, same name, go on",
+       1032,
+       "HTML page",
+       ".html",
+       MessageSink::Answer::kYes,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a", "HTML page|.html"}},
+      {"add, name in other case, go back",
+       1032,
+       "html PAGE",
+       ".html",
+       MessageSink::Answer::kNo,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a"}},
+      {"add, name differing beyond ASCII only (the file keeps both)",
+       1032,
+       "\xC3\xA4 page",
+       ".x",
+       std::nullopt,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a", "\xC3\xA4 page|.x"}},
+      {"add, extension there already: dropped without a question",
+       1032,
+       "HTML page",
+       ".HTM",
+       std::nullopt,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a"}},
+      {"edit to another row's name, go on",
+       1033,
+       "HTML Page",
+       ".asp",
+       MessageSink::Answer::kYes,
+       {"HTML page|.htm", "HTML Page|.asp", "\xC3\x84 page|.a"}},
+      {"edit to another row's name, go back",
+       1033,
+       "html page",
+       ".asp",
+       MessageSink::Answer::kNo,
+       {"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a"}},
+      {"edit keeping the row's own name",
+       1033,
+       "SCRIPT",
+       ".aspx",
+       std::nullopt,
+       {"HTML page|.htm", "SCRIPT|.aspx", "\xC3\x84 page|.a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    SetList({"HTML page|.htm", "Script|.asp", "\xC3\x84 page|.a"});
+    config_.modified = false;
+    prompts_.messages.clear();
+    Open();
+    if (c.button == 1033) ClickRow(1);
+    if (c.answer) prompts_.Reply(*c.answer);
+    bool stayedOpen = false;
+    prompts_.Dialog([&](PanelDialog& dialog) {
+      auto* name = dialog.findChild<QLineEdit*>(ControlName(1044));
+      name->setText(QString::fromStdString(c.name));
+      dialog.findChild<QLineEdit*>(ControlName(1042))->setText(QString::fromStdString(c.extension));
+      dialog.findChild<QPushButton*>(ControlName(1))->click();
+      stayedOpen = dialog.isVisible();
+      if (stayedOpen) {
+        EXPECT_EQ(name->text().toStdString(), c.name);
+        dialog.findChild<QPushButton*>(ControlName(2))->click();
+      }
+    });
+    Click(c.button);
+    EXPECT_EQ(Stored(), c.stored);
+    EXPECT_EQ(stayedOpen, c.answer == MessageSink::Answer::kNo);
+    if (!c.answer) {
+      EXPECT_TRUE(prompts_.messages.empty());
+      continue;
+    }
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text,
+              "Another row already has the MIME type name \"" + c.name +
+                  "\".\nThe configuration file keeps one page extension per MIME type name: on "
+                  "Save, only the last row with this name is kept.\nDo you want to go on?");
+    EXPECT_EQ(prompts_.messages[0].caption, "Warning");
+    EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kYesNo);
+    EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
+  }
+}
+
+// Texts of a file written in the Windows code page are shown decoded, and the rows keep
+// their bytes: an edit that changes nothing stores them as they were, and an extension
+// typed in UTF-8 is the same extension as its Windows-1252 form.
+TEST_F(AdvancedPageTest, ShowsWindows1252TextsAndKeepsTheirBytes) {
+  SetList(
+      {"Page fran\xE7"
+       "aise|.\xE9t"});
+  config_.logging = "/var/log/\xE9t\xE9";
+  Open();
+  QTreeWidgetItem* row = List()->topLevelItem(0);
+  EXPECT_EQ(row->text(0).toStdString(),
+            "Page fran\xC3\xA7"
+            "aise");
+  EXPECT_EQ(row->text(1).toStdString(), ".\xC3\xA9t");
+  EXPECT_EQ(LogField(), "/var/log/\xC3\xA9t\xC3\xA9");
+
+  ClickRow(0);
+  std::vector<std::string> seen;
+  prompts_.Dialog([&](PanelDialog& dialog) {
+    seen.push_back(dialog.findChild<QLineEdit*>(ControlName(1044))->text().toStdString());
+    dialog.findChild<QPushButton*>(ControlName(1))->click();
+  });
+  Click(1033);
+  EXPECT_EQ(seen, std::vector<std::string>{"Page fran\xC3\xA7"
+                                           "aise"});
+  EXPECT_EQ(config_.mimeTypeKeys, std::vector<std::string>{"Page fran\xE7"
+                                                           "aise"});
+  EXPECT_EQ(config_.mimeTypeValues, std::vector<std::string>{".\xE9t"});
+
+  Dialog("other", ".\xC3\x89T");  // ".ÉT" typed: the row's extension in another case
+  Click(1032);
+  EXPECT_EQ(config_.mimeTypeValues.size(), 1u);
+}
+
 // ---- logging ----
 
 TEST_F(AdvancedPageTest, LoggingBoxStoresOnlyTheSwitchingOff) {
@@ -486,6 +617,76 @@ TEST_F(AdvancedPageTest, CheckingTheBoxThenChoosingAFolderTurnsLoggingOn) {
   EXPECT_EQ(config_.logging, "/srv/logs");
   Logging()->click();  // and unchecking drops it again
   EXPECT_EQ(config_.logging, "");
+}
+
+// A picked log folder or database file that the file could not give back whole (the
+// reader cuts a value to 259 characters, drops the blanks and the quotes around it, and a
+// line break would end it) is refused before it is stored, with the reason.
+TEST_F(AdvancedPageTest, RefusesAPickedPathTheFileCannotGiveBackWhole) {
+  const std::string longest = "/" + std::string(258, 'p');
+  const std::string kDrops = "the configuration file drops the blanks or quotes around it";
+  const struct {
+    const char* label;
+    std::string path;
+    std::string problem;  // empty: stored
+  } cases[] = {
+      {"259 characters", longest, ""},
+      {"260 characters", longest + "x",
+       "it is 260 characters long, and the configuration file reads back at most 259"},
+      {"362 characters", "/" + std::string(361, 'p'),
+       "it is 362 characters long, and the configuration file reads back at most 259"},
+      {"a line break", "/srv/a\nb", "it holds a line break"},
+      {"a blank at the end", "/srv/logs ", kDrops},
+      {"a tab at the start", "\t/srv/logs", kDrops},
+      {"in double quotes", "\"/srv/logs\"", kDrops},
+      {"in single quotes", "'/srv/logs'", kDrops},
+      {"a quote at one end only", "\"/srv/logs", ""},
+      {"blanks inside", "/srv/my logs", ""},
+  };
+  const struct {
+    const char* what;
+    int button;
+    std::string IniConfig::*value;
+    int field;
+  } pickers[] = {
+      {"The log folder", 114, &IniConfig::logging, 1017},
+      {"The database file", 1000, &IniConfig::ipdb, 1043},
+  };
+  for (const auto& picker : pickers) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(picker.what) + ", " + c.label);
+      config_.logging = "/old/logs";
+      config_.ipdb = "/old/geo.bin";
+      config_.modified = false;
+      prompts_.messages.clear();
+      Open();
+      if (picker.button == 114) {
+        prompts_.Folder(c.path);
+      } else {
+        prompts_.File(c.path);
+      }
+      Click(picker.button);
+      const std::string shown = Find<QLineEdit>(picker.field)->text().toStdString();
+      if (c.problem.empty()) {
+        EXPECT_TRUE(prompts_.messages.empty());
+        EXPECT_EQ(config_.*picker.value, c.path);
+        EXPECT_EQ(shown, c.path);
+        ASSERT_EQ(config_.Save(), 0);
+        EXPECT_EQ(IniConfig(config_.iniPath).*picker.value, c.path) << "read back whole";
+        continue;
+      }
+      ASSERT_EQ(prompts_.messages.size(), 1u);
+      EXPECT_EQ(prompts_.messages[0].text,
+                std::string(picker.what) +
+                    " cannot be stored in the configuration file: " + c.problem + ".");
+      EXPECT_EQ(prompts_.messages[0].caption, "Warning");
+      EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
+      EXPECT_EQ(config_.logging, "/old/logs");
+      EXPECT_EQ(config_.ipdb, "/old/geo.bin");
+      EXPECT_EQ(shown, picker.button == 114 ? "/old/logs" : "/old/geo.bin");
+      EXPECT_FALSE(config_.modified);
+    }
+  }
 }
 
 // ---- the database ----

@@ -11,12 +11,14 @@
 #include "config/QuovaraKey.h"
 #include "config/StartupProblem.h"
 #include "panel/FileFailure.h"
+#include "platform/NamedMutex.h"
 
 namespace quovara {
 namespace {
 
 constexpr const char* kRestoreFailed = "Restore failed";
 constexpr const char* kBackupFailed = "Backup failed";
+constexpr const char* kRestartCaption = "Restart Application";
 
 PanelPrompts::FileChoice Choice(bool save) {
   PanelPrompts::FileChoice choice;
@@ -68,10 +70,21 @@ void PageBackupRestoreManagement::OnClickedRestore() {
   const MessageSink::Answer answer = context_.prompts.Show(
       "Settings file has been loaded successfully.\nDo you to restart your application and IIS "
       "now?",
-      "Restart Application", MessageSink::Buttons::kYesNo);
-  if (answer != MessageSink::Answer::kYes) return;
+      kRestartCaption, MessageSink::Buttons::kYesNo);
+  if (answer != MessageSink::Answer::kYes) {
+    // The panel goes on: it takes the restored settings, so that a later Save keeps them
+    // instead of writing its old ones over the restored file.
+    ReloadConfiguration();
+    return;
+  }
   context_.system.RestartWebServer();
-  relaunch_.Run();
+  if (relaunch_.Run() == RelaunchApplication::Result::kLockHeld) {
+    Report("Another instance of the control panel holds the restart lock (" +
+               NamedMutex::LockFile(RelaunchApplication::kMutexName) +
+               "), so no new control panel has been started.\nPlease start the control panel "
+               "again by hand.",
+           kRestartCaption);
+  }
   context_.system.EndProcess(0);
 }
 
@@ -82,6 +95,12 @@ void PageBackupRestoreManagement::OnClickedBackup() {
   std::unique_ptr<IniConfig> saved = LoadFrom(configPath, kBackupFailed);
   if (!saved || !ExportTo(*saved, target, kBackupFailed)) return;
   context_.prompts.Show("Settings file exported successfully!", "Quovara ISAPI Filter");
+}
+
+void PageBackupRestoreManagement::ReloadConfiguration() {
+  context_.config.Load();
+  context_.config.modified = false;
+  emit ConfigurationReloaded();
 }
 
 std::unique_ptr<IniConfig> PageBackupRestoreManagement::LoadFrom(const std::string& source,

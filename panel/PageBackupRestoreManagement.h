@@ -6,6 +6,11 @@
 // cannot be read or written is reported, with its path and the reason, and nothing is
 // restarted.
 //
+// A restore answered No reads the run's configuration anew from the restored file
+// (unsaved edits go, `modified` is cleared) and the pages show it, so that a later Save
+// keeps what was restored. A relaunch that finds the restart lock held past its time
+// limit says so before the panel ends.
+//
 // Owned by PageMain; GUI thread only.
 #pragma once
 
@@ -48,6 +53,8 @@ class PageBackupRestoreManagement : public PanelPage {
   // Exports `config` to `target`; false after reporting the failure under `caption`.
   bool ExportTo(IniConfig& config, const std::string& target, const char* caption);
   void Report(const std::string& text, const char* caption);
+  // Reads the run's configuration anew from its file, clears `modified` and says so.
+  void ReloadConfiguration();
 
   PanelContext& context_;
   RelaunchApplication relaunch_;

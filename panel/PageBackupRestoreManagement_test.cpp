@@ -16,6 +16,7 @@
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/NamedMutex.h"
 #include "platform/Registry.h"
+#include "platform/testing/MutexHolder.h"
 #include "platform/testing/TempFolder.h"
 
 namespace quovara {
@@ -116,8 +117,12 @@ TEST_F(PageBackupRestoreTest, BackupExportsTheFileAsLastSavedNotTheEditsInMemory
   EXPECT_TRUE(config_->modified);
 }
 
-TEST_F(PageBackupRestoreTest, RestoreAnsweredNoReplacesTheFileOnly) {
+TEST_F(PageBackupRestoreTest, RestoreAnsweredNoReplacesTheFileAndTheRunningSettings) {
   const std::string source = root_.Write("backup.ini", kBackup);
+  config_->ipdb = "/unsaved/edit.bin";
+  config_->modified = true;
+  int reloads = 0;
+  QObject::connect(page_.get(), &PanelPage::ConfigurationReloaded, [&] { ++reloads; });
   prompts_.File(source);
   prompts_.Reply(Answer::kNo);
   Button(115)->click();
@@ -133,8 +138,14 @@ TEST_F(PageBackupRestoreTest, RestoreAnsweredNoReplacesTheFileOnly) {
   EXPECT_EQ(restored.priority, "High");
   EXPECT_EQ(restored.logging, "");
   EXPECT_EQ(restored.domainValues, std::vector<std::string>{"example.org"});
-  // The running panel keeps what it had; nothing restarts or ends.
-  EXPECT_EQ(config_->ipdb, "/data/geo.bin");
+  // The running panel takes the restored settings (its unsaved edit goes), so that a
+  // later Save keeps them; the pages are told. Nothing restarts or ends.
+  EXPECT_EQ(config_->ipdb, "/backup/geo.bin");
+  EXPECT_EQ(config_->priority, "High");
+  EXPECT_EQ(config_->logging, "");
+  EXPECT_EQ(config_->domainValues, std::vector<std::string>{"example.org"});
+  EXPECT_FALSE(config_->modified);
+  EXPECT_EQ(reloads, 1);
   EXPECT_EQ(system_.restarts, 0);
   EXPECT_TRUE(system_.started.empty());
   EXPECT_TRUE(system_.endCodes.empty());
@@ -189,6 +200,28 @@ INSTANTIATE_TEST_SUITE_P(Table, PageRestoreRestart,
                                            RestartCase{"RestartFails", false, true},
                                            RestartCase{"StartFails", true, false}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// Another local user holds the restart lock: after its wait the relaunch says so, starts
+// nothing, and the panel ends as after any relaunch.
+TEST_F(PageBackupRestoreTest, RestoreYesWithTheLockHeldSaysSoAndStartsNothing) {
+  testing::MutexHolder holder;
+  ASSERT_TRUE(holder.Start(RelaunchApplication::kMutexName));
+  prompts_.File(root_.Write("backup.ini", kBackup));
+  prompts_.Reply(Answer::kYes);
+  Button(115)->click();
+  EXPECT_EQ(system_.restarts, 1);
+  EXPECT_TRUE(system_.started.empty());
+  EXPECT_EQ(system_.paused.size(), 100u) << "ten seconds in pauses of 0.1 s";
+  ASSERT_EQ(prompts_.messages.size(), 2u);
+  EXPECT_EQ(prompts_.messages[1].text,
+            "Another instance of the control panel holds the restart lock (" + root_.path() +
+                "/run/lock/quovara-YOUR_RESTART-MUTEX_NAME.lock), so no new control panel has "
+                "been started.\nPlease start the control panel again by hand.");
+  EXPECT_EQ(prompts_.messages[1].caption, "Restart Application");
+  EXPECT_EQ(prompts_.messages[1].buttons, MessageSink::Buttons::kOk);
+  EXPECT_EQ(prompts_.messages[1].icon, MessageSink::Icon::kWarning);
+  EXPECT_EQ(system_.endCodes, std::vector<int>{0});
+}
 
 // What a backup or a restore cannot read or write: reported with what failed, where and
 // why, under the handler's caption; the configuration file stays as it was and nothing

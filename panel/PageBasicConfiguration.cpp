@@ -93,13 +93,7 @@ PageBasicConfiguration::PageBasicConfiguration(PanelContext& context, QWidget* p
 
 void PageBasicConfiguration::Initialise() {
   x64Box_->setVisible(context_.isWow64 == 1);
-  serverVariables_ = context_.config.isServerVar == "1" ? 1 : 0;
-  const std::string& priority = context_.config.priority;
-  QRadioButton* checked = priority == "Medium" ? mediumButton_
-                          : priority == "High" ? highButton_
-                                               : lowButton_;
-  checked->setChecked(true);
-  UpdateControls();
+  Reload();
 
   std::unique_ptr<IISEditor> editor = context_.system.NewEditor(context_.prompts, context_.isWow64);
   if (editor->IsIIS6Available()) {
@@ -110,6 +104,16 @@ void PageBasicConfiguration::Initialise() {
     AddAndSelectVersion(QString::fromLatin1(kIIS7));
     RefreshLayout(*editor, true);
   }
+}
+
+void PageBasicConfiguration::Reload() {
+  serverVariables_ = context_.config.isServerVar == "1" ? 1 : 0;
+  const std::string& priority = context_.config.priority;
+  QRadioButton* checked = priority == "Medium" ? mediumButton_
+                          : priority == "High" ? highButton_
+                                               : lowButton_;
+  checked->setChecked(true);
+  UpdateControls();
 }
 
 void PageBasicConfiguration::OnClickedEnableServerVariables() {

@@ -34,6 +34,8 @@ class PageBasicConfiguration : public PanelPage {
   // Shows or hides "Use X64 IIS", sets the check box and the priority from the
   // configuration, and lists the IIS flavours present, laying out for the selected one.
   void Initialise() override;
+  // Sets the check box and the priority from the configuration again.
+  void Reload() override;
 
   // "Enable Server Variables" (1070): flips the flag and stores "1" or "0" in isServerVar.
   void OnClickedEnableServerVariables();

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "panel/DialogDomain.h"
+#include "panel/FileText.h"
 #include "panel/ReportList.h"
 
 namespace quovara {
@@ -72,19 +73,21 @@ void PageDomainFilter::UpdateDomain(const std::string& domain, int index) {
 void PageDomainFilter::ReloadDomainList() {
   list_->clear();
   for (const std::string& value : context_.config.domainValues) {
-    list_->AppendRow({QString::fromStdString(value)});
+    list_->AppendRow({FileText::Shown(value)});
   }
 }
 
 void PageDomainFilter::OnClickedAdd() {
-  DialogDomain dialog(*this, false, -1, QString(), this);
+  DialogDomain dialog(*this, false, -1, "", this);
   context_.prompts.RunDialog(dialog);
 }
 
 void PageDomainFilter::OnClickedEdit() {
   const int row = list_->SelectionMark();
-  if (row < 0) return;
-  DialogDomain dialog(*this, true, row, list_->topLevelItem(row)->text(0), this);
+  const std::vector<std::string>& domains = context_.config.domainValues;
+  if (row < 0 || static_cast<size_t>(row) >= domains.size()) return;
+  // The domain as the file holds it, so that the dialog keeps its bytes.
+  DialogDomain dialog(*this, true, row, domains[static_cast<size_t>(row)], this);
   context_.prompts.RunDialog(dialog);
 }
 

@@ -331,5 +331,24 @@ TEST_F(DomainFilterPageTest, RefusesADomainTheConfigurationFileCannotHold) {
   EXPECT_TRUE(config_.modified);
 }
 
+// A domain of a file written in the Windows code page is shown decoded, and an edit that
+// changes nothing keeps its bytes.
+TEST_F(DomainFilterPageTest, ShowsAWindows1252DomainAndKeepsItsBytes) {
+  config_.domainKeys = {"caf\xE9.example"};
+  config_.domainValues = config_.domainKeys;
+  page_.ReloadDomainList();
+  EXPECT_EQ(Rows(), Texts{"caf\xC3\xA9.example"});
+  std::string opened;
+  prompts_.Dialog([&](PanelDialog& dialog) {
+    opened = dialog.findChild<QLineEdit*>(ControlName(1076))->text().toStdString();
+    dialog.findChild<QPushButton*>(ControlName(1))->click();
+  });
+  SelectRow(0);
+  Click(1033);
+  EXPECT_EQ(opened, "caf\xC3\xA9.example");
+  EXPECT_EQ(config_.domainKeys, Texts{"caf\xE9.example"});
+  EXPECT_EQ(config_.domainValues, Texts{"caf\xE9.example"});
+}
+
 }  // namespace
 }  // namespace quovara

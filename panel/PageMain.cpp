@@ -82,7 +82,10 @@ PageMain::PageMain(PanelContext& context, std::vector<PanelPage*> pages, QWidget
   // Every tab's caption whole, as a property sheet shows them: the window widens instead.
   tabs_->setUsesScrollButtons(false);
   tabs_->setElideMode(Qt::ElideNone);
-  for (PanelPage* page : pages_) tabs_->addTab(page, page->Caption());
+  for (PanelPage* page : pages_) {
+    tabs_->addTab(page, page->Caption());
+    connect(page, &PanelPage::ConfigurationReloaded, this, &PageMain::ReloadPages);
+  }
   initialised_.assign(pages_.size(), false);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
     if (isVisible()) ShowPage(index);
@@ -125,6 +128,13 @@ void PageMain::ShowPage(int index) {
   if (index < 0 || static_cast<size_t>(index) >= pages_.size() || initialised_[index]) return;
   initialised_[index] = true;
   pages_[index]->Initialise();
+}
+
+void PageMain::ReloadPages() {
+  // A page not shown yet reads the configuration when it is.
+  for (size_t i = 0; i < pages_.size(); ++i) {
+    if (initialised_[i]) pages_[i]->Reload();
+  }
 }
 
 void PageMain::OnClickedAbout() {

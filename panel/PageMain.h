@@ -1,6 +1,7 @@
 // PageMain: the control panel's main window, a fixed-size dialog with a banner, the tab
 // widget of the five pages (each page's Initialise runs once, when its tab is first
-// shown) and the buttons About (1019, the default), Save (1023) and Exit (1025).
+// shown, and its Reload whenever a page has read the configuration anew) and the buttons
+// About (1019, the default), Save (1023) and Exit (1025).
 //
 // Save writes the run's configuration (clearing `modified` first, setting it again when
 // the write fails, which it reports) and offers the web server restart; Exit asks first
@@ -58,6 +59,8 @@ class PageMain : public QDialog {
  private:
   // Runs the page's Initialise the first time its tab is shown.
   void ShowPage(int index);
+  // Runs Reload on every page already shown (the configuration was read anew).
+  void ReloadPages();
 
   PanelContext& context_;
   QLabel* banner_ = nullptr;

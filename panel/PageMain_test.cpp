@@ -1,13 +1,17 @@
 // The main window: its caption, controls and tabs, the pages' initialisation, About,
-// Save (and the restart it offers, and how a failed save is reported), Exit and the
-// title-bar close.
+// Save (and the restart it offers, and how a failed save is reported), Exit, the
+// title-bar close, and the pages shown again after a restore.
 #include "panel/PageMain.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -306,6 +310,44 @@ TEST_F(PageMainTest, ExitWithoutChangesOrRightAfterASaveEndsAtOnce) {
   Button(1025)->click();
   EXPECT_EQ(prompts_.messages.size(), 1u) << "only the restart question of the Save";
   EXPECT_EQ(system_.endCodes, (std::vector<int>{0, 0}));
+}
+
+// A restore answered No, then Save: the running panel took the restored file, so the
+// Save keeps it, and every page already shown shows it (the pages not shown yet read it
+// when they are).
+TEST_F(PageMainTest, RestoreAnsweredNoThenSaveKeepsWhatWasRestored) {
+  Open();
+  for (int tab : {0, 1, 2}) window_->tabs()->setCurrentIndex(tab);
+  Config().ipdb = "/unsaved/edit.bin";
+  Config().modified = true;
+  const std::string backup = root_.Write(
+      "backup.ini",
+      "[BaseConfig]\nIPDB=/restored/geo.bin\nPriority=High\nisServerVar=1\nRedirection=1\n"
+      "[Domain]\nexample.org=example.org\n");
+  prompts_.File(backup);
+  prompts_.Reply(Answer::kNo);
+  window_->tabs()->setCurrentIndex(4);
+  window_->findChild<QPushButton*>(ControlName(115))->click();
+  EXPECT_FALSE(Config().modified);
+  EXPECT_TRUE(window_->findChild<QRadioButton*>(ControlName(1062))->isChecked());
+  EXPECT_TRUE(window_->findChild<QCheckBox*>(ControlName(1070))->isChecked());
+  EXPECT_EQ(window_->findChild<QLineEdit*>(ControlName(1043))->text().toStdString(),
+            "/restored/geo.bin");
+  EXPECT_FALSE(window_->findChild<QCheckBox*>(ControlName(1016))->isChecked());
+  auto* domains = window_->findChild<QTreeWidget*>(ControlName(1038));
+  ASSERT_EQ(domains->topLevelItemCount(), 1);
+  EXPECT_EQ(domains->topLevelItem(0)->text(0).toStdString(), "example.org");
+  window_->tabs()->setCurrentIndex(3);
+  EXPECT_TRUE(window_->findChild<QCheckBox*>(ControlName(1005))->isChecked());
+
+  prompts_.Reply(Answer::kNo);
+  Button(1023)->click();
+  const IniConfig saved(ini_);
+  EXPECT_EQ(saved.ipdb, "/restored/geo.bin");
+  EXPECT_EQ(saved.priority, "High");
+  EXPECT_EQ(saved.redirection, "1");
+  EXPECT_EQ(saved.domainValues, std::vector<std::string>{"example.org"});
+  EXPECT_TRUE(prompts_.Done());
 }
 
 TEST_F(PageMainTest, TitleBarCloseEndsTheDialogWithoutAskingOrSaving) {

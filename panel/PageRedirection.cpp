@@ -10,23 +10,10 @@
 #include <QVBoxLayout>
 
 #include "panel/DialogRedirection.h"
+#include "panel/FileText.h"
 #include "panel/ReportList.h"
 
 namespace quovara {
-
-namespace {
-
-// The first index whose text equals `text` ignoring case; -1 when none does.
-int FindIgnoringCase(const std::vector<std::string>& texts, const QString& text) {
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (QString::fromStdString(texts[i]).compare(text, Qt::CaseInsensitive) == 0) {
-      return static_cast<int>(i);
-    }
-  }
-  return -1;
-}
-
-}  // namespace
 
 PageRedirection::PageRedirection(PanelContext& context, QWidget* parent)
     : PanelPage(parent),
@@ -128,10 +115,9 @@ void PageRedirection::ReloadRedirectionList() {
   list_->clear();
   for (size_t i = 0; i < config.countryValues.size(); ++i) {
     const KeyParts parts = DecodeKey(i < config.countryKeys.size() ? config.countryKeys[i] : "");
-    list_->AppendRow({QString::fromStdString(parts.domain),
-                      QString::fromStdString(parts.countryCode),
-                      QString::fromStdString(parts.originalUrl),
-                      QString::fromStdString(config.countryValues[i])});
+    list_->AppendRow({FileText::Shown(parts.domain), FileText::Shown(parts.countryCode),
+                      FileText::Shown(parts.originalUrl),
+                      FileText::Shown(config.countryValues[i])});
   }
   bool anyKey = false;
   for (const std::string& key : config.countryKeys) anyKey = anyKey || !key.empty();
@@ -146,20 +132,23 @@ void PageRedirection::OnClickedEnableRedirection() {
 }
 
 void PageRedirection::OnClickedAdd() {
-  DialogRedirection dialog(*this, false, -1, -1, -1, QString(), QString(), this);
+  DialogRedirection dialog(*this, false, -1, -1, -1, "", "", this);
   context_.prompts.RunDialog(dialog);
 }
 
 void PageRedirection::OnClickedEdit() {
   const int row = list_->SelectionMark();
-  if (row < 0) return;
-  const QTreeWidgetItem* item = list_->topLevelItem(row);
   const IniConfig& config = context_.config;
+  if (row < 0 || static_cast<size_t>(row) >= config.countryValues.size()) return;
+  // The row's texts as the file holds them, so that the dialog keeps their bytes.
+  const size_t i = static_cast<size_t>(row);
+  const KeyParts parts = DecodeKey(i < config.countryKeys.size() ? config.countryKeys[i] : "");
   // A domain that is no longer listed selects nothing (the index after the last one).
-  int domain = FindIgnoringCase(config.domainValues, item->text(0));
+  int domain = FileText::FindIgnoringCase(config.domainValues, parts.domain);
   if (domain < 0) domain = static_cast<int>(config.domainValues.size());
-  const int country = FindIgnoringCase(config.countryCodeValues, item->text(1));
-  DialogRedirection dialog(*this, true, row, country, domain, item->text(2), item->text(3), this);
+  const int country = FileText::FindIgnoringCase(config.countryCodeValues, parts.countryCode);
+  DialogRedirection dialog(*this, true, row, country, domain, parts.originalUrl,
+                           config.countryValues[i], this);
   context_.prompts.RunDialog(dialog);
 }
 

@@ -728,6 +728,94 @@ TEST_F(RedirectionPageTest, RefusesARuleTheConfigurationFileCannotHold) {
   EXPECT_TRUE(prompts_.messages.empty());
 }
 
+// The Domain list keeps a domain as typed, but a rule's key is country code "@" domain
+// "/" original URL: a chosen domain holding "/" or "@" would split it at the wrong
+// place, so the dialog refuses it, in both modes, before anything is stored.
+TEST_F(RedirectionPageTest, RefusesADomainHoldingASlashOrAnAt) {
+  const struct {
+    const char* domain;
+    const char* mark;
+    const char* place;
+  } cases[] = {
+      {"http://www.test.net/path", "/", "end"},
+      {"www.test.net/path", "/", "end"},
+      {"user@www.test.net", "@", "start"},
+      {"a@b/c", "@", "start"},
+  };
+  for (const auto& c : cases) {
+    for (bool edit : {false, true}) {
+      SCOPED_TRACE(std::string(c.domain) + (edit ? " (edit)" : " (add)"));
+      prompts_.messages.clear();
+      config_.domainKeys = {"example.com", c.domain};
+      config_.domainValues = config_.domainKeys;
+      config_.countryKeys = kKeys;
+      config_.countryValues = kValues;
+      config_.modified = false;
+      page_.ReloadRedirectionList();
+      bool stayedOpen = false;
+      Script({1, 0, "promo", "t"}, nullptr, &stayedOpen);
+      if (edit) SelectRow(0);
+      Click(edit ? 1033 : 1032);
+      EXPECT_TRUE(stayedOpen);
+      EXPECT_EQ(Messages(), (Texts{std::string("Warning: This domain cannot be used in a "
+                                               "redirection rule: it holds \"") +
+                                   c.mark + "\", which marks the " + c.place +
+                                   " of the domain in the rule.\nChoose another domain, or "
+                                   "change it in the Domain Filter tab."}));
+      ASSERT_EQ(prompts_.messages.size(), 1u);
+      EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
+      ExpectRulesUnchanged();
+      EXPECT_EQ(config_.domainValues[1], c.domain) << "the Domain list keeps it as typed";
+    }
+  }
+  // The other domain of the same list is taken.
+  prompts_.messages.clear();
+  Script({0, 0, "promo", "t"});
+  Click(1032);
+  EXPECT_TRUE(prompts_.messages.empty());
+  EXPECT_EQ(config_.countryKeys.back(), "FR@example.com/promo");
+}
+
+// Texts of a file written in the Windows code page: the list and the pickers show them
+// decoded, Edit finds the rule's domain and country (letter case ignored beyond ASCII
+// too), and a rule applied unchanged keeps its bytes, through Save as well.
+TEST_F(RedirectionPageTest, ShowsWindows1252TextsAndKeepsTheirBytes) {
+  const std::string file =
+      "[Country]\r\n"
+      "CI@CAF\xC9.example/pr\xE9sent=caf\xE9.example/ci\r\n"
+      "[Domain]\r\n"
+      "caf\xE9.example=caf\xE9.example\r\n"
+      "[countryCode]\r\n"
+      "FRANCE=FR\r\n"
+      "C\xF4te d'Ivoire=CI\r\n";
+  IniConfig config(folder_.Write("cp1252.ini", file));
+  PanelContext context{config, prompts_, system_};
+  PageRedirection page(context);
+  page.Initialise();
+  page.show();
+  auto* list = page.findChild<QTreeWidget*>(ControlName(1028));
+  QTreeWidgetItem* row = list->topLevelItem(0);
+  ASSERT_NE(row, nullptr);
+  Texts cells;
+  for (int column = 0; column < 4; ++column) cells.push_back(row->text(column).toStdString());
+  EXPECT_EQ(cells,
+            (Texts{"CAF\xC3\x89.example", "CI", "pr\xC3\xA9sent", "caf\xC3\xA9.example/ci"}));
+
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+  Opened opened;
+  Script(kApply, &opened);
+  page.findChild<QPushButton*>(ControlName(1033))->click();
+  EXPECT_EQ(opened.domains, Texts{"caf\xC3\xA9.example"});
+  EXPECT_EQ(opened.countries, (Texts{"[FR] FRANCE", "[CI] C\xC3\xB4te d'Ivoire"}));
+  EXPECT_EQ(opened.domain, 0);
+  EXPECT_EQ(opened.country, 1);
+  EXPECT_EQ(opened.originalUrl, "pr\xC3\xA9sent");
+  EXPECT_EQ(config.countryKeys, Texts{"CI@caf\xE9.example/pr\xE9sent"});
+  EXPECT_EQ(config.countryValues, Texts{"caf\xE9.example/ci"});
+  ASSERT_EQ(config.Save(), 0);
+  EXPECT_NE(testing::ReadFile(config.iniPath).find("C\xF4te d'Ivoire=CI"), std::string::npos);
+}
+
 // The refusal comes after the dialog's own checks: with no domain chosen the dialog asks
 // for one first.
 TEST_F(RedirectionPageTest, TheDialogsOwnChecksComeBeforeTheRefusal) {

@@ -1,14 +1,13 @@
 // The relaunch after a restore: the new instance's command line, and the restart mutex
-// that makes a second relaunch wait for the first process to end and start nothing.
+// that makes a second relaunch wait for the first process to end and start nothing, for
+// at most ten seconds.
 #include "panel/RelaunchApplication.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
+#include <chrono>
+#include <filesystem>
 #include <future>
-#include <sstream>
-#include <thread>
 
 #include "panel/testing/RecordingSystem.h"
 #include "platform/NamedMutex.h"
@@ -20,6 +19,7 @@ namespace {
 
 using testing::RecordingSystem;
 using testing::TempFolder;
+using Result = RelaunchApplication::Result;
 
 TEST(RelaunchCommandLine, QuotesAPathWithSpacesAndAppendsTheRestartArgument) {
   const struct {
@@ -53,7 +53,7 @@ TEST_F(RelaunchTest, StartsTheProgramAndHoldsTheMutexUntilItGoes) {
     system_.started.clear();
     {
       RelaunchApplication relaunch(system_);
-      EXPECT_EQ(relaunch.Run(), started);
+      EXPECT_EQ(relaunch.Run(), started ? Result::kStarted : Result::kStartFailed);
       EXPECT_EQ(system_.started,
                 (std::vector<std::vector<std::string>>{{system_.programPath, "--Restart"}}));
       EXPECT_EQ(relaunch.commandLine(), system_.programPath + " --Restart");
@@ -61,59 +61,72 @@ TEST_F(RelaunchTest, StartsTheProgramAndHoldsTheMutexUntilItGoes) {
       NamedMutex other;
       EXPECT_EQ(other.Create(RelaunchApplication::kMutexName), NamedMutex::Created::kAlreadyExists);
       // A second run of the same relaunch finds its own mutex and starts nothing.
-      EXPECT_FALSE(relaunch.Run());
+      EXPECT_EQ(relaunch.Run(), Result::kGaveWay);
       EXPECT_EQ(system_.started.size(), 1u);
     }
     NamedMutex after;
     EXPECT_EQ(after.Create(RelaunchApplication::kMutexName), NamedMutex::Created::kOwned);
   }
+  EXPECT_TRUE(system_.paused.empty()) << "no one else held the mutex: no waiting";
 }
 
-// True when some flock request on the file at `path` is waiting (a "->" line of
-// /proc/locks names its inode).
-bool SomeoneWaitsFor(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return false;
-  std::ifstream locks("/proc/locks");
-  std::string line;
-  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
-  while (std::getline(locks, line)) {
-    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) {
-      return true;
-    }
+// Runs `relaunch` while `holder` holds the mutex. Its pauses return at once, so the run
+// ends at once; a run that blocks on the lock without a limit is failed and let go
+// (the holder ends) instead of hanging the test.
+Result RunBesides(RelaunchApplication& relaunch, testing::MutexHolder& holder) {
+  std::future<Result> run = std::async(std::launch::async, [&] { return relaunch.Run(); });
+  if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the relaunch waits for the lock without a time limit";
+    holder.Release();
   }
-  return false;
+  return run.get();
 }
 
-// A first relaunch's process holds the mutex; a second relaunch waits until that
-// process has ended, then starts nothing and lets the mutex go.
+// A first relaunch's process holds the mutex; a second relaunch waits, trying between
+// pauses, until that process has ended, then starts nothing and lets the mutex go.
 TEST_F(RelaunchTest, SecondRelaunchWaitsForTheFirstProcessAndStartsNothing) {
   testing::MutexHolder holder;
   ASSERT_TRUE(holder.Start(RelaunchApplication::kMutexName));
+  // The first process ends during the third pause.
+  system_.onPause = [&] {
+    if (system_.paused.size() == 3) {
+      EXPECT_TRUE(holder.Join());
+    }
+  };
 
   RelaunchApplication relaunch(system_);
-  std::future<bool> second = std::async(std::launch::async, [&] { return relaunch.Run(); });
-  // The second relaunch is waiting on the lock before the first process ends.
-  const std::string lockFile = NamedMutex::LockFile(RelaunchApplication::kMutexName);
-  for (int i = 0; i < 1000 && !SomeoneWaitsFor(lockFile); ++i) {
-    EXPECT_NE(second.wait_for(std::chrono::milliseconds(10)), std::future_status::ready)
-        << "the second relaunch did not wait";
-  }
-  EXPECT_TRUE(SomeoneWaitsFor(lockFile));
-  holder.Release();  // the first process ends
-  EXPECT_FALSE(second.get());
-  EXPECT_TRUE(holder.Join());
+  EXPECT_EQ(RunBesides(relaunch, holder), Result::kGaveWay);
+  EXPECT_EQ(system_.paused,
+            std::vector<std::chrono::milliseconds>(3, RelaunchApplication::kWaitStep));
   EXPECT_TRUE(system_.started.empty());
   EXPECT_FALSE(relaunch.HoldsMutex());
   NamedMutex after;
   EXPECT_EQ(after.Create(RelaunchApplication::kMutexName), NamedMutex::Created::kOwned);
 }
 
+// Any local user can hold the lock file in the shared folder: the relaunch waits 10
+// seconds (in pauses that return at once here), then gives up, starts nothing and leaves
+// the lock to its holder.
+TEST_F(RelaunchTest, GivesUpAfterTenSecondsWhenTheLockStaysHeld) {
+  testing::MutexHolder holder;
+  ASSERT_TRUE(holder.Start(RelaunchApplication::kMutexName));
+  RelaunchApplication relaunch(system_);
+  EXPECT_EQ(RunBesides(relaunch, holder), Result::kLockHeld);
+  std::chrono::milliseconds waited{0};
+  for (std::chrono::milliseconds pause : system_.paused) waited += pause;
+  EXPECT_EQ(waited, std::chrono::seconds(10));
+  EXPECT_TRUE(system_.started.empty());
+  EXPECT_FALSE(relaunch.HoldsMutex());
+  NamedMutex other;
+  EXPECT_EQ(other.Create(RelaunchApplication::kMutexName), NamedMutex::Created::kAlreadyExists);
+}
+
 TEST_F(RelaunchTest, AMutexThatCannotBeOpenedStartsNothingWithoutWaiting) {
   std::filesystem::create_directories(NamedMutex::LockFile(RelaunchApplication::kMutexName));
   RelaunchApplication relaunch(system_);
-  EXPECT_FALSE(relaunch.Run());
+  EXPECT_EQ(relaunch.Run(), Result::kNoMutex);
   EXPECT_TRUE(system_.started.empty());
+  EXPECT_TRUE(system_.paused.empty());
   EXPECT_FALSE(relaunch.HoldsMutex());
 }
 

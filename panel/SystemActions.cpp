@@ -1,5 +1,7 @@
 #include "panel/SystemActions.h"
 
+#include <thread>
+
 #include "iis/RestartWebServer.h"
 #include "panel/DialogIISRestart.h"
 #include "platform/Process.h"
@@ -22,5 +24,7 @@ bool SystemActions::StartProcess(const std::vector<std::string>& argv) {
 }
 
 std::string SystemActions::ProgramPath() { return Process::OwnPath(); }
+
+void SystemActions::Pause(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
 
 }  // namespace quovara

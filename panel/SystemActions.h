@@ -6,6 +6,7 @@
 // The application owns the one object of a run; GUI thread only.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ class SystemActions {
 
   // The path of this program.
   virtual std::string ProgramPath();
+
+  // Waits `time` on this thread (the relaunch's wait for the restart mutex pauses so
+  // between its tries).
+  virtual void Pause(std::chrono::milliseconds time);
 
   // The window that the restart's progress window disables while it is shown.
   void SetMainWindow(QWidget* window) { mainWindow_ = window; }

@@ -108,6 +108,25 @@ bool NamedMutex::Wait() {
   return true;
 }
 
+NamedMutex::Tried NamedMutex::TryWait() {
+  if (fd_ < 0) {
+    error_ = EBADF;
+    return Tried::kFailed;
+  }
+  if (owned_) return Tried::kOwned;
+  int rc;
+  do {
+    rc = ::flock(fd_, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) {
+    owned_ = true;
+    return Tried::kOwned;
+  }
+  if (errno == EWOULDBLOCK) return Tried::kBusy;
+  error_ = errno;
+  return Tried::kFailed;
+}
+
 void NamedMutex::Release() {
   if (fd_ >= 0 && owned_) ::flock(fd_, LOCK_UN);
   owned_ = false;

@@ -39,6 +39,16 @@ class NamedMutex {
   // is open or the wait fails.
   bool Wait();
 
+  // What a wait that does not block found.
+  enum class Tried {
+    kOwned,   // the mutex is now owned by this object (or was already)
+    kBusy,    // another handle owns it
+    kFailed,  // none is open, or the test failed (error() says why)
+  };
+  // Takes the open mutex if no one else holds it, without waiting (a wait with a time
+  // limit of 0); a caller that waits with a limit tries again between its pauses.
+  Tried TryWait();
+
   // Gives up ownership; the handle stays open.
   void Release();
 

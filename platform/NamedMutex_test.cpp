@@ -90,6 +90,26 @@ TEST_F(NamedMutexTest, WaitEndsWhenTheOwningProcessEnds) {
   EXPECT_TRUE(holder.Join());
 }
 
+// A wait that does not block: it finds the mutex busy while another process holds it and
+// takes it once that process has ended.
+TEST_F(NamedMutexTest, TryWaitTakesItOnlyWhenNoOneHoldsIt) {
+  NamedMutex closed;
+  EXPECT_EQ(closed.TryWait(), NamedMutex::Tried::kFailed);
+  EXPECT_EQ(closed.error(), EBADF);
+
+  testing::MutexHolder holder;
+  ASSERT_TRUE(holder.Start("m"));
+  NamedMutex mutex;
+  EXPECT_EQ(mutex.Create("m"), Created::kAlreadyExists);
+  EXPECT_EQ(mutex.TryWait(), NamedMutex::Tried::kBusy);
+  EXPECT_FALSE(mutex.Owned());
+  holder.Release();
+  EXPECT_TRUE(holder.Join());  // the child has ended, and its lock with it
+  EXPECT_EQ(mutex.TryWait(), NamedMutex::Tried::kOwned);
+  EXPECT_TRUE(mutex.Owned());
+  EXPECT_EQ(mutex.TryWait(), NamedMutex::Tried::kOwned) << "owned already";
+}
+
 // What another user may leave at the lock file's path in the shared folder: a link is
 // not followed and a pipe or a folder is not waited on; each fails at once.
 TEST_F(NamedMutexTest, RefusesWhatIsNoRegularFileAtTheLockPath) {

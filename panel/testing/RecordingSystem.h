@@ -1,12 +1,15 @@
 // RecordingSystem: the panel's machine actions for tests. The web server restart answers
 // from a script (true unless told otherwise) and counts its calls; ending the process and
-// starting one are recorded instead of done; the program path is a fixed text. The
-// registration (NewEditor) is the real IISEditor, on the test's own machine root.
+// starting one are recorded instead of done, and so are pauses (which return at once);
+// the program path is a fixed text. The registration (NewEditor) is the real IISEditor,
+// on the test's own machine root.
 //
 // Test code only; GUI thread.
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,10 @@ class RecordingSystem : public SystemActions {
     return startResult;
   }
   std::string ProgramPath() override { return programPath; }
+  void Pause(std::chrono::milliseconds time) override {
+    paused.push_back(time);
+    if (onPause) onPause();
+  }
 
   // Results of the next restarts, in order; true once they are used up.
   std::deque<bool> restartResults;
@@ -37,6 +44,9 @@ class RecordingSystem : public SystemActions {
   std::vector<std::vector<std::string>> started;
   bool startResult = true;
   std::string programPath = "/opt/quovara/bin/QuovaraPanel";
+  // The pauses asked for, none of them waited; onPause, when set, runs in each.
+  std::vector<std::chrono::milliseconds> paused;
+  std::function<void()> onPause;
 };
 
 }  // namespace quovara::testing
