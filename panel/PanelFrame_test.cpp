@@ -104,12 +104,17 @@ TEST(RestartWindow, AQuitDuringThePumpIsPostedAgain) {
   EXPECT_TRUE(DialogIISRestart().PumpMessages());
 }
 
-TEST(FileFilter, BecomesQtNameFilters) {
-  EXPECT_EQ(
-      QtPrompts::FilterFor("Configuration Files(*.ini)|*.ini|All Files(*.*)|*.*||").toStdString(),
-      "Configuration Files(*.ini) (*.ini);;All Files(*.*) (*)");
-  EXPECT_EQ(QtPrompts::FilterFor("IP DataBase(*.bin)|*.bin|All Files(*.*)|*.*||").toStdString(),
-            "IP DataBase(*.bin) (*.bin);;All Files(*.*) (*)");
+TEST(FileFilter, BecomesQtNameFiltersThatNameEachPatternOnce) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Configuration Files(*.ini)|*.ini|All Files(*.*)|*.*||",
+       "Configuration Files(*.ini);;All Files(*)"},
+      {"IP DataBase(*.bin)|*.bin|All Files(*.*)|*.*||", "IP DataBase(*.bin);;All Files(*)"},
+      {"Logs|*.log;*.txt|Everything|*.*||", "Logs (*.log *.txt);;Everything (*)"},
+      {"Pages(*.htm;*.html)|*.htm;*.html||", "Pages(*.htm *.html)"},
+  };
+  for (const auto& [filter, expected] : cases) {
+    EXPECT_EQ(QtPrompts::FilterFor(filter).toStdString(), expected) << filter;
+  }
 }
 
 struct EntryCase {
