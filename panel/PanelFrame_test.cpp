@@ -13,6 +13,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -43,6 +44,7 @@ struct Observed {
   int progress;
   std::string caption;
   std::string status;
+  bool ownWindowAboveMain;  // no parent widget, the main window its transient parent
 };
 
 class RestartWindowTest : public ::testing::TestWithParam<bool> {};
@@ -57,8 +59,10 @@ TEST_P(RestartWindowTest, DisablesTheMainWindowAndMovesTheBarToTheEnd) {
   std::vector<Observed> seen;
   auto wait = [&](int) {
     QDialog* shown = window.window();
-    Observed o{mainWindow.isEnabled(), shown != nullptr && shown->isVisible(), -1, "", ""};
+    Observed o{mainWindow.isEnabled(), shown != nullptr && shown->isVisible(), -1, "", "", false};
     if (shown) {
+      o.ownWindowAboveMain = shown->parentWidget() == nullptr && shown->windowHandle() &&
+                             shown->windowHandle()->transientParent() == mainWindow.windowHandle();
       o.progress = shown->findChild<QProgressBar*>(ControlName(1075))->value();
       o.caption = shown->windowTitle().toStdString();
       o.status = shown->findChild<QLabel*>()->text().toStdString();
@@ -72,6 +76,7 @@ TEST_P(RestartWindowTest, DisablesTheMainWindowAndMovesTheBarToTheEnd) {
     EXPECT_TRUE(o.windowShown);
     EXPECT_EQ(o.caption, "Restarting IIS");
     EXPECT_EQ(o.status, "IIS is restarting. Please wait...");
+    EXPECT_TRUE(o.ownWindowAboveMain);
   }
   EXPECT_EQ(seen.back().progress, starts ? 100 : 50);
   EXPECT_TRUE(mainWindow.isEnabled());
