@@ -42,7 +42,7 @@ void DialogIISRestart::Open() {
   window_->show();
   window_->raise();
   window_->activateWindow();
-  AwaitFirstPaint();
+  AwaitShown();
 }
 
 void DialogIISRestart::KeepAboveMainWindow() {
@@ -52,19 +52,12 @@ void DialogIISRestart::KeepAboveMainWindow() {
   if (QWindow* handle = window_->windowHandle()) handle->setTransientParent(main->windowHandle());
 }
 
-void DialogIISRestart::AwaitFirstPaint() {
+void DialogIISRestart::AwaitShown() {
   QWindow* handle = window_->windowHandle();
-  QDeadlineTimer deadline(kFirstPaintWaitMs);
+  QDeadlineTimer deadline(kShowWaitMs);
   while (handle != nullptr && !handle->isExposed() && !deadline.hasExpired()) {
     if (HandleMessages()) break;  // a quit, which waits again for the application's loop
     QThread::msleep(5);
-  }
-  Paint();
-}
-
-void DialogIISRestart::Paint() {
-  if (window_ && window_->windowHandle() && window_->windowHandle()->isExposed()) {
-    window_->repaint();
   }
 }
 
@@ -76,12 +69,7 @@ void DialogIISRestart::SetProgress(int position) {
   if (window_) bar_->setValue(std::min(position, 100));
 }
 
-bool DialogIISRestart::PumpMessages() {
-  const bool quit = HandleMessages();
-  // Drawn now: the restart's waits that follow handle no messages.
-  Paint();
-  return !quit;
-}
+bool DialogIISRestart::PumpMessages() { return !HandleMessages(); }
 
 bool DialogIISRestart::HandleMessages() {
   quitSeen_ = false;

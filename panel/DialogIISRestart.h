@@ -6,10 +6,10 @@
 // Open disables the main window given at construction (when there is one) and Close
 // enables it again; the destructor closes a window left open. The window has no parent,
 // yet the main window is its transient parent, so that a window manager keeps it above
-// the window it disables; it is raised when it opens, Open returns once it is drawn (or
-// after kFirstPaintWaitMs), and each pump draws it anew, since the restart's waits
-// between the pumps handle no messages. The caller owns the object for one restart; GUI
-// thread only.
+// the window it disables; it is raised when it opens, and Open returns once it is on the
+// screen (or after kShowWaitMs): the restart's waits between its pumps handle no
+// messages, so a window shown after a pump would stay undrawn until the next one. The caller owns
+// the object for one restart; GUI thread only.
 #pragma once
 
 #include <QObject>
@@ -42,7 +42,7 @@ class DialogIISRestart : public QObject, public ProgressWindow {
   QDialog* window() const { return window_.get(); }
 
   // How long Open waits at most for the window system to show the window.
-  static constexpr int kFirstPaintWaitMs = 500;
+  static constexpr int kShowWaitMs = 500;
 
  protected:
   // Notes an application quit that arrives while messages are pumped.
@@ -53,10 +53,9 @@ class DialogIISRestart : public QObject, public ProgressWindow {
   void KeepAboveMainWindow();
   // Handles the pending messages; true when a quit came, which is posted again.
   bool HandleMessages();
-  // Handles messages until the window is shown on the screen, then draws it.
-  void AwaitFirstPaint();
-  // Draws the window now, when it is on the screen.
-  void Paint();
+  // Handles messages until the window system shows the window (and it is drawn), so that
+  // the pumps that follow redraw it rather than a window not yet on the screen.
+  void AwaitShown();
 
   QPointer<QWidget> mainWindow_;
   std::unique_ptr<QDialog> window_;

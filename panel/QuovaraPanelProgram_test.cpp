@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "config/QuovaraKey.h"
 #include "platform/Registry.h"
@@ -37,6 +41,65 @@ int RunShell(const std::string& command, std::string& output) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// A screen as Xvfb keeps it in its -fbdir file (the X window dump format, XWD: a header
+// of 25 big-endian 32-bit fields, the colour map, then the rows of pixels).
+class ScreenDump {
+ public:
+  explicit ScreenDump(const std::string& bytes) : bytes_(bytes) {
+    if (bytes_.size() < 100) return;
+    const uint32_t headerSize = Field(0);
+    width_ = Field(4);
+    height_ = Field(5);
+    lsbFirst_ = Field(7) == 0;
+    bitsPerPixel_ = Field(11);
+    bytesPerLine_ = Field(12);
+    for (int i = 0; i < 3; ++i) masks_[i] = Field(14 + i);
+    pixels_ = static_cast<size_t>(headerSize) + static_cast<size_t>(Field(19)) * 12;
+  }
+
+  // Whether the pixels of 32 bits each are all there.
+  bool Valid() const {
+    return bitsPerPixel_ == 32 && width_ > 0 &&
+           pixels_ + static_cast<size_t>(bytesPerLine_) * height_ <= bytes_.size();
+  }
+
+  // The red, green and blue (0 to 255) of the pixel at x, y.
+  void Colour(int x, int y, int rgb[3]) const {
+    const size_t at = pixels_ + static_cast<size_t>(y) * bytesPerLine_ + static_cast<size_t>(x) * 4;
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t byte = static_cast<unsigned char>(bytes_[at + i]);
+      value |= lsbFirst_ ? byte << (8 * i) : byte << (8 * (3 - i));
+    }
+    for (int i = 0; i < 3; ++i) {
+      uint32_t mask = masks_[i];
+      uint32_t part = value & mask;
+      while (mask != 0 && (mask & 1) == 0) {
+        mask >>= 1;
+        part >>= 1;
+      }
+      rgb[i] = static_cast<int>(part);
+    }
+  }
+
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+
+ private:
+  uint32_t Field(int index) const {
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+      value = value << 8 | static_cast<unsigned char>(bytes_[index * 4 + i]);
+    return value;
+  }
+
+  const std::string bytes_;
+  uint32_t width_ = 0, height_ = 0, bitsPerPixel_ = 0, bytesPerLine_ = 0;
+  uint32_t masks_[3] = {0, 0, 0};
+  bool lsbFirst_ = true;
+  size_t pixels_ = 0;
+};
+
 // The program on a machine root of its own, whose web service does not exist (so that a
 // restart only shows its window and fails), under the window manager.
 class PanelUnderX : public ::testing::Test {
@@ -56,14 +119,16 @@ class PanelUnderX : public ::testing::Test {
               0);
   }
 
-  // Plays `scenario` (with the program's `arguments`); the script's exit status, and
-  // what it printed in output_.
-  int Play(const std::string& scenario, const std::string& arguments = "") {
+  // Plays `scenario` (with the program's `arguments`, and the X server's `serverArgs`);
+  // the script's exit status, and what it printed in output_.
+  int Play(const std::string& scenario, const std::string& arguments = "",
+           const std::string& serverArgs = "") {
     // A display number of its own to start the search from, so that programs run side by
     // side seldom reach for the same one.
     const std::string from = std::to_string(100 + getpid() % 500);
-    return RunShell("xvfb-run -a -n " + from + " bash " + Quoted(QUOVARA_PANEL_UNDER_X) + " " +
-                        Quoted(scenario) + " " + Quoted(QUOVARA_PANEL_BIN) + " " + arguments,
+    const std::string server = serverArgs.empty() ? "" : " -s " + Quoted(serverArgs);
+    return RunShell("xvfb-run -a -n " + from + server + " bash " + Quoted(QUOVARA_PANEL_UNDER_X) +
+                        " " + Quoted(scenario) + " " + Quoted(QUOVARA_PANEL_BIN) + " " + arguments,
                     output_);
   }
 
@@ -112,11 +177,36 @@ TEST_F(PanelUnderX, EscapeWithAnUnsavedEditAsksAndNoKeepsThePanel) {
 }
 
 // Alt+S, Y: while the restart runs, its progress window stays above the main window it
-// disables.
-TEST_F(PanelUnderX, TheRestartWindowIsAboveTheMainWindowWhileTheRestartRuns) {
-  EXPECT_EQ(Play("restart-stacking"), 0) << output_;
+// disables, and it is drawn: the screen shows its bar's filled part (the highlight's blue,
+// which the main window beneath it has nowhere there).
+TEST_F(PanelUnderX, TheRestartWindowIsAboveTheMainWindowAndDrawnWhileTheRestartRuns) {
+  const std::string screen = root_.File("screen");
+  ASSERT_TRUE(std::filesystem::create_directory(screen));
+  EXPECT_EQ(Play("restart-stacking=" + screen, "", "-fbdir " + screen + " -screen 0 1024x768x24"),
+            0)
+      << output_;
   EXPECT_TRUE(Printed("progress above main")) << output_;
   EXPECT_FALSE(Printed("progress below main")) << output_;
+
+  const size_t at = output_.find("progress window at ");
+  ASSERT_NE(at, std::string::npos) << output_;
+  int x = 0, y = 0, width = 0, height = 0;
+  std::istringstream(output_.substr(at + 19)) >> x >> y >> width >> height;
+  const ScreenDump dump(ReadFile(screen + "/during-restart.xwd"));
+  ASSERT_TRUE(dump.Valid());
+  ASSERT_GT(width, 0);
+  ASSERT_LE(static_cast<uint32_t>(x + width), dump.width());
+  ASSERT_LE(static_cast<uint32_t>(y + height), dump.height());
+  int blue = 0;
+  for (int row = y; row < y + height; ++row) {
+    for (int column = x; column < x + width; ++column) {
+      int rgb[3];
+      dump.Colour(column, row, rgb);
+      if (rgb[2] - rgb[0] >= 80) ++blue;
+    }
+  }
+  EXPECT_GE(blue, 100) << "the progress bar is not on the screen at " << x << "," << y << " "
+                       << width << "x" << height;
 }
 
 }  // namespace

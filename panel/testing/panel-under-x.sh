@@ -12,13 +12,17 @@
 #   escape-unsaved    adds a domain as add-domain does, without saving, then Escape; prints
 #                     the caption of the question that shows, answers it N, and prints
 #                     "still running" when the program is
-#   restart-stacking  Alt+S and Y to the restart question; while the restart runs, prints
+#   restart-stacking[=FBDIR]
+#                     Alt+S and Y to the restart question; while the restart runs, prints
 #                     where the "Restarting IIS" window is stacked against the main window
 #                     ("progress above main" or "progress below main"), as the window
-#                     manager lists them in _NET_CLIENT_LIST_STACKING
+#                     manager lists them in _NET_CLIENT_LIST_STACKING; with the FBDIR that
+#                     Xvfb keeps its screen in (-fbdir), copies the screen once, to
+#                     FBDIR/during-restart.xwd, and prints "progress window at X Y W H"
 set -euo pipefail
 scenario=${1%%=*}
-value=${1#*=}
+value=""
+[[ $1 == *=* ]] && value=${1#*=}
 program=$2
 shift 2
 readonly caption="Quovara ISAPI Filter - Control Panel"
@@ -148,8 +152,17 @@ case "$scenario" in
     focus "Restart IIS"
     xdotool key y
     progress=$(await "Restarting IIS")
+    listed=0
     while titled "Restarting IIS" >/dev/null; do
-      stacking "$main_window" "$progress"
+      seen=$(stacking "$main_window" "$progress")
+      [ -n "$seen" ] && echo "$seen" && listed=$((listed + 1))
+      if [ "$listed" -eq 2 ] && [ -n "$value" ]; then
+        # What the screen shows, a moment after the window manager stacked the window.
+        cp "$value/Xvfb_screen0" "$value/during-restart.xwd"
+        xwininfo -id "$progress" |
+          awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+               /Width:/ {w=$2} /Height:/ {h=$2} END {print "progress window at", x, y, w, h}'
+      fi
       sleep 0.2
     done
     ;;
