@@ -127,8 +127,10 @@ class PanelUnderX : public ::testing::Test {
     // side seldom reach for the same one.
     const std::string from = std::to_string(100 + getpid() % 500);
     const std::string server = serverArgs.empty() ? "" : " -s " + Quoted(serverArgs);
-    return RunShell("xvfb-run -a -n " + from + server + " bash " + Quoted(QUOVARA_PANEL_UNDER_X) +
-                        " " + Quoted(scenario) + " " + Quoted(QUOVARA_PANEL_BIN) + " " + arguments,
+    // A scenario takes seconds; one that hangs is ended after a minute.
+    return RunShell("timeout 60 xvfb-run -a -n " + from + server + " bash " +
+                        Quoted(QUOVARA_PANEL_UNDER_X) + " " + Quoted(scenario) + " " +
+                        Quoted(QUOVARA_PANEL_BIN) + " " + arguments,
                     output_);
   }
 

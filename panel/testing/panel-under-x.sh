@@ -90,7 +90,8 @@ gone() {
 focus() {
   local id
   id=$(await "$1")
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id"
+  timeout 10 xdotool windowactivate --sync "$id" >/dev/null 2>&1 ||
+    timeout 10 xdotool windowfocus --sync "$id"
 }
 
 # Adds domain $1 on the Domain Filter page with the keyboard alone.
