@@ -1,11 +1,14 @@
 #include "panel/DialogIISRestart.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 #include "panel/PanelContext.h"
@@ -35,7 +38,27 @@ void DialogIISRestart::Open() {
   layout->addWidget(status_);
   layout->addWidget(bar_);
   window_->setFixedSize(window_->sizeHint().expandedTo(QSize(300, 0)));
+  KeepAboveMainWindow();
   window_->show();
+  window_->raise();
+  window_->activateWindow();
+  AwaitShown();
+}
+
+void DialogIISRestart::KeepAboveMainWindow() {
+  QWidget* main = mainWindow_ ? mainWindow_->window() : nullptr;
+  if (main == nullptr || main->windowHandle() == nullptr) return;
+  window_->winId();  // creates the window's handle, which takes the transient parent
+  if (QWindow* handle = window_->windowHandle()) handle->setTransientParent(main->windowHandle());
+}
+
+void DialogIISRestart::AwaitShown() {
+  QWindow* handle = window_->windowHandle();
+  QDeadlineTimer deadline(kShowWaitMs);
+  while (handle != nullptr && !handle->isExposed() && !deadline.hasExpired()) {
+    if (HandleMessages()) break;  // a quit, which waits again for the application's loop
+    QThread::msleep(5);
+  }
 }
 
 void DialogIISRestart::SetStatusText(const std::string& text) {
@@ -46,15 +69,16 @@ void DialogIISRestart::SetProgress(int position) {
   if (window_) bar_->setValue(std::min(position, 100));
 }
 
-bool DialogIISRestart::PumpMessages() {
+bool DialogIISRestart::PumpMessages() { return !HandleMessages(); }
+
+bool DialogIISRestart::HandleMessages() {
   quitSeen_ = false;
   qApp->installEventFilter(this);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   qApp->removeEventFilter(this);
-  if (!quitSeen_) return true;
   // The quit belongs to the application's own loop: post it again for afterwards.
-  QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
-  return false;
+  if (quitSeen_) QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+  return quitSeen_;
 }
 
 void DialogIISRestart::Close() {

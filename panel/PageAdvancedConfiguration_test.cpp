@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "panel/DialogPageExtension.h"
+#include "panel/ReportList.h"
 #include "panel/testing/FindControl.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
@@ -147,8 +148,8 @@ TEST_F(AdvancedPageTest, ControlsCarryThePagesTexts) {
   EXPECT_EQ(list->columnCount(), 2);
   EXPECT_EQ(list->headerItem()->text(0).toStdString(), "MIME Type Name");
   EXPECT_EQ(list->headerItem()->text(1).toStdString(), "Page Extension");
-  EXPECT_EQ(list->columnWidth(0), 210);
-  EXPECT_EQ(list->columnWidth(1), 230);
+  EXPECT_EQ(qobject_cast<ReportList*>(list)->GivenWidth(0), 210);  // scaled to the font
+  EXPECT_EQ(qobject_cast<ReportList*>(list)->GivenWidth(1), 230);
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_FALSE(list->rootIsDecorated());

@@ -17,6 +17,7 @@
 
 #include "config/IniConfig.h"
 #include "panel/ListEntryCheck.h"
+#include "panel/ReportList.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
@@ -108,7 +109,8 @@ TEST_F(DomainFilterPageTest, ShowsItsControlsAndTheValuesOfTheDomainList) {
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->columnCount(), 1);
   EXPECT_EQ(list->headerItem()->text(0).toStdString(), "Allowed Domain");
-  EXPECT_EQ(list->columnWidth(0), 470);
+  // The width of Windows, which the list scales to the font in use.
+  EXPECT_EQ(qobject_cast<ReportList*>(list)->GivenWidth(0), 470);
   EXPECT_FALSE(list->rootIsDecorated());
   EXPECT_FALSE(list->isSortingEnabled());
   EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);

@@ -20,6 +20,7 @@
 #include "panel/PageBasicConfiguration.h"
 #include "panel/PageDomainFilter.h"
 #include "panel/PageRedirection.h"
+#include "panel/UnsavedChanges.h"
 
 namespace quovara {
 namespace {
@@ -162,14 +163,11 @@ void PageMain::OnClickedSave() {
 }
 
 void PageMain::OnClickedExit() {
-  if (context_.config.modified) {
-    const MessageSink::Answer answer = context_.prompts.Show(
-        "You have made changes to the configuration.\nAre you sure you want to exit without "
-        "saving?",
-        "Exit without save?", MessageSink::Buttons::kYesNo);
-    if (answer != MessageSink::Answer::kYes) return;
-  }
-  context_.system.EndProcess(0);
+  if (UnsavedChanges::MayEnd(context_.config, context_.prompts)) context_.system.EndProcess(0);
+}
+
+void PageMain::reject() {
+  if (UnsavedChanges::MayEnd(context_.config, context_.prompts)) QDialog::reject();
 }
 
 QIcon PageMain::WindowIcon() {

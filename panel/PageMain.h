@@ -5,9 +5,10 @@
 //
 // Save writes the run's configuration (clearing `modified` first, setting it again when
 // the write fails, which it reports) and offers the web server restart; Exit asks first
-// when there are unsaved changes and ends the process through SystemActions; closing
-// from the title bar ends the dialog without a question. (Windows adds an About item to
-// the window's system menu; the window systems Qt runs on here have no such menu.)
+// when there are unsaved changes and ends the process through SystemActions; Escape and
+// the title bar's close (the dialog's cancel) ask the same question when there are
+// unsaved changes, and end the dialog unless it is answered No. (Windows adds an About
+// item to the window's system menu; the window systems Qt runs on here have no such menu.)
 //
 // Created by MainApplication (or a test) around a PanelContext that outlives it; owns its
 // pages. GUI thread only.
@@ -44,6 +45,9 @@ class PageMain : public QDialog {
   void OnClickedSave();
   // Button 1025: ends the control panel, asking first when there are unsaved changes.
   void OnClickedExit();
+  // Escape and the title bar's close: end the dialog, asking first when there are unsaved
+  // changes.
+  void reject() override;
 
   // The tab widget, and its pages in tab order.
   QTabWidget* tabs() const { return tabs_; }

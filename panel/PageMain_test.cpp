@@ -1,6 +1,6 @@
 // The main window: its caption, controls and tabs, the pages' initialisation, About,
-// Save (and the restart it offers, and how a failed save is reported), Exit, the
-// title-bar close, and the pages shown again after a restore.
+// Save (and the restart it offers, and how a failed save is reported), Exit, Escape and
+// the title-bar close, and the pages shown again after a restore.
 #include "panel/PageMain.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
 #include <memory>
@@ -350,18 +351,61 @@ TEST_F(PageMainTest, RestoreAnsweredNoThenSaveKeepsWhatWasRestored) {
   EXPECT_TRUE(prompts_.Done());
 }
 
-TEST_F(PageMainTest, TitleBarCloseEndsTheDialogWithoutAskingOrSaving) {
+// Escape and the title bar's close, the dialog's cancel: how the administrator ends the
+// window, whether there are unsaved changes, the answer to the Exit question (when asked),
+// and whether the window then ends.
+struct CancelCase {
+  const char* label;
+  bool escape;  // else the title bar's close
+  bool modified;
+  Answer answer;
+  bool ends;
+};
+
+const CancelCase kCancels[] = {
+    {"EscapeWithoutChanges", true, false, Answer::kOk, true},
+    {"EscapeWithChangesAnsweredNo", true, true, Answer::kNo, false},
+    {"EscapeWithChangesAnsweredYes", true, true, Answer::kYes, true},
+    {"CloseWithoutChanges", false, false, Answer::kOk, true},
+    {"CloseWithChangesAnsweredNo", false, true, Answer::kNo, false},
+    {"CloseWithChangesAnsweredYes", false, true, Answer::kYes, true},
+};
+
+class PageMainCancel : public PageMainTest, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(PageMainCancel, AsksAboutUnsavedChangesAndEndsTheDialogWithoutSaving) {
+  const CancelCase& c = GetParam();
   Open();
   const std::string before = ReadFile(ini_);
-  Config().ipdb = "/data/new.bin";
-  Config().modified = true;
-  EXPECT_TRUE(window_->close());
-  EXPECT_FALSE(window_->isVisible());
-  EXPECT_EQ(window_->result(), QDialog::Rejected);
-  EXPECT_TRUE(prompts_.messages.empty());
+  if (c.modified) {
+    Config().ipdb = "/data/new.bin";
+    Config().modified = true;
+    prompts_.Reply(c.answer);
+  }
+  if (c.escape) {
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+  } else {
+    EXPECT_EQ(window_->close(), c.ends);
+  }
+  if (c.modified) {
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, kExitQuestion);
+    EXPECT_EQ(prompts_.messages[0].caption, "Exit without save?");
+    EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kYesNo);
+  } else {
+    EXPECT_TRUE(prompts_.messages.empty());
+  }
+  EXPECT_EQ(window_->isVisible(), !c.ends);
+  if (c.ends) {
+    EXPECT_EQ(window_->result(), QDialog::Rejected);
+  }
   EXPECT_TRUE(system_.endCodes.empty()) << "the dialog's end returns from the window's run";
   EXPECT_EQ(ReadFile(ini_), before);
+  EXPECT_EQ(Config().modified, c.modified) << "the edits stay, unsaved";
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, PageMainCancel, ::testing::ValuesIn(kCancels),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace quovara

@@ -21,6 +21,7 @@
 #include "config/IniConfig.h"
 #include "panel/ListEntryCheck.h"
 #include "panel/PageDomainFilter.h"
+#include "panel/ReportList.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
@@ -195,7 +196,8 @@ TEST_F(RedirectionPageTest, ShowsItsControlsAndTheDecodedRules) {
   ASSERT_EQ(list->columnCount(), 4);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(list->headerItem()->text(i).toStdString(), columns[i].first);
-    EXPECT_EQ(list->columnWidth(i), columns[i].second) << columns[i].first;
+    EXPECT_EQ(qobject_cast<ReportList*>(list)->GivenWidth(i), columns[i].second)  // scaled
+        << columns[i].first;
   }
   EXPECT_FALSE(list->rootIsDecorated());
   EXPECT_FALSE(list->isSortingEnabled());

@@ -1,6 +1,7 @@
 // Draws what an administrator sees, filled from a sample configuration, to PNG files in
-// BUILD/panel/screenshots: the main window on each of its tabs, the About box, the
-// restart's progress window, and the dialogs the pages' Add buttons (id 1032) open.
+// BUILD/panel/screenshots: the main window on each of its tabs (a list with its second row
+// selected, as Edit and Remove would act on it), the About box, the restart's progress
+// window, and the dialogs the pages' Add buttons (id 1032) open.
 // The pages are found by their tabs and their controls only by their ControlName ids,
 // so the pictures follow the pages as they are built.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include "panel/DialogIISRestart.h"
 #include "panel/PageMain.h"
 #include "panel/PanelStartup.h"
+#include "panel/ReportList.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/MachinePaths.h"
@@ -113,6 +115,11 @@ TEST_F(PanelScreenshots, MainWindowOnEachTabAndTheDialogsItsPagesOpen) {
   QTabWidget* tabs = window.tabs();
   for (int i = 0; i < tabs->count(); ++i) {
     tabs->setCurrentIndex(i);
+    if (auto* list = tabs->widget(i)->findChild<ReportList*>();
+        list != nullptr && list->topLevelItemCount() > 1) {
+      list->setFocus();
+      list->setCurrentItem(list->topLevelItem(1));
+    }
     QApplication::processEvents();
     const std::string slug = Slug(tabs->tabText(i));
     Save(window.grab(), "PageMain-" + std::to_string(i + 1) + "-" + slug);

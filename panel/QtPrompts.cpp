@@ -51,10 +51,20 @@ QString QtPrompts::FilterFor(const std::string& filter) {
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
     if (parts[i].isEmpty()) break;
+    QString label = parts[i];
+    const QString said = QStringLiteral("(") + parts[i + 1] + QStringLiteral(")");
     QString patterns = parts[i + 1];
     patterns.replace(';', ' ');
     if (patterns == QStringLiteral("*.*")) patterns = QStringLiteral("*");
-    filters << parts[i] + QStringLiteral(" (") + patterns + QStringLiteral(")");
+    const QString named = QStringLiteral("(") + patterns + QStringLiteral(")");
+    // Qt reads the patterns from the label's last parentheses: a label that names its
+    // patterns already keeps them there, in the form this platform matches.
+    if (label.endsWith(said)) {
+      label.chop(said.size());
+      filters << label + named;
+    } else {
+      filters << label + QStringLiteral(" ") + named;
+    }
   }
   return filters.join(QStringLiteral(";;"));
 }

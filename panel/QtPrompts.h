@@ -19,8 +19,10 @@ class QtPrompts : public PanelPrompts {
   bool ChooseFolder(const std::string& title, std::string& path) override;
   int RunDialog(PanelDialog& dialog) override;
 
-  // A "Name(*.x)|*.x|All Files(*.*)|*.*||" filter as QFileDialog takes it
-  // ("Name(*.x) (*.x);;All Files(*.*) (*)"; "*.*" matches every name, as on Windows).
+  // A "Name(*.x)|*.x|All Files(*.*)|*.*||" filter as QFileDialog takes it:
+  // "Name(*.x);;All Files(*)". A label that names its patterns is kept as it is (with
+  // "*.*", every name on Windows, written "*", which matches every name here); one that
+  // does not is followed by them ("Logs|*.log;*.txt" gives "Logs (*.log *.txt)").
   static QString FilterFor(const std::string& filter);
 };
 
