@@ -19,7 +19,7 @@ namespace {
 double LetterWidth(const QFont& font) {
   static const QString kLetters =
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  return QFontMetricsF(font).horizontalAdvance(kLetters) / kLetters.size();
+  return QFontMetricsF(font).horizontalAdvance(kLetters) / 52.0;
 }
 
 }  // namespace
