@@ -19,7 +19,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include "ngx_http_isapi_module.h"
+#include "host/nginx/ngx_http_isapi_module.h"
 
 
 /* ------------------------------------------------------------------------ */

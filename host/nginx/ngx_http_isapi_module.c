@@ -30,7 +30,7 @@
 #include "platform/Iis6FilterList.h"
 #include "platform/WholeFile.h"
 
-#include "ngx_http_isapi_module.h"
+#include "host/nginx/ngx_http_isapi_module.h"
 
 
 #define NGX_HTTP_ISAPI_ROOT_ENV       "QUOVARA_ROOT"

@@ -12,7 +12,7 @@
 #include <ngx_core.h>
 #include <ngx_http.h>
 
-#include "ngx_http_isapi_module.h"
+#include "host/nginx/ngx_http_isapi_module.h"
 
 
 static ngx_int_t ngx_http_isapi_finish(ngx_http_request_t *r,
@@ -289,7 +289,7 @@ ngx_http_isapi_finish(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
 
 
 /* ------------------------------------------------------------------------ */
-/* The callbacks a filter calls                                              */
+/* The callbacks a filter calls: server variables and GetHeader             */
 /* ------------------------------------------------------------------------ */
 
 /* Copies a value out by IIS's rule: it fits with its terminator, or the call fails
@@ -770,7 +770,7 @@ ngx_http_isapi_get_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPVOID buffer,
 
 
 /* ------------------------------------------------------------------------ */
-/* The response a filter sends                                               */
+/* The response a filter sends, and the other callbacks                     */
 /* ------------------------------------------------------------------------ */
 
 
