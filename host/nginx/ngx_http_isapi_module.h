@@ -1,0 +1,130 @@
+/*
+ * The private header of ngx_http_isapi_module: its structures and what its files call
+ * of one another. The module is split as nginx splits its larger modules:
+ *
+ *   ngx_http_isapi_module.c   the module, its directives, and the loading and
+ *                             unloading of the registered filters in each worker;
+ *   ngx_http_isapi_request.c  the pre-access phase that runs the filters, and the
+ *                             callbacks a filter calls: the server variables,
+ *                             GetHeader, the response it may send;
+ *   ngx_http_isapi_headers.c  SetHeader and AddHeader, the request headers a filter
+ *                             writes, with the caches that make them cheap, and the
+ *                             scan of the filters' read-only memory those caches use.
+ *
+ * The module's state lives in its configuration: the per-worker filter list in the main
+ * configuration, filled in by init_process, with the filters' read-only memory, and the
+ * header names and values the worker has made once and keeps for its later requests.
+ * nginx calls everything here on the worker's single event-loop thread; the filters are
+ * called on that thread too.
+ */
+
+
+#ifndef _NGX_HTTP_ISAPI_MODULE_H_INCLUDED_
+#define _NGX_HTTP_ISAPI_MODULE_H_INCLUDED_
+
+
+#include <ngx_config.h>
+#include <ngx_core.h>
+#include <ngx_http.h>
+
+#include "host/HeaderRules.h"
+#include "platform/httpfilt.h"
+
+
+/* A filter loaded into this worker. */
+typedef struct {
+    ngx_str_t                     name;
+    ngx_str_t                     path;      /* NUL-terminated */
+    void                         *handle;
+    PFN_HTTPFILTERPROC            proc;
+    DWORD                         flags;
+} ngx_http_isapi_filter_t;
+
+
+/* A slot of the cache keyed by the address of a filter's read-only text. */
+typedef struct ngx_http_isapi_fixed_s  ngx_http_isapi_fixed_t;
+
+
+typedef struct {
+    ngx_str_t                     iis7_file;   /* applicationHost.config */
+    ngx_str_t                     iis6_store;  /* the IIS 6 metabase store */
+    ngx_flag_t                    used;        /* a location has isapi_filters on */
+    ngx_array_t                   filters;     /* this worker's, high priority first */
+
+    /* each worker's caches of the header writes, and the read-only memory whose
+     * texts they keep (ngx_http_isapi_headers.c says why they exist) */
+    ngx_array_t                   readonly;    /* the filters' read-only memory */
+    void                         *names;       /* header names, keyed by their text */
+    ngx_http_isapi_fixed_t       *fixed;       /* names and values, keyed by the
+                                                  address of a read-only text */
+} ngx_http_isapi_main_conf_t;
+
+
+typedef struct {
+    ngx_flag_t                    enable;
+} ngx_http_isapi_loc_conf_t;
+
+
+/* One request while the filters run: the context and record they are handed. */
+typedef struct {
+    HTTP_FILTER_CONTEXT           fc;
+    HTTP_FILTER_PREPROC_HEADERS   preproc;
+    ngx_http_request_t           *request;
+    ngx_http_isapi_main_conf_t   *imcf;
+    void                        **filter_contexts;
+    uint64_t                      names[16];   /* a bit for each name there */
+    ngx_str_t                     value;       /* the last value added, a copy */
+    unsigned                      names_valid:1;
+    unsigned                      respond:1;
+} ngx_http_isapi_ctx_t;
+
+
+/* The request a filter's call is about; NULL for a context that is not ours. */
+static ngx_inline ngx_http_request_t *
+ngx_http_isapi_request(HTTP_FILTER_CONTEXT *pfc)
+{
+    ngx_http_isapi_ctx_t  *ctx;
+
+    if (pfc == NULL || pfc->ServerContext == NULL) {
+        return NULL;
+    }
+
+    ctx = pfc->ServerContext;
+
+    return ctx->request;
+}
+
+
+/* A copy of src from pool, NUL-terminated. */
+static ngx_inline ngx_int_t
+ngx_http_isapi_copy_str(ngx_pool_t *pool, ngx_str_t *dst, ngx_str_t *src)
+{
+    dst->data = ngx_pnalloc(pool, src->len + 1);
+    if (dst->data == NULL) {
+        return NGX_ERROR;
+    }
+
+    ngx_memcpy(dst->data, src->data, src->len);
+    dst->data[src->len] = '\0';
+    dst->len = src->len;
+
+    return NGX_OK;
+}
+
+
+/* ngx_http_isapi_request.c */
+ngx_int_t ngx_http_isapi_handler(ngx_http_request_t *r);
+
+/* ngx_http_isapi_headers.c */
+BOOL WINAPI ngx_http_isapi_set_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name,
+    LPSTR value);
+BOOL WINAPI ngx_http_isapi_add_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name,
+    LPSTR value);
+ngx_int_t ngx_http_isapi_note_readonly(ngx_cycle_t *cycle,
+    ngx_http_isapi_main_conf_t *imcf);
+
+
+extern ngx_module_t  ngx_http_isapi_module;
+
+
+#endif /* _NGX_HTTP_ISAPI_MODULE_H_INCLUDED_ */
