@@ -15,6 +15,12 @@
 // back by atomic exchange), makes its database lookups one at a time under lookupLock, and
 // writes each log line whole with one write on the shared, unbuffered stream (whole among
 // threads, and among processes appending to the same file).
+//
+// One class over four sources, one concern each: DLL.cpp (construction, start-up and
+// shut-down, registration), DLLPipeline.cpp (the request notification's steps: the
+// domain and page filters, the lookup, the headers), DLLRedirect.cpp (country redirection
+// with FindRedirectRule) and DLLLog.cpp (the log's lines). DLLRequest.h holds the values
+// of one request, which the pipeline and the redirection share.
 #pragma once
 
 #include <atomic>
