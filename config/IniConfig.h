@@ -69,8 +69,9 @@ class IniConfig {
   explicit IniConfig(std::string path);
   virtual ~IniConfig();
 
-  // Reads the five BaseConfig values and LogInfo of ExtendInfo, then the five lists, from iniPath. A missing or unreadable file, or one over kMaxFileSize, leaves
-  // everything empty.
+  // Reads the five BaseConfig values and LogInfo of ExtendInfo, then the five lists, from
+  // iniPath. A missing or unreadable file, or one over kMaxFileSize, leaves everything
+  // empty.
   void Load();
 
   // The value of section/key in iniPath, empty when absent, at most 259 characters.

@@ -339,10 +339,10 @@ TEST_F(IniConfigTest, WriteValueTellsASkipFromAFailure) {
     Written written;
   };
   const Case cases[] = {
-      {"IPDB", true, 0, Written::kYes},           {"Logging", false, 0, Written::kYes},
-      {"Logging", true, 0, Written::kSkipped},    {"Logging", true, EPERM, Written::kSkipped},
-      {"IPDB", true, EPERM, Written::kFailed},    {"Logging", false, EPERM, Written::kFailed},
-      {"IPDB", false, EACCES, Written::kFailed},  {"IPDB", false, ENOSPC, Written::kFailed},
+      {"IPDB", true, 0, Written::kYes},          {"Logging", false, 0, Written::kYes},
+      {"Logging", true, 0, Written::kSkipped},   {"Logging", true, EPERM, Written::kSkipped},
+      {"IPDB", true, EPERM, Written::kFailed},   {"Logging", false, EPERM, Written::kFailed},
+      {"IPDB", false, EACCES, Written::kFailed}, {"IPDB", false, ENOSPC, Written::kFailed},
   };
   const std::string text = "[BaseConfig]\nIPDB=a\n";
   for (const Case& c : cases) {
