@@ -1,38 +1,14 @@
-// IniConfig: loading (both copies) and saving (the panel's copy) the configuration.
+// IniConfig's read side: loading the configuration and reading single values and lists.
+// The write side is IniConfigWrite.cpp.
 #include "config/IniConfig.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/ProfileDocument.h"
 #include "platform/ProfileFile.h"
 
 namespace quovara {
-#ifdef QUOVARA_CONFIG_READ_ONLY
-inline namespace filter_copy {
-#else
-inline namespace panel_copy {
-#endif
-
 namespace {
-
-// One list of the configuration: its section and its parallel key and value lists.
-struct ListRef {
-  const char* section;
-  std::vector<std::string>* keys;
-  std::vector<std::string>* values;
-};
-
-// The five lists in file order.
-std::vector<ListRef> ListsOf(IniConfig& config) {
-  return {
-      {IniConfig::kCountry, &config.countryKeys, &config.countryValues},
-      {IniConfig::kMIMEType, &config.mimeTypeKeys, &config.mimeTypeValues},
-      {IniConfig::kDomain, &config.domainKeys, &config.domainValues},
-      {IniConfig::kCountryCode, &config.countryCodeKeys, &config.countryCodeValues},
-      {IniConfig::kSearchRobot, &config.searchRobotKeys, &config.searchRobotValues},
-  };
-}
 
 std::string ValueOf(const ProfileDocument& document, const char* section, const char* key) {
   return document.GetString(section, key, "", IniConfig::kValueBufferSize);
@@ -62,6 +38,16 @@ size_t ListOf(const ProfileDocument& document, const std::string& section,
 
 }  // namespace
 
+std::vector<IniConfig::ListRef> IniConfig::ListsOf(IniConfig& config) {
+  return {
+      {kCountry, &config.countryKeys, &config.countryValues},
+      {kMIMEType, &config.mimeTypeKeys, &config.mimeTypeValues},
+      {kDomain, &config.domainKeys, &config.domainValues},
+      {kCountryCode, &config.countryCodeKeys, &config.countryCodeValues},
+      {kSearchRobot, &config.searchRobotKeys, &config.searchRobotValues},
+  };
+}
+
 IniConfig::IniConfig(std::string path) : iniPath(std::move(path)) {
   Load();
   modified = false;
@@ -78,9 +64,7 @@ void IniConfig::Load() {
   priority = ValueOf(document, kBaseConfig, kPriority);
   redirection = ValueOf(document, kBaseConfig, kRedirection);
   logging = ValueOf(document, kBaseConfig, kLogging);
-#ifdef QUOVARA_CONFIG_READ_ONLY
   logInfo = ValueOf(document, kExtendInfo, kLogInfo);
-#endif
   for (const ListRef& list : ListsOf(*this))
     ListOf(document, list.section, *list.keys, *list.values);
 }
@@ -96,64 +80,4 @@ size_t IniConfig::ReadList(const std::string& section, std::vector<std::string>&
   return ListOf(document, section, keys, values);
 }
 
-#ifndef QUOVARA_CONFIG_READ_ONLY
-
-int IniConfig::WriteValue(const std::string& section, const std::string& key,
-                          const std::string& value, bool onlyIfPresent, const AtomicFile& file) {
-  if (onlyIfPresent &&
-      ProfileFile::GetString(iniPath, section, key, kNoneValue, kValueBufferSize) == kNoneValue) {
-    return 1;
-  }
-  return ProfileFile::WriteString(iniPath, section, key, value, file);
-}
-
-std::vector<std::string> IniConfig::ListSections() const {
-  return ProfileFile::GetSectionNames(iniPath, kSectionNamesBufferSize);
-}
-
-int IniConfig::EraseAll(const AtomicFile& file) {
-  return ProfileFile::Edit(
-      iniPath,
-      [](ProfileDocument& document) {
-        document.DeleteAllSections();
-        return 0;
-      },
-      file);
-}
-
-int IniConfig::WriteAllTo(ProfileDocument& document) const {
-  document.DeleteAllSections();
-  const ProfileDocument::Entries base = {
-      {kIPDB, ipdb},         {kIsServerVar, isServerVar},
-      {kPriority, priority}, {kRedirection, redirection},
-      {kLogging, logging},
-  };
-  if (int rc = document.WriteStrings(kBaseConfig, base)) return rc;
-  for (const ListRef& list : ListsOf(const_cast<IniConfig&>(*this))) {
-    ProfileDocument::Entries entries;
-    const size_t count = std::min(list.keys->size(), list.values->size());
-    for (size_t i = 0; i < count; ++i) entries.emplace_back((*list.keys)[i], (*list.values)[i]);
-    if (int rc = document.WriteStrings(list.section, entries)) return rc;
-  }
-  return 0;
-}
-
-int IniConfig::WriteInto(const std::string& path, const AtomicFile& file) const {
-  return ProfileFile::Edit(
-      path, [this](ProfileDocument& document) { return WriteAllTo(document); }, file);
-}
-
-int IniConfig::Save(const AtomicFile& file) {
-  if (preSaveStep) preSaveStep(*this);
-  return WriteInto(iniPath, file);
-}
-
-int IniConfig::Export(const std::string& target, const AtomicFile& file) {
-  if (target.empty()) return 0;
-  return WriteInto(target, file);
-}
-
-#endif  // QUOVARA_CONFIG_READ_ONLY
-
-}  // inline namespace
 }  // namespace quovara

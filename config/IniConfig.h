@@ -1,17 +1,17 @@
 // IniConfig: the whole Quovara configuration in memory, read from its INI file.
 //
-// Two copies are built from these sources:
-//  - quovara_config_filter (QUOVARA_CONFIG_READ_ONLY defined): the filter's copy. Load
-//    also reads ExtendInfo/LogInfo into `logInfo`; there is no write side at all.
-//  - quovara_config: the control panel's copy, with WriteValue, ListSections, EraseAll,
-//    Save (running `preSaveStep` first) and Export. It neither reads nor has `logInfo`.
-// Each copy lives in its own inline namespace, so a program that links both by mistake
-// fails to link instead of mixing two layouts of one class.
+// One class, built as two targets so that a program that only reads links no write code:
+//  - quovara_config (IniConfig.cpp): construction, Load (every BaseConfig value,
+//    ExtendInfo/LogInfo and the five lists), ReadValue and ReadList. The filter, the
+//    tool and the web server operations link this alone.
+//  - quovara_config_write (IniConfigWrite.cpp): WriteValue, ListSections, EraseAll, Save
+//    (running `preSaveStep` first) and Export, for the control panel. Only `logInfo`
+//    stays out of what is written: Save removes ExtendInfo with every other section.
 //
-// Ownership: the filter object owns the filter's copy; the panel's application owns its
+// Ownership: the filter object owns the filter's object; the panel's application owns its
 // one object, which the pages edit in place (setting `modified`). No locking: the
-// filter's copy is written only at start-up and read by any number of threads after;
-// the panel's copy is used on the GUI thread only.
+// filter's object is written only at start-up and read by any number of threads after;
+// the panel's object is used on the GUI thread only.
 #pragma once
 
 #include <cstddef>
@@ -22,19 +22,11 @@
 #include <system_error>
 #include <vector>
 
-#ifndef QUOVARA_CONFIG_READ_ONLY
 #include "platform/AtomicFile.h"
-#endif
 
 namespace quovara {
 
 class ProfileDocument;
-
-#ifdef QUOVARA_CONFIG_READ_ONLY
-inline namespace filter_copy {
-#else
-inline namespace panel_copy {
-#endif
 
 class IniConfig {
  public:
@@ -66,7 +58,7 @@ class IniConfig {
   static constexpr size_t kMaxFileSize = 4 * 1024 * 1024;
 
   // True when `path` names a file larger than kMaxFileSize (false when it cannot be told).
-  // Inline, so that StartupProblem asks it without linking either copy.
+  // Inline, so that StartupProblem asks it without linking the configuration.
   static bool IsTooLarge(const std::string& path) {
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -77,9 +69,9 @@ class IniConfig {
   explicit IniConfig(std::string path);
   virtual ~IniConfig();
 
-  // Reads the five BaseConfig values (the filter's copy also LogInfo), then the five
-  // lists, from iniPath. A missing or unreadable file, or one over kMaxFileSize, leaves
-  // everything empty.
+  // Reads the five BaseConfig values and LogInfo of ExtendInfo, then the five lists, from
+  // iniPath. A missing or unreadable file, or one over kMaxFileSize, leaves everything
+  // empty.
   void Load();
 
   // The value of section/key in iniPath, empty when absent, at most 259 characters.
@@ -92,16 +84,22 @@ class IniConfig {
   size_t ReadList(const std::string& section, std::vector<std::string>& keys,
                   std::vector<std::string>& values) const;
 
-#ifndef QUOVARA_CONFIG_READ_ONLY
+  // The write side (quovara_config_write). Its results are 0 on success, else a system
+  // error code, which is always positive.
+
   // The sentinel default with which WriteValue tests whether a key is present.
   static constexpr const char* kNoneValue = "!*&*none-value*&!*";
+
+  // WriteValue's answer for a key it skipped: negative, so that no system error code
+  // (EPERM is 1) reads as a skip, nor a skip as a failure.
+  static constexpr int kSkipped = -1;
 
   // The pre-save step: given this object, run by Save before it writes anything.
   using PreSaveStep = std::function<void(IniConfig&)>;
 
   // Writes section/key=value into iniPath. With onlyIfPresent, a key that is absent is
-  // skipped. 0 on success, 1 when skipped, else a system error code (EINVAL for a key
-  // or value that cannot be written as one line; the file is then left unchanged).
+  // skipped and kSkipped returned. Else 0 on success or a system error code (EINVAL for a
+  // key or value that cannot be written as one line; the file is then left unchanged).
   int WriteValue(const std::string& section, const std::string& key, const std::string& value,
                  bool onlyIfPresent, const AtomicFile& file = AtomicFile());
 
@@ -120,16 +118,13 @@ class IniConfig {
   // Writes the configuration held in memory into `target` the same way (without the
   // pre-save step; iniPath is unchanged). An empty target does nothing and gives 0.
   int Export(const std::string& target, const AtomicFile& file = AtomicFile());
-#endif
 
   std::string logging;
   std::string ipdb;
   std::string isServerVar;
   std::string priority;
   std::string redirection;
-#ifdef QUOVARA_CONFIG_READ_ONLY
-  std::string logInfo;
-#endif
+  std::string logInfo;  // read for the filter; the panel neither shows nor writes it
   std::vector<std::string> countryKeys, countryValues;
   std::vector<std::string> mimeTypeKeys, mimeTypeValues;
   std::vector<std::string> domainKeys, domainValues;
@@ -137,18 +132,22 @@ class IniConfig {
   std::vector<std::string> searchRobotKeys, searchRobotValues;
   std::string iniPath;
   bool modified = false;
-#ifndef QUOVARA_CONFIG_READ_ONLY
   PreSaveStep preSaveStep;
-#endif
 
-#ifndef QUOVARA_CONFIG_READ_ONLY
  private:
+  // One list of the configuration: its section and its parallel key and value lists.
+  struct ListRef {
+    const char* section;
+    std::vector<std::string>* keys;
+    std::vector<std::string>* values;
+  };
+  // The five lists in file order (the read side, which both sides use).
+  static std::vector<ListRef> ListsOf(IniConfig& config);
+
   // Produces in `document` what erasing every section and writing the configuration
   // key by key would leave. 0 or EINVAL for an entry that cannot be written.
   int WriteAllTo(ProfileDocument& document) const;
   int WriteInto(const std::string& path, const AtomicFile& file) const;
-#endif
 };
 
-}  // inline namespace
 }  // namespace quovara

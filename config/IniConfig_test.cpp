@@ -1,4 +1,5 @@
-// IniConfig, the control panel's copy: loading, the write side and the atomic Save.
+// IniConfig with its write side, as the control panel links it: loading, the write side
+// and the atomic Save.
 #include "config/IniConfig.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
-
-// The panel's copy has the write side and neither reads nor holds LogInfo.
-template <typename T>
-constexpr bool kHasLogInfo = requires(T& c) {
-  c.logInfo;
-};
-template <typename T>
-constexpr bool kCanSave = requires(T& c) {
-  c.Save();
-};
-static_assert(!kHasLogInfo<IniConfig> && kCanSave<IniConfig>);
 
 constexpr const char* kInstalled =
     "; Quovara configuration\r\n"
@@ -319,7 +309,7 @@ TEST_F(IniConfigTest, ExportWritesAnotherFileAndLeavesIniPath) {
 TEST_F(IniConfigTest, WriteValueSkipsAbsentKeysOnlyWhenAsked) {
   Write(path_, "[BaseConfig]\nIPDB=a\n");
   IniConfig config(path_);
-  EXPECT_EQ(config.WriteValue("BaseConfig", "Logging", "/log", true), 1);
+  EXPECT_EQ(config.WriteValue("BaseConfig", "Logging", "/log", true), IniConfig::kSkipped);
   EXPECT_EQ(Read(path_), "[BaseConfig]\nIPDB=a\n");
   EXPECT_EQ(config.WriteValue("baseconfig", "ipdb", "b", true), 0);
   EXPECT_EQ(config.WriteValue("BaseConfig", "Logging", "/log", false), 0);
@@ -329,6 +319,45 @@ TEST_F(IniConfigTest, WriteValueSkipsAbsentKeysOnlyWhenAsked) {
   EXPECT_EQ(Read(path_), "[BaseConfig]\nIPDB=b\nLogging=/log\n");
   IniConfig elsewhere(folder_ + "/none/x.ini");
   EXPECT_EQ(elsewhere.WriteValue("A", "k", "v", false), ENOENT);
+}
+
+// What WriteValue did, told from its result alone.
+enum class Written { kYes, kSkipped, kFailed };
+
+Written WrittenBy(int result) {
+  if (result == 0) return Written::kYes;
+  return result == IniConfig::kSkipped ? Written::kSkipped : Written::kFailed;
+}
+
+// A skipped key and a failed write never read as one another, whatever the system error
+// (EPERM is 1): a skip is checked before anything is written.
+TEST_F(IniConfigTest, WriteValueTellsASkipFromAFailure) {
+  struct Case {
+    const char* key;
+    bool onlyIfPresent;
+    int fault;  // the system error of every step of the replacement, 0 for none
+    Written written;
+  };
+  const Case cases[] = {
+      {"IPDB", true, 0, Written::kYes},          {"Logging", false, 0, Written::kYes},
+      {"Logging", true, 0, Written::kSkipped},   {"Logging", true, EPERM, Written::kSkipped},
+      {"IPDB", true, EPERM, Written::kFailed},   {"Logging", false, EPERM, Written::kFailed},
+      {"IPDB", false, EACCES, Written::kFailed}, {"IPDB", false, ENOSPC, Written::kFailed},
+  };
+  const std::string text = "[BaseConfig]\nIPDB=a\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + (c.onlyIfPresent ? " if present, fault " : ", fault ") +
+                 std::to_string(c.fault));
+    Write(path_, text);
+    IniConfig config(path_);
+    const int result = config.WriteValue(IniConfig::kBaseConfig, c.key, "b", c.onlyIfPresent,
+                                         AtomicFile([&c](AtomicFile::Step) { return c.fault; }));
+    EXPECT_EQ(WrittenBy(result), c.written) << result;
+    if (c.written == Written::kFailed) {
+      EXPECT_EQ(result, c.fault);
+    }
+    EXPECT_EQ(Read(path_) == text, c.written != Written::kYes);
+  }
 }
 
 TEST_F(IniConfigTest, ListSectionsAndEraseAll) {

@@ -11,5 +11,6 @@ set(QUOVARA_CONFIG_KEY_SOURCES
 set(QUOVARA_CONFIG_KEY_POSIX_SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupProblemRegistry.cpp)
 set(QUOVARA_CONFIG_KEY_WIN32_SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupProblemRegistry_win32.cpp)
 
-# IniConfig (quovara_config and the filter's read-only quovara_config_filter).
+# IniConfig's read side (quovara_config); its write side, IniConfigWrite.cpp
+# (quovara_config_write), is not part of the filter.
 set(QUOVARA_INICONFIG_SOURCES ${CMAKE_CURRENT_LIST_DIR}/IniConfig.cpp)

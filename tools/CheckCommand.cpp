@@ -5,7 +5,7 @@
 // give exit status 1; otherwise the last line is a summary of the database (exit 0).
 //
 // The filter's start-up, in its order: the registry value MyConfig (config/QuovaraKey.h),
-// the configuration file it names (read with the filter's own copy of IniConfig), the
+// the configuration file it names (read with IniConfig, as the filter reads it), the
 // log file in the Logging folder, the database IPDB (opened, its header against its
 // size). Then the filters that the web server host would load, read as the nginx module
 // reads them (platform/AppHostReader.h, platform/Iis6FilterList.h): each library must be

@@ -1,7 +1,7 @@
 // quovara config show [FILE]: the configuration as the filter reads it, one JSON object.
 //
 // The file is FILE or, without it, the one the registry's MyConfig value names, read
-// with the filter's own (read-only) copy of IniConfig: the six values under their key
+// with IniConfig as the filter reads it: the six values under their key
 // names, then the five lists under their section names, each a list of [key, value]
 // pairs in file order. Nothing is changed: no lower-casing, no log file name appended.
 #include <cstdio>

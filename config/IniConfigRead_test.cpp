@@ -1,4 +1,5 @@
-// IniConfig, the filter's copy: reads LogInfo, has no write side, never touches the file.
+// IniConfig's read side, linked without the write side as the filter links it: it reads
+// LogInfo and never touches the file.
 #include "config/IniConfig.h"
 
 #include <gtest/gtest.h>
@@ -15,37 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the copy offers, checked at compile time.
-template <typename T>
-constexpr bool kCanSave = requires(T& c) {
-  c.Save();
-};
-template <typename T>
-constexpr bool kCanExport = requires(T& c) {
-  c.Export("");
-};
-template <typename T>
-constexpr bool kCanWrite = requires(T& c) {
-  c.WriteValue("", "", "", false);
-};
-template <typename T>
-constexpr bool kCanErase = requires(T& c) {
-  c.EraseAll();
-};
-template <typename T>
-constexpr bool kHasPreSaveStep = requires(T& c) {
-  c.preSaveStep;
-};
-template <typename T>
-constexpr bool kHasLogInfo = requires(T& c) {
-  c.logInfo;
-};
-static_assert(!kCanSave<IniConfig> && !kCanExport<IniConfig> && !kCanWrite<IniConfig> &&
-                  !kCanErase<IniConfig> && !kHasPreSaveStep<IniConfig>,
-              "the filter's copy has no write side");
-static_assert(kHasLogInfo<IniConfig>, "the filter's copy reads LogInfo");
-
-class IniConfigFilterTest : public ::testing::Test {
+class IniConfigReadTest : public ::testing::Test {
  protected:
   void Write(const std::string& text) { testing::WriteFile(path_, text); }
   std::string Read() { return testing::ReadFile(path_); }
@@ -55,7 +26,7 @@ class IniConfigFilterTest : public ::testing::Test {
   std::string path_ = temp_.File("quovara.ini");
 };
 
-TEST_F(IniConfigFilterTest, ReadsLogInfoOfExtendInfoAsText) {
+TEST_F(IniConfigReadTest, ReadsLogInfoOfExtendInfoAsText) {
   struct Case {
     const char* file;
     const char* logInfo;
@@ -72,7 +43,7 @@ TEST_F(IniConfigFilterTest, ReadsLogInfoOfExtendInfoAsText) {
   }
 }
 
-TEST_F(IniConfigFilterTest, LoadsTheSameValuesAndListsAsThePanel) {
+TEST_F(IniConfigReadTest, LoadsValuesAndListsWithoutWriting) {
   const std::string text =
       "[BaseConfig]\r\nIPDB=/db.bin\r\nisServerVar=1\r\nPriority=medium\r\nRedirection=1\r\n"
       "Logging=\"  "
@@ -92,7 +63,7 @@ TEST_F(IniConfigFilterTest, LoadsTheSameValuesAndListsAsThePanel) {
   EXPECT_EQ(Read(), text);
 }
 
-TEST_F(IniConfigFilterTest, MissingFileReadsAsEmpty) {
+TEST_F(IniConfigReadTest, MissingFileReadsAsEmpty) {
   IniConfig config(folder_ + "/absent.ini");
   EXPECT_EQ(config.ipdb + config.logging + config.priority + config.logInfo, "");
   EXPECT_TRUE(config.countryKeys.empty());
