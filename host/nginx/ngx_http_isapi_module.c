@@ -31,8 +31,8 @@
 
 #include "host/HeaderRules.h"
 #include "platform/httpfilt.h"
-#include "platform/AppHostReader.h"
-#include "platform/Iis6FilterList.h"
+#include "registration/AppHostReader.h"
+#include "registration/Iis6FilterList.h"
 #include "platform/WholeFile.h"
 
 

@@ -1,7 +1,7 @@
 // Tests of the applicationHost.config reader: which filters stay registered and allowed
 // (the table the nginx module's end-to-end tests also run, here without a web server,
 // and the rules around it), and the elements with their bytes.
-#include "platform/AppHostReader.h"
+#include "registration/AppHostReader.h"
 
 #include <ctype.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/testing/AppHostText.h"
+#include "registration/testing/AppHostText.h"
 
 namespace quovara {
 namespace {
