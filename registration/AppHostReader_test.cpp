@@ -6,9 +6,12 @@
 #include <ctype.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "registration/testing/AppHostSample.h"
 #include "registration/testing/AppHostText.h"
 
 namespace quovara {
@@ -223,6 +226,16 @@ TEST(AppHostReaderTest, EachElementComesWithItsBytes) {
                 "filters line 10 name - path - allowed 0 [<isapiFilters/>]",
                 "filters-end line 10 name - path - allowed 0 []",
             }));
+}
+
+// The sample file as Windows writes it (byte order mark, CR LF), held to the table that
+// AppHostReaderSuite.exe holds the Windows build to.
+TEST(AppHostReaderTest, TheSampleFileGivesTheSampleTable) {
+  std::ifstream file(QUOVARA_APPHOST_SAMPLE, std::ios::binary);
+  ASSERT_TRUE(file) << QUOVARA_APPHOST_SAMPLE;
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(testing::SampleElementDifference(text), "");
+  EXPECT_EQ(testing::SampleFilterDifference(text), "");
 }
 
 TEST(AppHostReaderTest, ACallbackStopsTheWalkAndTheListing) {
