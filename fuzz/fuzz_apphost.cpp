@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
-#include "iis/ApplicationHostText.h"
-#include "platform/AppHostReader.h"
+#include "registration/AppHostReader.h"
+#include "registration/ApplicationHostText.h"
 
 namespace quovara::fuzz {
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "fuzz/FuzzInput.h"
-#include "platform/Iis6FilterList.h"
-#include "platform/MetabaseReader.h"
-#include "platform/MetabaseStore.h"
+#include "registration/Iis6FilterList.h"
+#include "registration/MetabaseReader.h"
+#include "registration/MetabaseStore.h"
 
 namespace quovara::fuzz {
 namespace {

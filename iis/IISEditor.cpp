@@ -3,16 +3,16 @@
 
 #include <cstring>
 
-#include "iis/ApplicationHostText.h"
-#include "iis/FilterLoadOrder.h"
 #include "iis/RedirectionGuard.h"
 #include "iis/WebServerSettings.h"
-#include "platform/AppHostReader.h"
 #include "platform/AtomicFile.h"
-#include "platform/Iis6FilterList.h"
 #include "platform/MachinePaths.h"
-#include "platform/Metabase.h"
 #include "platform/WholeFile.h"
+#include "registration/AppHostReader.h"
+#include "registration/ApplicationHostText.h"
+#include "registration/FilterLoadOrder.h"
+#include "registration/Iis6FilterList.h"
+#include "registration/Metabase.h"
 
 namespace quovara {
 namespace {

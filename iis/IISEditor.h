@@ -1,6 +1,6 @@
 // IISEditor: registers the filter library with the web server, checks whether it is
 // registered, and removes it again, for two kinds of server:
-//   - IIS 6, whose filters live in the metabase (here the store of platform/Metabase):
+//   - IIS 6, whose filters live in the metabase (here the store of registration/Metabase):
 //     the container's FilterLoadOrder and one IIsFilter child per filter;
 //   - IIS 7 and later, whose filters live in applicationHost.config, edited as a byte
 //     text (ApplicationHostText): the global filter list and the ISAPI and CGI
@@ -8,8 +8,8 @@
 // The routing calls (IsInstalled, IsLoaded, Install, Uninstall) choose the library file
 // for the 32-bit or 64-bit build and the kind of server; the others are the per-kind
 // steps. IsInstalled searches the registration as the control panel does; IsLoaded asks
-// the readers the web server host reads the registration with (platform/AppHostReader,
-// platform/Iis6FilterList), so it says whether the server's workers would load the file.
+// the readers the web server host reads the registration with (registration/AppHostReader,
+// registration/Iis6FilterList), so it says whether the server's workers would load the file.
 //
 // The Basic page creates one IISEditor on the stack per user action; the quovara tool
 // does the same. Messages go to the MessageSink given. A registration takes effect when

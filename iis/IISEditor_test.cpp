@@ -17,12 +17,12 @@
 #include <vector>
 
 #include "config/QuovaraKey.h"
-#include "iis/ApplicationHostText.h"
 #include "platform/MachinePaths.h"
-#include "platform/Metabase.h"
 #include "platform/Registry.h"
-#include "platform/testing/AppHostText.h"
 #include "platform/testing/TempFolder.h"
+#include "registration/ApplicationHostText.h"
+#include "registration/Metabase.h"
+#include "registration/testing/AppHostText.h"
 
 namespace quovara {
 namespace {

@@ -19,15 +19,15 @@
 #include <vector>
 
 #include "config/QuovaraKey.h"
-#include "iis/ApplicationHostText.h"
 #include "panel/testing/FindControl.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/MachinePaths.h"
-#include "platform/MetabaseStore.h"
 #include "platform/Registry.h"
-#include "platform/testing/AppHostText.h"
 #include "platform/testing/TempFolder.h"
+#include "registration/ApplicationHostText.h"
+#include "registration/MetabaseStore.h"
+#include "registration/testing/AppHostText.h"
 
 namespace quovara {
 namespace {

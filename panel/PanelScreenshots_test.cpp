@@ -25,8 +25,8 @@
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/MachinePaths.h"
 #include "platform/Registry.h"
-#include "platform/testing/AppHostText.h"
 #include "platform/testing/TempFolder.h"
+#include "registration/testing/AppHostText.h"
 
 namespace quovara {
 namespace {

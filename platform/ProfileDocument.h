@@ -1,6 +1,6 @@
-// ProfileDocument: one profile (INI) text in memory, read and edited with the behaviour
-// of the Windows profile functions (GetPrivateProfileString, ...Section,
-// ...SectionNames, WritePrivateProfileString). ProfileFile applies it to files.
+// ProfileDocument: the INI-file parser and editor. One profile (INI) text in memory, read
+// and edited with the behaviour of the Windows profile functions (GetPrivateProfileString,
+// ...Section, ...SectionNames, WritePrivateProfileString). ProfileFile applies it to files.
 //
 // How a text is read:
 //  - Lines end with LF, CR LF or a lone CR; the last line may have no line end. A UTF-8

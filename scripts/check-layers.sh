@@ -2,12 +2,13 @@
 # Checks which folders may use which: each subsystem includes and links only itself and the
 # layers below it, so that platform/ stays the bottom and nothing depends upwards.
 #   platform  <- nothing above it
+#   registration  <- platform (the web servers' registration file formats)
 #   geodb, config  <- platform
 #   filter  <- geodb, config, platform
-#   host  <- platform (the hosts never include the filters they load)
-#   iis  <- config, platform
-#   panel  <- iis, config, platform
-#   tools  <- host, iis, geodb, config, platform
+#   host  <- registration, platform (the hosts never include the filters they load)
+#   iis  <- registration, config, platform
+#   panel  <- iis, registration, config, platform
+#   tools  <- host, iis, registration, geodb, config, platform
 #   tests, bench, fuzz, packaging  <- anything
 # Test code (*_test.cpp and testing/ folders, and the targets built only from them) may
 # also use host/, to run a filter library in the in-process host.
@@ -31,13 +32,14 @@ cd "$tree"
 
 declare -A allowed=(
   [platform]="platform"
+  [registration]="registration platform"
   [geodb]="geodb platform"
   [config]="config platform"
   [filter]="filter geodb config platform"
-  [host]="host platform"
-  [iis]="iis config platform"
-  [panel]="panel iis config platform"
-  [tools]="tools host iis geodb config platform"
+  [host]="host registration platform"
+  [iis]="iis registration config platform"
+  [panel]="panel iis registration config platform"
+  [tools]="tools host iis registration geodb config platform"
 )
 
 # tree_files PATTERN...: the files of the tree matching the patterns, tracked or not.

@@ -15,9 +15,11 @@ QUOVARA_PACKAGES=(
 )
 
 # The Windows DLLs and their tests under Wine (scripts/windows.sh); wine32 needs the i386
-# architecture, which scripts/windows.sh adds first.
+# architecture, which scripts/windows.sh adds first; dpkg-dev unpacks Debian's expat source
+# package, which scripts/windows.sh cross-builds.
 # shellcheck disable=SC2034 # read by scripts/windows.sh
-QUOVARA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386)
+QUOVARA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
+  dpkg-dev)
 
 # quovara_install_deps [PACKAGE...]: installs whatever of the packages (QUOVARA_PACKAGES
 # when none are named) is missing.

@@ -7,7 +7,9 @@
 # objdump -p. Exit status 0 only when both suites printed that they passed; a Wine that
 # cannot run a program prints nothing, and that counts as a failure. Last, for each
 # architecture, the profile-file engine's agreement table runs through the Windows profile
-# functions (platform/testing/ProfileCases) and the Win32 file mapping through its cases.
+# functions (platform/testing/ProfileCases), the Win32 file mapping through its cases, and
+# the applicationHost.config reader, with Debian's expat cross-built and linked in
+# statically, on the sample file of registration/testing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -24,6 +26,34 @@ jobs=$(nproc)
 top=$PWD
 out=$top/build-windows
 
+# Debian's expat source package, unpacked into $out/expat/source once and kept there (Debian
+# ships no MinGW-w64 expat). apt fetches it with its state in $out/expat/apt, from deb-src
+# entries made of this machine's own apt sources (each entry's type made deb-src), so the
+# system's apt state is not touched. Needs dpkg-source (dpkg-dev); only expat's library is
+# built from it.
+expat_source=$out/expat/source
+fetch_expat_source() {
+  local apt=$out/expat/apt fetch=$out/expat/fetch file options
+  [ -f "$expat_source/expat/lib/xmlparse.c" ] && return 0
+  rm -rf "$apt" "$fetch" "$expat_source"
+  mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$apt/cache/archives/partial" "$fetch"
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    sed -E 's/^Types:.*/Types: deb-src/' "$file" >"$apt/sources.list.d/${file##*/}"
+  done
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$file" ] || continue
+    sed -nE 's/^[[:space:]]*deb([[:space:]])/deb-src\1/p' "$file" >"$apt/sources.list.d/${file##*/}"
+  done
+  options=(-o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts="$apt/sources.list.d"
+    -o Dir::State::Lists="$apt/lists" -o Dir::Cache="$apt/cache" -o APT::Sandbox::User="$(id -un)")
+  apt-get "${options[@]}" -qq update
+  (cd "$fetch" && apt-get "${options[@]}" -qq source expat >/dev/null)
+  mv "$fetch"/expat-*/ "$expat_source"
+  rm -rf "$apt" "$fetch"
+}
+fetch_expat_source
+
 # The Linux writer of the filter tests' sample database.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_WERROR=ON >/dev/null
 cmake --build build -j"$jobs" --target write_sample_database
@@ -36,7 +66,8 @@ for arch in x64 x86; do
     x86) toolchain=mingw-i686 ;;
   esac
   cmake -S platform/windows -B "$out/$arch" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$toolchain.cmake" >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE="$top/cmake/$toolchain.cmake" -DQUOVARA_EXPAT_SOURCE="$expat_source" \
+    >/dev/null
   cmake --build "$out/$arch" -j"$jobs"
 done
 
@@ -111,13 +142,15 @@ suite_passed() {
     grep -qx "$name: SUITE PASSED" "$log.lf" && [ "$passed" -gt 0 ]
 }
 
-# run_folder_suite ARCH PROGRAM NAME: a test program that takes its name and a folder of
-# its own (the profile-file agreement table, the file mapping).
+# run_folder_suite ARCH PROGRAM NAME [FILE]: a test program that takes its name and a folder
+# of its own (the profile-file agreement table, the file mapping, the applicationHost.config
+# reader), FILE copied into the folder first.
 run_folder_suite() {
-  local arch=$1 program=$2 name=$3 run log
+  local arch=$1 program=$2 name=$3 file=${4:-} run log
   run=$out/$arch/$program
   rm -rf "$run"
   mkdir -p "$run"
+  [ -z "$file" ] || cp "$file" "$run/"
   log=$run/suite.txt
   wine "$out/$arch/$program.exe" "$name" "$(winepath -w "$run")" >"$log" 2>&1 || true
   if suite_passed "$name" "$log"; then
@@ -135,6 +168,8 @@ run_suite x86 "$out/x86/QuovaraFilter.dll" 32 64
 for arch in x64 x86; do
   run_folder_suite $arch ProfileAgreement "profiles-$arch"
   run_folder_suite $arch MappedFileSuite "mapped-file-$arch"
+  run_folder_suite $arch AppHostReaderSuite "apphost-$arch" \
+    "$top/registration/testing/applicationHost.config"
 done
 wineserver -w
 

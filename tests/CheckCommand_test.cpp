@@ -12,7 +12,7 @@
 #include "filter/testing/FilterSandbox.h"
 #include "platform/MachinePaths.h"
 #include "platform/Registry.h"
-#include "platform/testing/AppHostText.h"
+#include "registration/testing/AppHostText.h"
 #include "tests/ToolRunner.h"
 
 namespace quovara::testing {

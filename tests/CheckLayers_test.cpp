@@ -15,7 +15,8 @@ namespace quovara::testing {
 namespace {
 
 // The tree every case starts from: a few folders whose includes and links keep to the
-// layers, all tracked by git.
+// layers (the registration formats used by the host and the editor among them), all
+// tracked by git.
 constexpr struct {
   const char* path;
   const char* text;
@@ -32,8 +33,18 @@ constexpr struct {
      "target_link_libraries(quovara_filter_core PUBLIC\n"
      "  quovara_geodb)\n"
      "quovara_test(DLL_test SOURCES DLL_test.cpp LIBS quovara_filter_core quovara_host)\n"},
-    {"host/FilterHost.h", "#pragma once\n"},
-    {"host/CMakeLists.txt", "add_library(quovara_host STATIC FilterHost.cpp)\n"},
+    {"registration/AppHostReader.h", "#include \"platform/MappedFile.h\"\n"},
+    {"registration/CMakeLists.txt",
+     "add_library(quovara_registration_apphost STATIC AppHostReader.c)\n"
+     "target_link_libraries(quovara_registration_apphost PUBLIC quovara_platform_file)\n"},
+    {"host/FilterHost.h", "#include \"registration/AppHostReader.h\"\n"},
+    {"host/CMakeLists.txt",
+     "add_library(quovara_host STATIC FilterHost.cpp)\n"
+     "target_link_libraries(quovara_host PRIVATE quovara_registration_apphost)\n"},
+    {"iis/IISEditor.h", "#include \"registration/AppHostReader.h\"\n"},
+    {"iis/CMakeLists.txt",
+     "add_library(quovara_iis STATIC IISEditor.cpp)\n"
+     "target_link_libraries(quovara_iis PRIVATE quovara_registration_apphost)\n"},
     {"panel/PageMain.h", "#pragma once\n"},
     {"panel/CMakeLists.txt", "add_library(quovara_panel STATIC PageMain.cpp)\n"},
 };
@@ -66,6 +77,13 @@ constexpr PlantCase kCases[] = {
     {"ProductionLinkToTheHost", "filter/CMakeLists.txt",
      "target_link_libraries(quovara_filter_core PRIVATE quovara_host)\n", true, true,
      "quovara_filter_core links quovara_host (host/): filter may use only filter geodb"},
+    {"RegistrationIncludingTheEditor", "registration/Planted.cpp", "#include \"iis/IISEditor.h\"\n",
+     true, true,
+     "registration/Planted.cpp includes \"iis/IISEditor.h\": registration may use only "
+     "registration platform"},
+    {"PlatformLinkingARegistrationFormat", "platform/CMakeLists.txt",
+     "target_link_libraries(quovara_platform_file PRIVATE quovara_registration_apphost)\n", true,
+     true, "quovara_platform_file links quovara_registration_apphost (registration/)"},
     {"RelativeIncludeWithinTheLayers", "geodb/Planted.cpp",
      "#include \"../platform/MappedFile.h\"\n#include \"GeoDatabase.h\"\n#include <sys/types.h>\n",
      true, false, ""},

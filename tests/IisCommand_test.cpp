@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "platform/testing/AppHostText.h"
+#include "registration/testing/AppHostText.h"
 #include "tests/ToolRunner.h"
 
 namespace quovara::testing {

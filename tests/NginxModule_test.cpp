@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "host/nginx/test/ProbeCases.h"
-#include "platform/testing/AppHostText.h"
 #include "platform/testing/TempFolder.h"
+#include "registration/testing/AppHostText.h"
 #include "tests/CurlClient.h"
 #include "tests/EchoUpstream.h"
 #include "tests/NginxServer.h"

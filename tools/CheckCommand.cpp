@@ -8,9 +8,9 @@
 // the configuration file it names (read with IniConfig, as the filter reads it), the
 // log file in the Logging folder, the database IPDB (opened, its header against its
 // size). Then the filters that the web server host would load, read as the nginx module
-// reads them (platform/AppHostReader.h, platform/Iis6FilterList.h): each library must be
-// a shared library of this machine, and QuovaraFilter.so (or QuovaraFilter_X64.so) must
-// be among them. Access is checked as the user who runs the tool. Nothing is written.
+// reads them (registration/AppHostReader.h, registration/Iis6FilterList.h): each library
+// must be a shared library of this machine, and QuovaraFilter.so (or QuovaraFilter_X64.so)
+// must be among them. Access is checked as the user who runs the tool. Nothing is written.
 #include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,10 +28,10 @@
 #include "config/StartupProblem.h"
 #include "geodb/GeoDatabase.h"
 #include "iis/IISEditor.h"
-#include "platform/AppHostReader.h"
-#include "platform/Iis6FilterList.h"
 #include "platform/MachinePaths.h"
 #include "platform/WholeFile.h"
+#include "registration/AppHostReader.h"
+#include "registration/Iis6FilterList.h"
 #include "tools/Commands.h"
 #include "tools/DatabaseFile.h"
 

@@ -15,7 +15,7 @@
 #include "iis/IISEditor.h"
 #include "iis/RestartWebServer.h"
 #include "platform/AtomicFile.h"
-#include "platform/Metabase.h"
+#include "registration/Metabase.h"
 #include "tools/Commands.h"
 
 namespace quovara::tools {

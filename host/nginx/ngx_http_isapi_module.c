@@ -26,9 +26,9 @@
 
 #include <dlfcn.h>
 
-#include "platform/AppHostReader.h"
-#include "platform/Iis6FilterList.h"
 #include "platform/WholeFile.h"
+#include "registration/AppHostReader.h"
+#include "registration/Iis6FilterList.h"
 
 #include "host/nginx/ngx_http_isapi_module.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/InetAddress.h"
 #include "tools/import/ImportText.h"
+#include "tools/import/InetAddress.h"
 
 namespace quovara::tools {
 

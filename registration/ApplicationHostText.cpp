@@ -1,10 +1,10 @@
 // ApplicationHostText: byte-range edits at the offsets of an XML parse.
-#include "iis/ApplicationHostText.h"
+#include "registration/ApplicationHostText.h"
 
 #include <utility>
 #include <vector>
 
-#include "platform/AppHostReader.h"
+#include "registration/AppHostReader.h"
 
 namespace quovara {
 namespace {

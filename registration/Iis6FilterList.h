@@ -11,12 +11,12 @@
  *
  * Plain C with no state; any thread may call.
  */
-#ifndef QUOVARA_PLATFORM_IIS6FILTERLIST_H
-#define QUOVARA_PLATFORM_IIS6FILTERLIST_H
+#ifndef QUOVARA_REGISTRATION_IIS6FILTERLIST_H
+#define QUOVARA_REGISTRATION_IIS6FILTERLIST_H
 
 #include <stddef.h>
 
-#include "platform/MetabaseReader.h"
+#include "registration/MetabaseReader.h"
 
 #ifdef __cplusplus
 extern "C" {

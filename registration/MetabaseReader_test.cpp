@@ -1,7 +1,7 @@
 // Tests of the IIS 6 store's one parser: the editor's MetabaseStore and the web server
 // host's filter listing read one table of stores and must agree on each, and the walk
 // reports each element at its own bytes.
-#include "platform/MetabaseReader.h"
+#include "registration/MetabaseReader.h"
 #include "platform/AsciiText.h"
 
 #include <ctype.h>
@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Iis6FilterList.h"
-#include "platform/MetabaseStore.h"
+#include "registration/Iis6FilterList.h"
+#include "registration/MetabaseStore.h"
 
 namespace quovara {
 namespace {

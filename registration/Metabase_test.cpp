@@ -1,6 +1,6 @@
 // Tests of the IIS 6 metabase stand-in: the store file format, the ADSI-like calls over
 // it, and the C listing that the web server host reads it with.
-#include "platform/Metabase.h"
+#include "registration/Metabase.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Iis6FilterList.h"
-#include "platform/MetabaseStore.h"
+#include "registration/Iis6FilterList.h"
+#include "registration/MetabaseStore.h"
 
 namespace quovara {
 namespace {

@@ -1,4 +1,4 @@
-// InetAddress: the platform's strict conversion of address texts to numbers.
+// InetAddress: the importers' strict conversion of address texts to numbers (RangeText).
 //
 // Standard notations only: dotted decimal with four parts for IPv4 (no octal, no
 // shortened forms), RFC 4291 text for IPv6 (with "::" and an optional dotted IPv4

@@ -16,8 +16,8 @@
  * Plain C with no state: the caller owns the text, the callbacks' context and the result;
  * any thread may call. The strings handed to a callback live until it returns.
  */
-#ifndef QUOVARA_PLATFORM_METABASEREADER_H
-#define QUOVARA_PLATFORM_METABASEREADER_H
+#ifndef QUOVARA_REGISTRATION_METABASEREADER_H
+#define QUOVARA_REGISTRATION_METABASEREADER_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,5 +1,5 @@
 /* AppHostReader: walks applicationHost.config with expat and applies its two lists. */
-#include "platform/AppHostReader.h"
+#include "registration/AppHostReader.h"
 
 #include <expat.h>
 #include <limits.h>

@@ -1,5 +1,5 @@
 // FilterLoadOrder: whole-entry matching over the comma-separated list.
-#include "iis/FilterLoadOrder.h"
+#include "registration/FilterLoadOrder.h"
 
 namespace quovara {
 namespace {

@@ -1,12 +1,12 @@
 // Tests of the applicationHost.config byte-text edits: where the two elements go, what
 // removal deletes, and the names that must not match.
-#include "iis/ApplicationHostText.h"
+#include "registration/ApplicationHostText.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-#include "platform/testing/AppHostText.h"
+#include "registration/testing/AppHostText.h"
 
 namespace quovara {
 

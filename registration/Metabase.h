@@ -9,13 +9,16 @@
 // lines of those properties or of the deleted child, so an operator's comments and blank
 // lines stay. Objects are owned by the caller and released by destroying them; one thread
 // uses an object at a time.
+//
+// A stand-in for a Windows facility, yet not in platform/: every call reads or edits the
+// store's file format (MetabaseReader, MetabaseStore), so it stands beside that format.
 #pragma once
 
 #include <memory>
 #include <set>
 #include <string>
 
-#include "platform/MetabaseStore.h"
+#include "registration/MetabaseStore.h"
 
 namespace quovara {
 

@@ -1,6 +1,6 @@
 // Tests of the FilterLoadOrder edits: appending, removing at each position, whole-entry
 // matching.
-#include "iis/FilterLoadOrder.h"
+#include "registration/FilterLoadOrder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // InetAddress on POSIX: inet_pton on a terminated copy of the text.
-#include "platform/InetAddress.h"
+#include "tools/import/InetAddress.h"
 
 #include <arpa/inet.h>
 

@@ -1,15 +1,18 @@
 // Tests of the applicationHost.config reader: which filters stay registered and allowed
 // (the table the nginx module's end-to-end tests also run, here without a web server,
 // and the rules around it), and the elements with their bytes.
-#include "platform/AppHostReader.h"
+#include "registration/AppHostReader.h"
 
 #include <ctype.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "platform/testing/AppHostText.h"
+#include "registration/testing/AppHostSample.h"
+#include "registration/testing/AppHostText.h"
 
 namespace quovara {
 namespace {
@@ -223,6 +226,16 @@ TEST(AppHostReaderTest, EachElementComesWithItsBytes) {
                 "filters line 10 name - path - allowed 0 [<isapiFilters/>]",
                 "filters-end line 10 name - path - allowed 0 []",
             }));
+}
+
+// The sample file as Windows writes it (byte order mark, CR LF), held to the table that
+// AppHostReaderSuite.exe holds the Windows build to.
+TEST(AppHostReaderTest, TheSampleFileGivesTheSampleTable) {
+  std::ifstream file(QUOVARA_APPHOST_SAMPLE, std::ios::binary);
+  ASSERT_TRUE(file) << QUOVARA_APPHOST_SAMPLE;
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(testing::SampleElementDifference(text), "");
+  EXPECT_EQ(testing::SampleFilterDifference(text), "");
 }
 
 TEST(AppHostReaderTest, ACallbackStopsTheWalkAndTheListing) {

@@ -1,5 +1,5 @@
 // MetabaseStore: parsing and writing the IIS 6 metabase file.
-#include "platform/MetabaseStore.h"
+#include "registration/MetabaseStore.h"
 
 #include <algorithm>
 #include <sstream>
@@ -8,8 +8,8 @@
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
 #include "platform/MachinePaths.h"
-#include "platform/MetabaseReader.h"
 #include "platform/WholeFile.h"
+#include "registration/MetabaseReader.h"
 
 namespace quovara {
 namespace {

@@ -1,5 +1,5 @@
 /* MetabaseReader: walks the IIS 6 metabase store text line by line. */
-#include "platform/MetabaseReader.h"
+#include "registration/MetabaseReader.h"
 
 #include <errno.h>
 #include <stdarg.h>

@@ -1,5 +1,5 @@
 /* Iis6FilterList: the load order of the IIS 6 store, read with MetabaseReader. */
-#include "platform/Iis6FilterList.h"
+#include "registration/Iis6FilterList.h"
 
 #include <stdlib.h>
 #include <string.h>

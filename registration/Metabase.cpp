@@ -1,5 +1,5 @@
 // Metabase: bound objects of the IIS 6 metabase stand-in.
-#include "platform/Metabase.h"
+#include "registration/Metabase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,8 +7,8 @@
 
 #include "platform/AsciiText.h"
 #include "platform/AtomicFile.h"
-#include "platform/MetabaseReader.h"
 #include "platform/WholeFile.h"
+#include "registration/MetabaseReader.h"
 
 namespace quovara {
 namespace {

@@ -1,0 +1,51 @@
+// AppHostReaderSuite: the applicationHost.config reader (registration/AppHostReader.c), built
+// for Windows with Debian's expat linked in statically, run under Wine on the sample file of
+// registration/testing: the elements with their lines and the bytes at their offsets, and
+// the filters that stay registered, against the table AppHostReader_test holds the Linux
+// build to; and expat built with the features of Debian's own library. The file is read as
+// bytes (binary mode), as an editor that edits at the offsets must read it.
+//
+//   AppHostReaderSuite.exe NAME FOLDER
+//
+// reads FOLDER\applicationHost.config (scripts/windows.sh copies the sample there). Prints
+// one "PASS case" or "FAIL case: why" line per case and last "NAME: SUITE PASSED" only when
+// all passed.
+#include <expat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/testing/SuiteTally.h"
+#include "registration/testing/AppHostSample.h"
+
+namespace {
+
+// "" when expat has the features of Debian's library (XML_DTD, XML_NS), else the missing.
+std::string MissingFeatures() {
+  bool dtd = false, ns = false;
+  for (const XML_Feature* f = XML_GetFeatureList(); f->feature != XML_FEATURE_END; ++f) {
+    dtd = dtd || f->feature == XML_FEATURE_DTD;
+    ns = ns || f->feature == XML_FEATURE_NS;
+  }
+  return std::string(dtd ? "" : "no XML_DTD ") + (ns ? "" : "no XML_NS");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: AppHostReaderSuite.exe NAME FOLDER\n");
+    return 2;
+  }
+  quovara::SuiteTally tally;
+  const std::string path = std::string(argv[2]) + "\\applicationHost.config";
+  std::ifstream file(path, std::ios::binary);
+  tally.Report("SampleOpens", file.is_open() ? "" : "cannot open " + path);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  tally.Report("SampleElements", quovara::testing::SampleElementDifference(text));
+  tally.Report("SampleFilters", quovara::testing::SampleFilterDifference(text));
+  tally.Report(std::string("ExpatFeatures ") + XML_ExpatVersion(), MissingFeatures());
+  return tally.Finish(argv[1]);
+}
