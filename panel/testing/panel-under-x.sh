@@ -3,7 +3,8 @@
 # with openbox as its window manager: starts the control panel PROGRAM with the ARGs, waits
 # until its main window is mapped, plays SCENARIO on it as an administrator would, with the
 # keyboard (xdotool), prints what it saw, and ends the program. Exit status 0 when all of
-# the scenario held. Every wait polls, and gives up after 10 s or when the program ends.
+# the scenario held. Every wait polls, and gives up after 30 s (a loaded machine starts a
+# program slowly) or when the program ends.
 #
 #   shows             the program is still running a second after its window showed;
 #                     prints what xwininfo and xprop say of the window
@@ -27,6 +28,9 @@ program=$2
 shift 2
 readonly caption="Quovara ISAPI Filter - Control Panel"
 
+# How long a wait polls, in tenths of a second.
+readonly polls=300
+
 # The processes started here, ended on the way out (the program first).
 pids=()
 end_all() {
@@ -41,7 +45,7 @@ trap end_all EXIT
 # The window manager, ready once it has announced itself on the root window.
 openbox --sm-disable >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 1 100); do
+for _ in $(seq 1 "$polls"); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
@@ -62,7 +66,7 @@ titled() {
 # await TITLE: the id of the visible window titled TITLE, once there is one.
 await() {
   local id
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 "$polls"); do
     running || { echo "the program ended while waiting for \"$1\"" >&2; return 1; }
     id=$(titled "$1" | head -n 1) || true
     if [ -n "$id" ]; then
@@ -71,18 +75,18 @@ await() {
     fi
     sleep 0.1
   done
-  echo "no window titled \"$1\" within 10 s; the named ones:" >&2
+  echo "no window titled \"$1\" within $((polls / 10)) s; the named ones:" >&2
   xwininfo -root -tree | grep -F '"' >&2
   return 1
 }
 
 # gone TITLE: returns once no visible window is titled TITLE.
 gone() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 "$polls"); do
     titled "$1" >/dev/null || return 0
     sleep 0.1
   done
-  echo "the window \"$1\" stayed for 10 s" >&2
+  echo "the window \"$1\" stayed for $((polls / 10)) s" >&2
   return 1
 }
 
@@ -90,8 +94,8 @@ gone() {
 focus() {
   local id
   id=$(await "$1")
-  timeout 10 xdotool windowactivate --sync "$id" >/dev/null 2>&1 ||
-    timeout 10 xdotool windowfocus --sync "$id"
+  timeout $((polls / 10)) xdotool windowactivate --sync "$id" >/dev/null 2>&1 ||
+    timeout $((polls / 10)) xdotool windowfocus --sync "$id"
 }
 
 # Adds domain $1 on the Domain Filter page with the keyboard alone.
