@@ -196,8 +196,8 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
     }
   }
   progress.Finish(outputName);
-  if (!importer->error().empty()) {
-    Fail(importer->error());
+  if (!importer->status().ok()) {
+    Fail(importer->status().message());
     return PassResult::kFailed;
   }
   if (collect) {
@@ -272,7 +272,8 @@ int DatabaseImport::Run() {
 
   auto open = [&o](RangeImporter* opened) {
     opened->SetRowType(o.type);
-    return opened->Open(o.inputs, o.ipv6) || Fail(opened->error());
+    Status status = opened->Open(o.inputs, o.ipv6);
+    return status.ok() || Fail(status.message());
   };
   if (!open(importer.get())) return kFailure;
   int type = o.type != -1 ? o.type : TypeHolding(importer->Fields());
