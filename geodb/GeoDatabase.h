@@ -9,12 +9,13 @@
 // lookups, so lookups on one GeoDatabase may run on any number of threads at once;
 // OpenDatabase and CloseDatabase belong to the owner while no lookup runs.
 //
-// A database file comes from outside and is not trusted: OpenDatabase opens a file of any
-// content, as the filter does, and no header value, pointer, length byte or truncation
-// makes a lookup read outside the file; OpenValidDatabase, for the tools, also refuses a
-// file whose header cannot describe it (geodb/HeaderCheck.h). Bytes that cannot be read are zero.
-// Address texts are std::string_view: any length and any bytes, zero bytes included (a const char*
-// converts, up to its terminating zero); they are checked, never trusted.
+// A database file comes from outside and is not trusted: OpenDatabase opens a file of
+// any content, as the filter does, and no header value, pointer, length byte or
+// truncation makes a lookup read outside the file; OpenValidDatabase, for the tools, also
+// refuses a file whose header cannot describe it (geodb/HeaderCheck.h). Bytes that cannot
+// be read are zero. Address texts are std::string_view: any length and any bytes, zero
+// bytes included (a const char* converts, up to its terminating zero); they are checked,
+// never trusted.
 #pragma once
 
 #include <cstdint>

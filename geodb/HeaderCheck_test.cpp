@@ -53,9 +53,9 @@ const FitCase kFitCases[] = {
      "4294967295 rows of 8 bytes from position 65 end at byte 34359738428, past the file's 200"},
 };
 
-class HeaderFitsTest : public ::testing::TestWithParam<FitCase> {};
+class CheckHeaderTest : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(HeaderFitsTest, SaysWhichValueDoesNotFit) {
+TEST_P(CheckHeaderTest, SaysWhichValueDoesNotFit) {
   testing::TempFolder folder("header");
   const std::string path = folder.Write("file.bin", GetParam().file.Bytes());
   Db db(OpenDatabase(path.c_str()));
@@ -80,10 +80,10 @@ TEST_P(HeaderFitsTest, SaysWhichValueDoesNotFit) {
   EXPECT_EQ(valid != nullptr, status.ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HeaderFitsTest, ::testing::ValuesIn(kFitCases),
+INSTANTIATE_TEST_SUITE_P(Table, CheckHeaderTest, ::testing::ValuesIn(kFitCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(HeaderFits, ATextFileIsNoDatabase) {
+TEST(CheckHeader, ATextFileIsNoDatabase) {
   // "\x01\x02 thi": type 1, 2 columns, then a row count and an index position made of
   // letters, far beyond the file.
   testing::TempFolder folder("header");
@@ -114,7 +114,7 @@ TEST(OpenValidDatabase, RefusesAJunkFileThatTheFiltersOpenTakes) {
                 "\" is not a database file: database type 219 is not one of 1 to 24");
 }
 
-TEST(HeaderFits, EveryFileTheWriterMakesFits) {
+TEST(CheckHeader, EveryFileTheWriterMakesFits) {
   testing::TempFolder folder("header");
   for (int type = 1; type <= 24; ++type) {
     for (bool ipv6 : {false, true}) {
