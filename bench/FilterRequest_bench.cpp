@@ -64,7 +64,7 @@ std::string WriteLargeDatabase(const testing::FilterSandbox& sandbox) {
     }
   }
   const std::string path = sandbox.Path("large.bin");
-  return writer.Write(path) == GeoWriteStatus::kOk ? path : "";
+  return writer.Write(path).ok() ? path : "";
 }
 
 // The loaded filter over the large database, set up once for all benchmarks.

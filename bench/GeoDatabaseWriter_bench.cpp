@@ -78,7 +78,7 @@ void BuildAndWrite(benchmark::State& state, bool ipv6) {
           ipv6 ? UInt128{i << 20, 0xFFFFFFFFull} : UInt128{0, i * step + (i % 8 == 7 ? 511 : 1023)};
       if (writer.AddRange(first, last, Values(pools, random)) != GeoWriteStatus::kOk) std::abort();
     }
-    if (writer.Write(path) != GeoWriteStatus::kOk) std::abort();
+    if (!writer.Write(path).ok()) std::abort();
     state.counters["rows"] = writer.RowCount();
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "geodb/GeoDatabase.h"
+#include "geodb/GeoDatabaseInternal.h"
 #include "geodb/GeoDatabaseWriter.h"
 
 namespace quovara {
@@ -179,9 +180,8 @@ class Fixture {
         std::abort();
     }
     std::string path = (folder_ / (ipv6 ? "ipv6.bin" : "ipv4.bin")).string();
-    std::string error;
-    if (writer.Write(path, &error) != GeoWriteStatus::kOk) {
-      std::fprintf(stderr, "writing %s: %s\n", path.c_str(), error.c_str());
+    if (Status status = writer.Write(path); !status.ok()) {
+      std::fprintf(stderr, "%s\n", status.message().c_str());
       std::abort();
     }
     std::fprintf(stderr, "%s: %u rows, %ju bytes\n", path.c_str(), writer.RowCount(),
@@ -310,8 +310,12 @@ const NamedFile& File() {
   static const NamedFile file = [] {
     NamedFile f;
     const char* path = std::getenv("QUOVARA_BENCH_FILE");
-    f.db = path != nullptr ? OpenDatabase(path) : nullptr;
-    if (f.db == nullptr) return f;
+    if (path == nullptr) return f;
+    // A file from outside: one whose header cannot describe it is refused, with the reason.
+    if (Status status = OpenValidDatabase(path, &f.db); !status.ok()) {
+      std::fprintf(stderr, "QUOVARA_BENCH_FILE: %s\n", status.message().c_str());
+      return f;
+    }
     std::mt19937_64 random(14);
     bool ipv6 = f.db->ipVersion == 1;
     for (size_t i = 0; i < kAddresses; ++i) {

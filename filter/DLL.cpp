@@ -14,6 +14,7 @@
 #include "geodb/GeoDatabase.h"
 #include "geodb/HeaderCheck.h"
 #include "platform/LogStream.h"
+#include "platform/Status.h"
 
 namespace quovara {
 
@@ -128,23 +129,17 @@ void DLL::OpenGeoDatabase(bool report) {
     return;
   }
   dbPath = config->ipdb;
-  database = OpenDatabase(dbPath.c_str());
+  Status opened;
+  database = OpenDatabase(dbPath.c_str(), &opened);
   if (database == nullptr) {
-    const int error = errno;
     WriteLog("# Failed to open Quovara database.");
-    ReportStartupProblem(
-        "cannot open the database " + StartupProblem::Quoted(dbPath) + ": " + std::strerror(error),
-        kPassive);
+    ReportStartupProblem(opened.message(), kPassive);
     return;
   }
   // The reader opens a file of any content; one that cannot be a database still serves
   // its lookups, which find nothing or nonsense.
-  std::string why;
-  if (!HeaderFits(*database, &why)) {
-    ReportStartupProblem(
-        "the database " + StartupProblem::Quoted(dbPath) + " is not a database file: " + why,
-        "its lookups find nothing or nonsense");
-  }
+  if (Status header = CheckHeader(*database, dbPath); !header.ok())
+    ReportStartupProblem(header.message(), "its lookups find nothing or nonsense");
   WriteLog("# Quovara database loaded.");
   ready = true;
   LowerCaseLists();

@@ -10,6 +10,7 @@
 #include "fuzz/FuzzInput.h"
 #include "geodb/AddressText.h"
 #include "geodb/GeoDatabase.h"
+#include "geodb/GeoDatabaseInternal.h"
 
 namespace quovara::fuzz {
 namespace {
@@ -73,13 +74,13 @@ struct Record {
 void Check(std::string_view address, std::string_view file, bool query) {
   MemoryFile memory(file);
   if (memory.Path().empty()) return;
-  GeoDatabase* mapped = OpenDatabase(memory.Path().c_str(), nullptr);
-  if (mapped == nullptr) Fail("a memory file did not open");
+  GeoDatabase* mapped = nullptr;
+  if (!MapDatabase(memory.Path().c_str(), &mapped).ok()) Fail("a memory file did not open");
   // The same file opened again on the positional-read path: the database keeps all that
-  // OpenDatabase read from the file, and its file is reopened without a map.
-  GeoDatabase* positional = OpenDatabase(memory.Path().c_str(), nullptr);
-  if (positional == nullptr || !positional->file.Open(memory.Path().c_str(), false) ||
-      positional->file.IsMapped())
+  // MapDatabase read from the file, and its file is reopened without a map.
+  GeoDatabase* positional = nullptr;
+  if (!MapDatabase(memory.Path().c_str(), &positional).ok() ||
+      !positional->file.Open(memory.Path().c_str(), false) || positional->file.IsMapped())
     Fail("no positional open");
 
   Record all(GetAll(mapped, address));

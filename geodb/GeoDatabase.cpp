@@ -14,9 +14,14 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <string>
+#include <utility>
 
 #include "geodb/AddressText.h"
 #include "geodb/ColumnTable.h"
+#include "geodb/GeoDatabaseInternal.h"
+#include "geodb/HeaderCheck.h"
 
 namespace quovara {
 namespace {
@@ -443,36 +448,8 @@ GeoRecord* DecodedRecord(const GeoDatabase* db, uint32_t row, uint32_t mask) {
   return record;
 }
 
-}  // namespace
-
-uint32_t TypeFields(uint8_t type) { return FieldsRead(type, QUERY_ALL); }
-
-GeoDatabase* OpenDatabase(const char* path) {
-  std::string message;
-  GeoDatabase* db = OpenDatabase(path, &message);
-  if (db == nullptr) {
-    const int error = errno;
-    std::fputs(message.c_str(), stdout);
-    std::fflush(stdout);
-    errno = error;  // the open's error, for the caller's own report
-  }
-  return db;
-}
-
-GeoDatabase* OpenDatabase(const char* path, std::string* failureMessage) {
-  if (path == nullptr) path = "";
-  auto* db = new GeoDatabase;
-  if (!db->file.Open(path)) {
-    const int error = errno;
-    if (failureMessage != nullptr) {
-      const int size = std::snprintf(nullptr, 0, OPEN_FAILURE_MESSAGE, path);
-      failureMessage->assign(size > 0 ? static_cast<size_t>(size) : 0, '\0');
-      std::snprintf(failureMessage->data(), failureMessage->size() + 1, OPEN_FAILURE_MESSAGE, path);
-    }
-    delete db;
-    errno = error;
-    return nullptr;
-  }
+// Reads the header with one read per value; nothing is checked.
+void ReadHeader(GeoDatabase* db) {
   db->databaseType = LoadByte(db->file, 0);
   db->databaseColumn = LoadByte(db->file, 1);
   db->databaseYear = LoadByte(db->file, 2);
@@ -481,8 +458,46 @@ GeoDatabase* OpenDatabase(const char* path, std::string* failureMessage) {
   db->rowCount = LoadUInt32(db->file, 5);
   db->indexPosition = LoadUInt32(db->file, 9);
   db->ipVersion = LoadUInt32(db->file, 13);
-  BuildSearchIndex(db);
+}
+
+}  // namespace
+
+uint32_t TypeFields(uint8_t type) { return FieldsRead(type, QUERY_ALL); }
+
+Status MapDatabase(const char* path, GeoDatabase** db) {
+  *db = nullptr;
+  if (path == nullptr) path = "";
+  auto opened = std::make_unique<GeoDatabase>();
+  if (!opened->file.Open(path)) {
+    const int error = errno;
+    return Status::IOError("cannot open the database \"" + std::string(path) + "\"",
+                           std::strerror(error));
+  }
+  ReadHeader(opened.get());
+  BuildSearchIndex(opened.get());
+  *db = opened.release();
+  return Status::OK();
+}
+
+GeoDatabase* OpenDatabase(const char* path, Status* why) {
+  GeoDatabase* db = nullptr;
+  Status status = MapDatabase(path, &db);
+  if (!status.ok()) {
+    std::printf(OPEN_FAILURE_MESSAGE, path != nullptr ? path : "");
+    std::fflush(stdout);
+  }
+  if (why != nullptr) *why = std::move(status);
   return db;
+}
+
+Status OpenValidDatabase(const char* path, GeoDatabase** db) {
+  Status status = MapDatabase(path, db);
+  if (status.ok()) status = CheckHeader(**db, path);
+  if (!status.ok()) {
+    CloseDatabase(*db);
+    *db = nullptr;
+  }
+  return status;
 }
 
 void CloseDatabase(GeoDatabase* db) { delete db; }

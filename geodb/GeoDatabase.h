@@ -9,21 +9,22 @@
 // lookups, so lookups on one GeoDatabase may run on any number of threads at once;
 // OpenDatabase and CloseDatabase belong to the owner while no lookup runs.
 //
-// A database file comes from outside and is not trusted: a file of any content opens,
-// and no header value, pointer, length byte or truncation makes a lookup read outside
-// the file. Bytes that cannot be read are zero. Address texts are std::string_view: any
-// length and any bytes, zero bytes included (a const char* converts, up to its
-// terminating zero); they are checked, never trusted.
+// A database file comes from outside and is not trusted: OpenDatabase opens a file of
+// any content, as the filter does, and no header value, pointer, length byte or
+// truncation makes a lookup read outside the file; OpenValidDatabase, for the tools, also
+// refuses a file whose header cannot describe it (geodb/HeaderCheck.h). Bytes that cannot
+// be read are zero. Address texts are std::string_view: any length and any bytes, zero
+// bytes included (a const char* converts, up to its terminating zero); they are checked,
+// never trusted.
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "geodb/GeoDatabaseIndex.h"
 #include "geodb/GeoRecord.h"
-#include "geodb/UInt128.h"
 #include "platform/MappedFile.h"
+#include "platform/Status.h"
 
 namespace quovara {
 
@@ -45,13 +46,17 @@ struct GeoDatabase {
   GeoDatabaseIndex index;      // the search's first steps, read at open
 };
 
-// Opens the database file and reads its header; none (with the message above on
-// standard output) when the file cannot be opened. errno then holds the open's error.
-GeoDatabase* OpenDatabase(const char* path);
+// Opens the database file and reads its header, whatever the file holds; none, with the
+// message above on standard output, when the file cannot be opened. *why (when given)
+// becomes OK or the IOError ("cannot open the database "P": reason"), for the caller's own
+// report. The filter's open.
+GeoDatabase* OpenDatabase(const char* path, Status* why = nullptr);
 
-// OpenDatabase for a caller that reports the failure itself (a tool whose standard output
-// carries its results): the message is stored in *failureMessage instead of being written.
-GeoDatabase* OpenDatabase(const char* path, std::string* failureMessage);
+// Opens the database file for a caller that reports failures itself (a tool whose
+// standard output carries its results): OK with *db set, or none in *db and the IOError
+// of OpenDatabase, or Corruption ("the database "P" is not a database file: why") when
+// the header cannot describe the file (CheckHeader). Writes nothing.
+Status OpenValidDatabase(const char* path, GeoDatabase** db);
 
 // The query bits of the fields that files of `type` hold; 0 for a type outside 1 to 24.
 uint32_t TypeFields(uint8_t type);
@@ -79,10 +84,6 @@ GeoRecord* GetAll(GeoDatabase* db, std::string_view address);
 // where Query returns none (the record's fields are then unchanged or not read).
 bool QueryInto(GeoDatabase* db, std::string_view address, uint32_t mask, GeoRecord* record);
 
-// Forgets the search's kept first steps, so that every lookup reads all its steps from
-// the file: the search as it was without them, for comparisons. Owner only.
-void DropSearchIndex(GeoDatabase* db);
-
 // The IPv4 lookup: the address checked and converted as inet_addr converts it
 // (ParseIPv4), searched among rows 0 to rowCount - 1 (the closing row only ends the last
 // range).
@@ -90,23 +91,5 @@ GeoRecord* LookupIPv4(GeoDatabase* db, std::string_view address, uint32_t mask);
 
 // The IPv6 lookup, with the same contract as LookupIPv4.
 GeoRecord* LookupIPv6(GeoDatabase* db, std::string_view address, uint32_t mask);
-
-// Fills `record` from row `row` with the fields of `mask` (the file's family decides
-// the column positions); absent or unrequested fields get UNAVAILABLE_TEXT or 0. The
-// record needs storage for each text field of `mask`; a text that finds no room is empty.
-void DecodeRecord(const GeoDatabase* db, uint32_t row, uint32_t mask, GeoRecord* record);
-
-// The 32-bit little-endian value at the 1-based `position`; unreadable bytes are zero.
-uint32_t ReadUInt32(const GeoDatabase* db, uint32_t position);
-
-// The little-endian single-precision number at the 1-based `position`.
-float ReadFloat(const GeoDatabase* db, uint32_t position);
-
-// The length-prefixed text at the 0-based `offset`: length byte L, then L bytes
-// (those past the end of the file are zero bytes); empty when L cannot be read.
-std::string ReadText(const GeoDatabase* db, uint32_t offset);
-
-// The 16 bytes at the 1-based `position` as one little-endian number.
-UInt128 ReadUInt128(const GeoDatabase* db, uint32_t position);
 
 }  // namespace quovara

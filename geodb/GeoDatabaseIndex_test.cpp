@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "geodb/GeoDatabase.h"
+#include "geodb/GeoDatabaseInternal.h"
 #include "geodb/GeoTestFiles.h"
 
 namespace quovara {

@@ -14,6 +14,7 @@
 
 #include "geodb/ColumnTable.h"
 #include "geodb/GeoDatabase.h"
+#include "geodb/GeoDatabaseInternal.h"
 #include "geodb/GeoDatabaseWriter.h"
 #include "geodb/GeoTestFiles.h"
 
@@ -190,8 +191,8 @@ std::string BuildFile(const TempFolder& folder, int type, bool ipv6,
     EXPECT_EQ(writer.AddRange(r.first, r.last, RangeValues(r.id).Values()), GeoWriteStatus::kOk);
   }
   std::string path = folder.File("type" + std::to_string(type) + (ipv6 ? "-v6.bin" : "-v4.bin"));
-  std::string error;
-  EXPECT_EQ(writer.Write(path, &error), GeoWriteStatus::kOk) << error;
+  const Status status = writer.Write(path);
+  EXPECT_TRUE(status.ok()) << status.ToString();
   return path;
 }
 
@@ -375,7 +376,7 @@ TEST_P(RoundTripTest, RecordsKeepTheirLongestTextsAfterClosing) {
   GeoDatabaseWriter writer(24, ipv6);
   ASSERT_EQ(writer.AddRange(UInt128{}, UInt128{0, 0xFFFF}, values), GeoWriteStatus::kOk);
   const std::string path = folder_.File("long.bin");
-  ASSERT_EQ(writer.Write(path), GeoWriteStatus::kOk);
+  ASSERT_TRUE(writer.Write(path).ok());
   auto expectTexts = [&](const GeoRecord& record) {
     size_t t = 0;
     for (const Field& f : kFields) {

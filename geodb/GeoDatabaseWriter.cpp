@@ -326,10 +326,6 @@ const char* GeoWriteStatusText(GeoWriteStatus status) {
       return "a country code longer than 2 bytes";
     case GeoWriteStatus::kFileTooLarge:
       return "the database would exceed 4 GiB";
-    case GeoWriteStatus::kIoError:
-      return "the file could not be written";
-    case GeoWriteStatus::kNotRegularFile:
-      return "the destination is not a regular file";
     case GeoWriteStatus::kNeverFound:
       return "a range of the last address alone, which no lookup finds (a range ends where "
              "the next row starts), is left out";
@@ -409,19 +405,10 @@ GeoWriteStatus GeoDatabaseWriter::AddRange(uint32_t first, uint32_t last,
 
 uint32_t GeoDatabaseWriter::RowCount() const { return state_->RowCount(); }
 
-GeoWriteStatus GeoDatabaseWriter::Serialize(std::string* bytes) const {
-  if (!IsValid()) return GeoWriteStatus::kBadType;
-  bytes->clear();
-  auto sink = [bytes](const char* data, size_t size) { bytes->append(data, size); };
-  state_->Emit(sink);
-  return GeoWriteStatus::kOk;
-}
-
 namespace {
 
-void SetError(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
-}
+// The refusal of every file operation of a writer of no valid type.
+Status BadType() { return Status::InvalidArgument(GeoWriteStatusText(GeoWriteStatus::kBadType)); }
 
 // What a file that is not regular is, for an error message.
 const char* KindOf(mode_t mode) {
@@ -435,21 +422,25 @@ const char* KindOf(mode_t mode) {
 
 }  // namespace
 
-GeoWriteStatus GeoDatabaseWriter::CheckDestination(const std::string& path, std::string* error) {
-  struct stat st {};
-  // stat follows a symbolic link: what counts is the file the link names.
-  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return GeoWriteStatus::kOk;
-  SetError(error, "cannot write " + path + ": it is " + KindOf(st.st_mode) +
-                      ", not a regular file; nothing was changed");
-  return GeoWriteStatus::kNotRegularFile;
+Status GeoDatabaseWriter::Serialize(std::string* bytes) const {
+  if (!IsValid()) return BadType();
+  bytes->clear();
+  auto sink = [bytes](const char* data, size_t size) { bytes->append(data, size); };
+  state_->Emit(sink);
+  return Status::OK();
 }
 
-GeoWriteStatus GeoDatabaseWriter::Write(const std::string& path, std::string* error) const {
-  if (!IsValid()) {
-    SetError(error, GeoWriteStatusText(GeoWriteStatus::kBadType));
-    return GeoWriteStatus::kBadType;
-  }
-  if (GeoWriteStatus st = CheckDestination(path, error); st != GeoWriteStatus::kOk) return st;
+Status GeoDatabaseWriter::CheckDestination(const std::string& path) {
+  struct stat st {};
+  // stat follows a symbolic link: what counts is the file the link names.
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return Status::OK();
+  return Status::InvalidArgument("cannot write " + path + ": it is " + KindOf(st.st_mode) +
+                                 ", not a regular file; nothing was changed");
+}
+
+Status GeoDatabaseWriter::Write(const std::string& path) const {
+  if (!IsValid()) return BadType();
+  if (Status status = CheckDestination(path); !status.ok()) return status;
   const int rc = AtomicFile().ReplaceFrom(path, [this](const AtomicFile::Sink& write) {
     int failure = 0;
     auto sink = [&write, &failure](const char* data, size_t size) {
@@ -458,20 +449,16 @@ GeoWriteStatus GeoDatabaseWriter::Write(const std::string& path, std::string* er
     state_->Emit(sink);
     return failure;
   });
-  if (rc == 0) return GeoWriteStatus::kOk;
+  if (rc == 0) return Status::OK();
   // Something that is not a regular file may have taken the file's place since the check.
-  if ((rc == EISDIR || rc == EINVAL) &&
-      CheckDestination(path, error) == GeoWriteStatus::kNotRegularFile)
-    return GeoWriteStatus::kNotRegularFile;
-  SetError(error, "cannot write " + path + ": " + std::strerror(rc));
-  return GeoWriteStatus::kIoError;
+  if (rc == EISDIR || rc == EINVAL) {
+    if (Status status = CheckDestination(path); !status.ok()) return status;
+  }
+  return Status::IOError("cannot write " + path, std::strerror(rc));
 }
 
-GeoWriteStatus GeoDatabaseWriter::WriteTo(std::FILE* file, std::string* error) const {
-  if (!IsValid()) {
-    SetError(error, GeoWriteStatusText(GeoWriteStatus::kBadType));
-    return GeoWriteStatus::kBadType;
-  }
+Status GeoDatabaseWriter::WriteTo(std::FILE* file) const {
+  if (!IsValid()) return BadType();
   int failure = 0;
   auto sink = [file, &failure](const char* data, size_t size) {
     if (failure != 0 || size == 0) return;
@@ -481,9 +468,8 @@ GeoWriteStatus GeoDatabaseWriter::WriteTo(std::FILE* file, std::string* error) c
   state_->Emit(sink);
   errno = 0;
   if (std::fflush(file) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
-  if (failure == 0) return GeoWriteStatus::kOk;
-  SetError(error, std::string("cannot write the database: ") + std::strerror(failure));
-  return GeoWriteStatus::kIoError;
+  if (failure == 0) return Status::OK();
+  return Status::IOError("cannot write the database", std::strerror(failure));
 }
 
 int GeoDatabaseWriter::Column(int databaseType, GeoField field) {

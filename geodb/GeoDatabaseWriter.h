@@ -17,6 +17,7 @@
 
 #include "geodb/ColumnTable.h"
 #include "geodb/UInt128.h"
+#include "platform/Status.h"
 
 namespace quovara {
 
@@ -45,7 +46,9 @@ struct GeoRangeValues {
 #include "geodb/RecordFields.def"
 };
 
-// Result of a writer operation.
+// What AddRange made of one range: a small code, since the import decides by it what to
+// do next (kOutOfOrder starts it again sorted, kNeverFound is a warning). The file's
+// writes report their failures as a Status.
 enum class GeoWriteStatus {
   kOk,
   kBadType,             // database type outside 1 to 24
@@ -56,8 +59,6 @@ enum class GeoWriteStatus {
   kTextTooLong,         // a text of more than 255 bytes
   kCountryCodeTooLong,  // a country code of more than 2 bytes
   kFileTooLarge,        // the file would not fit 32-bit positions
-  kIoError,             // the file could not be written
-  kNotRegularFile,      // the destination is a folder, a FIFO, a device or a socket
   kNeverFound,          // the last address alone, a range no lookup finds: left out (see AddRange)
 };
 
@@ -92,21 +93,22 @@ class GeoDatabaseWriter {
   // Number of index rows so far (ranges plus gap rows), the header's rowCount.
   uint32_t RowCount() const;
 
-  // The whole file's bytes.
-  GeoWriteStatus Serialize(std::string* bytes) const;
+  // The whole file's bytes. InvalidArgument for a writer of no valid type.
+  Status Serialize(std::string* bytes) const;
   // Writes the file to `path` through a temporary file in the same folder, flushed to
   // the disk and renamed into place. A symbolic link is followed (the file it names is
   // replaced, the link kept); a replaced file keeps its permission bits, ACL and owner,
   // a new one gets 0666 less the umask. Anything at `path` that is not a regular file is
-  // refused (kNotRegularFile). On failure `path` is unchanged and `error` (if given)
-  // says why.
-  GeoWriteStatus Write(const std::string& path, std::string* error = nullptr) const;
+  // refused (InvalidArgument, as CheckDestination). On failure `path` is unchanged; the
+  // IOError says why ("cannot write P: reason").
+  Status Write(const std::string& path) const;
   // Writes the file's bytes to the open stream `file` (standard output) and flushes it.
-  GeoWriteStatus WriteTo(std::FILE* file, std::string* error = nullptr) const;
+  Status WriteTo(std::FILE* file) const;
 
-  // kOk when Write may write to `path` (nothing there, or a regular file, a symbolic
-  // link followed), else kNotRegularFile with `error` (if given) naming what is there.
-  static GeoWriteStatus CheckDestination(const std::string& path, std::string* error = nullptr);
+  // OK when Write may write to `path` (nothing there, or a regular file, a symbolic link
+  // followed), else InvalidArgument naming what is there ("cannot write P: it is a
+  // folder, not a regular file; nothing was changed").
+  static Status CheckDestination(const std::string& path);
 
   // The column that holds `field` in files of `databaseType`, or 0 when there is none.
   static int Column(int databaseType, GeoField field);

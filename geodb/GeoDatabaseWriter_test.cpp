@@ -62,7 +62,7 @@ class Image {
 
 Image Serialized(const GeoDatabaseWriter& writer) {
   std::string bytes;
-  EXPECT_EQ(writer.Serialize(&bytes), GeoWriteStatus::kOk);
+  EXPECT_TRUE(writer.Serialize(&bytes).ok());
   return Image(bytes);
 }
 
@@ -358,7 +358,11 @@ TEST(GeoDatabaseWriterTest, TypeOutsideOneToTwentyFourIsRefused) {
     EXPECT_FALSE(writer.IsValid());
     EXPECT_EQ(writer.AddRange(0u, 1u, Country("DE", "Germany")), GeoWriteStatus::kBadType);
     std::string bytes;
-    EXPECT_EQ(writer.Serialize(&bytes), GeoWriteStatus::kBadType);
+    const Status status = writer.Serialize(&bytes);
+    EXPECT_TRUE(status.IsInvalidArgument());
+    EXPECT_EQ(status.message(), "the database type must be 1 to 24");
+    EXPECT_EQ(writer.Write("never-written.bin").ToString(), status.ToString());
+    EXPECT_EQ(writer.WriteTo(stdout).ToString(), status.ToString());
   }
 }
 
@@ -387,8 +391,8 @@ TEST_F(GeoDatabaseWriterFileTest, WritesTheSerializedBytesAndReplacesAnOldFile) 
   ASSERT_EQ(writer.AddRange(0u, 9u, Country("DE", "Germany")), GeoWriteStatus::kOk);
   std::string path = (dir_ / "db.bin").string();
   std::ofstream(path) << "old contents";
-  std::string error;
-  ASSERT_EQ(writer.Write(path, &error), GeoWriteStatus::kOk) << error;
+  const Status status = writer.Write(path);
+  ASSERT_TRUE(status.ok()) << status.ToString();
   EXPECT_EQ(Contents(path), Serialized(writer).bytes());
   EXPECT_EQ(EntryCount(), 1u);  // no temporary file left behind
 }
@@ -396,13 +400,18 @@ TEST_F(GeoDatabaseWriterFileTest, WritesTheSerializedBytesAndReplacesAnOldFile) 
 TEST_F(GeoDatabaseWriterFileTest, FailureLeavesNothingBehind) {
   GeoDatabaseWriter writer(1, false);
   ASSERT_EQ(writer.AddRange(0u, 9u, Country("DE", "Germany")), GeoWriteStatus::kOk);
-  std::string error;
-  EXPECT_EQ(writer.Write((dir_ / "missing" / "db.bin").string(), &error), GeoWriteStatus::kIoError);
-  EXPECT_NE(error.find("missing/db.bin"), std::string::npos) << error;
+  const std::string missing = (dir_ / "missing" / "db.bin").string();
+  Status status = writer.Write(missing);
+  EXPECT_TRUE(status.IsIOError());
+  EXPECT_EQ(status.message(), "cannot write " + missing + ": No such file or directory");
   // The destination is a folder: refused, and no temporary file is left.
-  std::filesystem::create_directory(dir_ / "folder");
-  EXPECT_EQ(writer.Write((dir_ / "folder").string(), &error), GeoWriteStatus::kNotRegularFile);
-  EXPECT_NE(error.find("it is a folder, not a regular file"), std::string::npos) << error;
+  const std::string folder = (dir_ / "folder").string();
+  std::filesystem::create_directory(folder);
+  status = writer.Write(folder);
+  EXPECT_TRUE(status.IsInvalidArgument());
+  EXPECT_EQ(status.message(),
+            "cannot write " + folder + ": it is a folder, not a regular file; nothing was changed");
+  EXPECT_EQ(GeoDatabaseWriter::CheckDestination(folder).ToString(), status.ToString());
   EXPECT_EQ(EntryCount(), 1u);
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder"));
 }
@@ -412,8 +421,8 @@ TEST_F(GeoDatabaseWriterFileTest, WriteToAStreamGivesTheSerializedBytes) {
   ASSERT_EQ(writer.AddRange(0u, 9u, Country("DE", "Germany")), GeoWriteStatus::kOk);
   std::FILE* stream = std::tmpfile();
   ASSERT_NE(stream, nullptr);
-  std::string error;
-  ASSERT_EQ(writer.WriteTo(stream, &error), GeoWriteStatus::kOk) << error;
+  const Status status = writer.WriteTo(stream);
+  ASSERT_TRUE(status.ok()) << status.ToString();
   std::string bytes(static_cast<size_t>(std::ftell(stream)), '\0');
   std::rewind(stream);
   EXPECT_EQ(std::fread(bytes.data(), 1, bytes.size(), stream), bytes.size());

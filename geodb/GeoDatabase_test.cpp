@@ -2,6 +2,7 @@
 // cases, field decoding, and damaged files whose header values, pointers and length
 // bytes point anywhere.
 #include "geodb/GeoDatabase.h"
+#include "geodb/GeoDatabaseInternal.h"
 
 #include <gtest/gtest.h>
 

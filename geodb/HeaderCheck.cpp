@@ -1,16 +1,18 @@
 // HeaderCheck: the header's values against the column layout and the file's size.
 #include "geodb/HeaderCheck.h"
 
+#include <string>
+
 #include "geodb/ColumnTable.h"
 
 namespace quovara {
 
 int TypeColumns(uint8_t type) { return HighestColumn(type); }
 
-bool HeaderFits(const GeoDatabase& db, std::string* why) {
-  auto fail = [why](std::string text) {
-    if (why != nullptr) *why = std::move(text);
-    return false;
+Status CheckHeader(const GeoDatabase& db, std::string_view path) {
+  auto fail = [path](const std::string& why) {
+    return Status::Corruption("the database \"" + std::string(path) + "\" is not a database file",
+                              why);
   };
   const uint64_t size = db.file.Size();
   if (size < kDatabaseHeaderSize) {
@@ -40,7 +42,7 @@ bool HeaderFits(const GeoDatabase& db, std::string* why) {
                 " bytes from position " + std::to_string(db.indexPosition) + " end at byte " +
                 std::to_string(end) + ", past the file's " + std::to_string(size));
   }
-  return true;
+  return Status::OK();
 }
 
 }  // namespace quovara

@@ -3,19 +3,20 @@
 //
 // The reader opens a file of any content and never reads outside it, so a file that is
 // no database at all (a text, a truncated download, another format) opens and answers
-// every lookup with nothing or with nonsense. HeaderFits tells such a file from one whose
+// every lookup with nothing or with nonsense. CheckHeader tells such a file from one whose
 // header values fit: a type of 1 to 24, enough columns for the type, an index that starts
 // behind the 17-byte header and whose rows, and the range start of the closing row, lie
 // inside the file. It does not read the rows. The filter reports a misfit at start-up;
-// the tool refuses to look anything up in one.
+// the tools refuse such a file (OpenValidDatabase).
 //
 // Stateless; any thread may call, as for the lookups.
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "geodb/GeoDatabase.h"
+#include "platform/Status.h"
 
 namespace quovara {
 
@@ -26,9 +27,9 @@ inline constexpr uint32_t kDatabaseHeaderSize = 17;
 // type outside 1 to 24.
 int TypeColumns(uint8_t type);
 
-// True when the header of the open `db` fits its file. Otherwise false, with a phrase
-// saying which value does not fit and why in *why (e.g. "database type 0 is not one of 1
-// to 24").
-bool HeaderFits(const GeoDatabase& db, std::string* why);
+// OK when the header of `db`, opened from `path`, fits its file. Otherwise Corruption:
+// "the database "P" is not a database file: " and which value does not fit and why
+// ("database type 0 is not one of 1 to 24").
+Status CheckHeader(const GeoDatabase& db, std::string_view path);
 
 }  // namespace quovara

@@ -1,12 +1,11 @@
 // HeaderCheck: files whose header fits and files that cannot be databases; what each type
-// holds; OpenDatabase's failure handed to the caller.
+// holds; the tools' validating open and the filter's open, and what each reports.
 #include "geodb/HeaderCheck.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <ostream>
+#include <string>
 
 #include "geodb/GeoDatabaseWriter.h"
 #include "geodb/GeoTestFiles.h"
@@ -54,38 +53,68 @@ const FitCase kFitCases[] = {
      "4294967295 rows of 8 bytes from position 65 end at byte 34359738428, past the file's 200"},
 };
 
-class HeaderFitsTest : public ::testing::TestWithParam<FitCase> {};
+class CheckHeaderTest : public ::testing::TestWithParam<FitCase> {};
 
-TEST_P(HeaderFitsTest, SaysWhichValueDoesNotFit) {
+TEST_P(CheckHeaderTest, SaysWhichValueDoesNotFit) {
   testing::TempFolder folder("header");
-  Db db(OpenDatabase(folder.Write("file.bin", GetParam().file.Bytes()).c_str()));
+  const std::string path = folder.Write("file.bin", GetParam().file.Bytes());
+  Db db(OpenDatabase(path.c_str()));
   ASSERT_NE(db, nullptr);
-  std::string why = "<unchanged>";
-  const bool fits = HeaderFits(*db, &why);
+  const Status status = CheckHeader(*db, path);
   if (GetParam().why == nullptr) {
-    EXPECT_TRUE(fits) << why;
-    EXPECT_EQ(why, "<unchanged>");
+    EXPECT_TRUE(status.ok()) << status.ToString();
   } else {
-    EXPECT_FALSE(fits);
-    EXPECT_EQ(why, GetParam().why);
+    EXPECT_TRUE(status.IsCorruption()) << status.ToString();
+    EXPECT_EQ(status.message(),
+              "the database \"" + path + "\" is not a database file: " + GetParam().why);
   }
+
+  // The tools' open refuses exactly the files whose header does not fit, with the same
+  // Status, and writes nothing.
+  ::testing::internal::CaptureStdout();
+  GeoDatabase* valid = nullptr;
+  const Status opened = OpenValidDatabase(path.c_str(), &valid);
+  Db owned(valid);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(opened.ToString(), status.ToString());
+  EXPECT_EQ(valid != nullptr, status.ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HeaderFitsTest, ::testing::ValuesIn(kFitCases),
+INSTANTIATE_TEST_SUITE_P(Table, CheckHeaderTest, ::testing::ValuesIn(kFitCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST(HeaderFits, ATextFileIsNoDatabase) {
+TEST(CheckHeader, ATextFileIsNoDatabase) {
   // "\x01\x02 thi": type 1, 2 columns, then a row count and an index position made of
   // letters, far beyond the file.
   testing::TempFolder folder("header");
   Db db(OpenDatabase(folder.Write("notes.bin", "\x01\x02 this is a text file\n").c_str()));
   ASSERT_NE(db, nullptr);
-  std::string why;
-  EXPECT_FALSE(HeaderFits(*db, &why));
-  EXPECT_NE(why.find("past the file's 23"), std::string::npos) << why;
+  const Status status = CheckHeader(*db, "notes.bin");
+  EXPECT_TRUE(status.IsCorruption());
+  EXPECT_NE(status.message().find("past the file's 23"), std::string::npos) << status.ToString();
 }
 
-TEST(HeaderFits, EveryFileTheWriterMakesFits) {
+TEST(OpenValidDatabase, RefusesAJunkFileThatTheFiltersOpenTakes) {
+  // Type byte 219 (0xDB), then bytes of no meaning: the filter's open takes any file, the
+  // tools' open refuses it.
+  testing::TempFolder folder("header");
+  const std::string path =
+      folder.Write("junk.bin", std::string("\xdb\x13junk", 6) + std::string(40, 'x'));
+  ::testing::internal::CaptureStdout();
+  Db any(OpenDatabase(path.c_str()));
+  GeoDatabase* valid = nullptr;
+  const Status status = OpenValidDatabase(path.c_str(), &valid);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  ASSERT_NE(any, nullptr);
+  EXPECT_EQ(any->databaseType, 219);
+  EXPECT_EQ(valid, nullptr);
+  EXPECT_TRUE(status.IsCorruption()) << status.ToString();
+  EXPECT_EQ(status.message(),
+            "the database \"" + path +
+                "\" is not a database file: database type 219 is not one of 1 to 24");
+}
+
+TEST(CheckHeader, EveryFileTheWriterMakesFits) {
   testing::TempFolder folder("header");
   for (int type = 1; type <= 24; ++type) {
     for (bool ipv6 : {false, true}) {
@@ -96,11 +125,12 @@ TEST(HeaderFits, EveryFileTheWriterMakesFits) {
       values.countryLong = "United States";
       ASSERT_EQ(writer.AddRange(1, 1000, values), GeoWriteStatus::kOk);
       const std::string path = folder.File("w.bin");
-      ASSERT_EQ(writer.Write(path), GeoWriteStatus::kOk);
-      Db db(OpenDatabase(path.c_str()));
-      ASSERT_NE(db, nullptr);
-      std::string why;
-      EXPECT_TRUE(HeaderFits(*db, &why)) << why;
+      ASSERT_TRUE(writer.Write(path).ok());
+      GeoDatabase* opened = nullptr;
+      const Status status = OpenValidDatabase(path.c_str(), &opened);
+      Db db(opened);
+      EXPECT_TRUE(status.ok()) << status.ToString();
+      EXPECT_NE(db, nullptr);
     }
   }
 }
@@ -120,28 +150,38 @@ TEST(TypeFields, FollowTheColumnLayout) {
   EXPECT_EQ(TypeColumns(0), 0);
 }
 
-TEST(OpenDatabase, HandsTheFailureToTheCallerInsteadOfStandardOutput) {
+TEST(OpenDatabase, AFileThatCannotBeOpened) {
+  // The filter's open writes the reader's message on standard output and hands the reason
+  // to its caller; the tools' open writes nothing. Both give the same IOError.
   testing::TempFolder folder("header");
+  const std::string missing = folder.File("missing.bin");
   const struct {
     std::string path;
-    int error;
-  } cases[] = {{folder.File("missing.bin"), ENOENT}, {folder.path(), EISDIR}};
+    const char* reason;
+  } cases[] = {{missing, "No such file or directory"}, {folder.path(), "Is a directory"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
+    const std::string message = "cannot open the database \"" + c.path + "\": " + c.reason;
     ::testing::internal::CaptureStdout();
-    std::string message;
-    errno = 0;
-    EXPECT_EQ(OpenDatabase(c.path.c_str(), &message), nullptr);
-    EXPECT_EQ(errno, c.error);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(message, "Quovara library error in opening database " + c.path + ".\n");
+    Status why = Status::OK();
+    EXPECT_EQ(OpenDatabase(c.path.c_str(), &why), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Quovara library error in opening database " + c.path + ".\n");
+    EXPECT_TRUE(why.IsIOError());
+    EXPECT_EQ(why.message(), message);
 
-    // The one-argument form writes the same message and keeps the open's error.
     ::testing::internal::CaptureStdout();
-    errno = 0;
-    EXPECT_EQ(OpenDatabase(c.path.c_str()), nullptr);
-    EXPECT_EQ(errno, c.error);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), message);
+    EXPECT_EQ(OpenDatabase(c.path.c_str()), nullptr);  // the reason not asked for
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Quovara library error in opening database " + c.path + ".\n");
+
+    ::testing::internal::CaptureStdout();
+    GeoDatabase* db = nullptr;
+    const Status status = OpenValidDatabase(c.path.c_str(), &db);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(db, nullptr);
+    EXPECT_TRUE(status.IsIOError());
+    EXPECT_EQ(status.message(), message);
   }
 }
 

@@ -28,7 +28,7 @@ class InfoTest : public ToolTest {
       EXPECT_EQ(status, GeoWriteStatus::kOk);
     }
     const std::string path = Path("db.bin");
-    EXPECT_EQ(writer.Write(path), GeoWriteStatus::kOk);
+    EXPECT_TRUE(writer.Write(path).ok());
     if (rows != nullptr) *rows = writer.RowCount();
     return path;
   }

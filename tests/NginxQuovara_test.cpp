@@ -174,7 +174,7 @@ TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv6Clients) {
       writer.AddRange(UInt128{0x20010db800000000ull, 0}, UInt128{0x20010db8ffffffffull, ~0ull}, jp),
       GeoWriteStatus::kOk);
   config_.ipdb = sandbox_.Path("ipv6.bin");
-  ASSERT_EQ(writer.Write(*config_.ipdb), GeoWriteStatus::kOk);
+  ASSERT_TRUE(writer.Write(*config_.ipdb).ok());
   StartNginx();
 
   Pairs forwarded = Echo(nginx_->Url("/"), {"X-Forwarded-For: 2001:db8::7"});

@@ -120,11 +120,11 @@ void Check::CheckDatabase(const IniConfig& config) {
            kPassive);
     return;
   }
-  std::string problem;
-  bool opened = false;
-  GeoDatabase* db = OpenDatabaseFile(config.ipdb, &problem, &opened);
-  if (db == nullptr) {
-    Report(problem, opened ? "its lookups find nothing or nonsense" : kPassive);
+  GeoDatabase* db = nullptr;
+  if (Status status = OpenValidDatabase(config.ipdb.c_str(), &db); !status.ok()) {
+    // The filter opens a file that is no database and serves lookups from it.
+    Report(status.message(),
+           status.IsCorruption() ? "its lookups find nothing or nonsense" : kPassive);
     return;
   }
   summary_ = "database " + Quoted(config.ipdb) + ": type " + std::to_string(db->databaseType) +

@@ -37,26 +37,25 @@ CsvReader::CsvReader() : parser_(std::make_unique<Parser>()) {}
 
 CsvReader::~CsvReader() = default;
 
-bool CsvReader::Open(const std::string& path) {
+Status CsvReader::Open(const std::string& path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error_ = "cannot read " + path + ": it is a folder";
-    return false;
-  }
+  if (std::filesystem::is_directory(path, ec))
+    return Stop(Status::IOError("cannot read " + path, "it is a folder"));
   in_.open(path, std::ios::binary);
-  if (!in_) {
-    error_ = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (!in_) return Stop(Status::IOError("cannot read " + path, std::strerror(errno)));
   uintmax_t size = std::filesystem::file_size(path, ec);
   fileSize_ = ec ? 0 : size;
-  if (csv_init(&parser_->p, CSV_STRICT | CSV_STRICT_FINI) != 0) {
-    error_ = "out of memory";
-    return false;
-  }
+  if (csv_init(&parser_->p, CSV_STRICT | CSV_STRICT_FINI) != 0)
+    return Stop(Status::IOError("cannot read " + path, "out of memory"));
   parser_->ready = true;
   buffer_.resize(kReadSize);
-  return true;
+  return Status::OK();
+}
+
+const Status& CsvReader::Stop(Status status) {
+  finished_ = true;
+  status_ = std::move(status);
+  return status_;
 }
 
 void CsvReader::OnField(void* data, size_t size, void* self) {
@@ -79,9 +78,8 @@ void CsvReader::OnRowEnd(int, void* self) {
 }
 
 bool CsvReader::FailAtRow(const std::string& message) {
-  finished_ = true;
   errorLine_ = rowStartLine_ != 0 ? rowStartLine_ : lineNumber_;
-  error_ = message;
+  Stop(Status::Corruption(message));
   return false;
 }
 
@@ -132,12 +130,12 @@ bool CsvReader::Feed() {
   if (begin_ == end_ && !Fill()) {
     finished_ = true;
     if (in_.bad()) {
-      error_ = std::string("read error: ") + std::strerror(errno);
+      Stop(Status::IOError("read error", std::strerror(errno)));
       return false;
     }
     if (csv_fini(&parser_->p, OnField, OnRowEnd, this) != 0) {
       errorLine_ = rowStartLine_;
-      error_ = "a quoted field is not closed";
+      Stop(Status::Corruption("a quoted field is not closed"));
       return false;
     }
     return true;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Status.h"
+
 namespace quovara::tools {
 
 class CsvReader {
@@ -29,8 +31,8 @@ class CsvReader {
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
 
-  // Opens `path`; false (with error()) when it cannot be read.
-  bool Open(const std::string& path);
+  // Opens `path`: OK, or the IOError "cannot read P: reason" (also status() then).
+  Status Open(const std::string& path);
 
   // Rows from now on keep at most `count` + 1 values: a row with more comes back with its
   // first `count` + 1 (so that it has too many for the caller), and ValueCount() says
@@ -38,14 +40,14 @@ class CsvReader {
   void SetMaxValues(size_t count) { maxValues_ = count; }
 
   // The next row's fields and the line it starts on; false at the end of the file or
-  // on a malformed row, a row over kMaxRowBytes or a failed read (then error() is not
-  // empty).
+  // on a malformed row or a row over kMaxRowBytes (then status() is a Corruption) or a
+  // failed read (an IOError).
   bool Next(std::vector<std::string>* fields, uint64_t* line);
   // How many values the row that Next returned last had, also those it did not keep.
   size_t ValueCount() const { return valueCount_; }
 
-  // Why the last call failed; empty at a clean end of file.
-  const std::string& error() const { return error_; }
+  // Why the reading stopped; OK while it goes on and at a clean end of file.
+  const Status& status() const { return status_; }
   // The line of the malformed row, or 0 when the failure concerns no line.
   uint64_t errorLine() const { return errorLine_; }
   // Bytes read so far and the file's size (0 when unknown), for progress.
@@ -63,6 +65,9 @@ class CsvReader {
   bool Fill();
   bool Feed();
   bool FeedPiece(const char* data, size_t size);
+  // Ends the reading with `status`; returns status().
+  const Status& Stop(Status status);
+  // Stop with the Corruption `message` at the row being read (errorLine); false.
   bool FailAtRow(const std::string& message);
   static void OnField(void* data, size_t size, void* self);
   static void OnRowEnd(int terminator, void* self);
@@ -82,7 +87,7 @@ class CsvReader {
   size_t maxValues_ = SIZE_MAX;
   size_t valueCount_ = 0;
   bool finished_ = false;
-  std::string error_;
+  Status status_;
   uint64_t errorLine_ = 0;
   uint64_t bytesRead_ = 0;
   uint64_t fileSize_ = 0;

@@ -16,7 +16,8 @@ class CsvReaderTest : public ::testing::Test {
  protected:
   // Opens a file of `contents` in `reader`.
   void Open(CsvReader* reader, const std::string& contents) {
-    ASSERT_TRUE(reader->Open(folder_.Write("in.csv", contents))) << reader->error();
+    const Status status = reader->Open(folder_.Write("in.csv", contents));
+    ASSERT_TRUE(status.ok()) << status.ToString();
   }
   testing::TempFolder folder_{"csv"};
 };
@@ -47,13 +48,13 @@ TEST_F(CsvReaderTest, ARowOverOneMebibyteEndsTheReadingAtTheLineItStartsOn) {
     uint64_t line = 0, rows = 0;
     while (reader.Next(&fields, &line)) ++rows;
     EXPECT_EQ(rows, c.rows);
-    EXPECT_EQ(reader.errorLine(), c.errorLine) << reader.error();
+    EXPECT_EQ(reader.errorLine(), c.errorLine) << reader.status().ToString();
     if (c.errorLine != 0)
-      EXPECT_EQ(reader.error(),
-                "the row is longer than 1 MiB (1048576 bytes), far more than a row of any "
-                "layout holds");
+      EXPECT_EQ(reader.status().ToString(),
+                "Corruption: the row is longer than 1 MiB (1048576 bytes), far more than a row "
+                "of any layout holds");
     else
-      EXPECT_EQ(reader.error(), "");
+      EXPECT_TRUE(reader.status().ok()) << reader.status().ToString();
   }
 }
 
@@ -65,10 +66,10 @@ TEST_F(CsvReaderTest, ARowKeepsOneValueMoreThanTheLimitAndCountsTheRest) {
   reader.SetMaxValues(4);
   std::vector<std::string> fields;
   uint64_t line = 0;
-  ASSERT_TRUE(reader.Next(&fields, &line)) << reader.error();
+  ASSERT_TRUE(reader.Next(&fields, &line)) << reader.status().ToString();
   EXPECT_EQ(fields, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
   EXPECT_EQ(reader.ValueCount(), 1000u);
-  ASSERT_TRUE(reader.Next(&fields, &line)) << reader.error();
+  ASSERT_TRUE(reader.Next(&fields, &line)) << reader.status().ToString();
   EXPECT_EQ(fields, (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(reader.ValueCount(), 2u);
   EXPECT_EQ(line, 2u);
@@ -86,16 +87,49 @@ TEST_F(CsvReaderTest, RowsCutBetweenTheReadsOfTheFileKeepTheirValuesAndLines) {
   std::vector<std::string> fields;
   uint64_t line = 0;
   for (int i = 0; i < rows; ++i) {
-    ASSERT_TRUE(reader.Next(&fields, &line)) << i << ": " << reader.error();
+    ASSERT_TRUE(reader.Next(&fields, &line)) << i << ": " << reader.status().ToString();
     ASSERT_EQ(fields, (std::vector<std::string>{std::to_string(i), "two\r\nlines", "x"}));
     ASSERT_EQ(line, 2u * i + 1);
   }
-  ASSERT_TRUE(reader.Next(&fields, &line)) << reader.error();
+  ASSERT_TRUE(reader.Next(&fields, &line)) << reader.status().ToString();
   EXPECT_EQ(fields, (std::vector<std::string>{"last", "no line end"}));
   EXPECT_EQ(line, 2u * rows + 1);
   EXPECT_FALSE(reader.Next(&fields, &line));
-  EXPECT_EQ(reader.error(), "");
+  EXPECT_TRUE(reader.status().ok());
   EXPECT_EQ(reader.BytesRead(), contents.size());
+}
+
+TEST_F(CsvReaderTest, AFileThatCannotBeReadIsAnIOError) {
+  const std::string missing = folder_.File("missing.csv");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {missing, "cannot read " + missing + ": No such file or directory"},
+      {folder_.path(), "cannot read " + folder_.path() + ": it is a folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CsvReader reader;
+    const Status status = reader.Open(c.path);
+    EXPECT_TRUE(status.IsIOError());
+    EXPECT_EQ(status.message(), c.message);
+    EXPECT_EQ(reader.status().ToString(), status.ToString());
+    std::vector<std::string> fields;
+    uint64_t line = 0;
+    EXPECT_FALSE(reader.Next(&fields, &line));
+  }
+}
+
+TEST_F(CsvReaderTest, AQuotedFieldLeftOpenIsACorruptionAtItsLine) {
+  CsvReader reader;
+  Open(&reader, "1,2\n3,\"open\n");
+  std::vector<std::string> fields;
+  uint64_t line = 0;
+  EXPECT_TRUE(reader.Next(&fields, &line));
+  EXPECT_FALSE(reader.Next(&fields, &line));
+  EXPECT_EQ(reader.status().ToString(), "Corruption: a quoted field is not closed");
+  EXPECT_EQ(reader.errorLine(), 2u);
 }
 
 }  // namespace

@@ -1,43 +1,17 @@
-// DatabaseFile: opening a database file for a command, with the reason it cannot be used.
+// DatabaseFile: what the commands show of an open database's header.
 //
-// A command's standard output carries its results, so the reader's own open-failure
-// message is taken from it and the command reports the problem on standard error. A
-// file whose header cannot describe it (geodb/HeaderCheck.h) counts as no database:
-// a lookup in it would answer every address with nothing or with nonsense.
+// The commands open a database with OpenValidDatabase (geodb/GeoDatabase.h), which
+// refuses a file whose header cannot describe it and writes nothing: a command's
+// standard output carries its results, and it reports the Status on standard error.
 // Single-threaded, called from the commands only.
 #pragma once
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "geodb/GeoDatabase.h"
-#include "geodb/HeaderCheck.h"
 
 namespace quovara::tools {
-
-// Opens `path`; none with the problem in *problem ("cannot open the database "P": reason"
-// or "the database "P" is not a database file: why") when it cannot be opened or its
-// header does not fit, and *opened telling which (when given). The caller closes what
-// it gets with CloseDatabase.
-inline GeoDatabase* OpenDatabaseFile(const std::string& path, std::string* problem,
-                                     bool* opened = nullptr) {
-  std::string message;
-  GeoDatabase* db = OpenDatabase(path.c_str(), &message);
-  if (opened != nullptr) *opened = db != nullptr;
-  if (db == nullptr) {
-    *problem = "cannot open the database \"" + path + "\": " + std::strerror(errno);
-    return nullptr;
-  }
-  std::string why;
-  if (!HeaderFits(*db, &why)) {
-    CloseDatabase(db);
-    *problem = "the database \"" + path + "\" is not a database file: " + why;
-    return nullptr;
-  }
-  return db;
-}
 
 // The header's publication date as YYYY-MM-DD (the year is stored as years since 2000).
 inline std::string DatabaseDate(const GeoDatabase& db) {

@@ -38,10 +38,9 @@ ordered_json Describe(const std::string& path, const GeoDatabase& db) {
 }
 
 int Run(const std::string& path) {
-  std::string problem;
-  GeoDatabase* db = OpenDatabaseFile(path, &problem);
-  if (db == nullptr) {
-    std::fprintf(stderr, "quovara info: %s\n", problem.c_str());
+  GeoDatabase* db = nullptr;
+  if (Status status = OpenValidDatabase(path.c_str(), &db); !status.ok()) {
+    std::fprintf(stderr, "quovara info: %s\n", status.message().c_str());
     return 1;
   }
   // A path is bytes as given; bytes that are not UTF-8 are shown as U+FFFD.

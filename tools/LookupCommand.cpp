@@ -189,10 +189,9 @@ int Run(const Options& options) {
   if (fields.empty())
     for (const RecordField& r : RECORD_FIELDS) fields.push_back(&r);
 
-  std::string problem;
-  GeoDatabase* db = OpenDatabaseFile(options.database, &problem);
-  if (!db) {
-    std::fprintf(stderr, "quovara lookup: %s\n", problem.c_str());
+  GeoDatabase* db = nullptr;
+  if (Status status = OpenValidDatabase(options.database.c_str(), &db); !status.ok()) {
+    std::fprintf(stderr, "quovara lookup: %s\n", status.message().c_str());
     return 1;
   }
   bool ok = true;

@@ -71,8 +71,8 @@ const std::vector<SampleRange>& SampleRanges() {
   return ranges;
 }
 
-GeoWriteStatus WriteDatabaseFile(const std::string& path, int type, bool ipv6,
-                                 const std::vector<SampleRange>& ranges, std::string* error) {
+Status WriteDatabaseFile(const std::string& path, int type, bool ipv6,
+                         const std::vector<SampleRange>& ranges) {
   GeoDatabaseWriter writer(type, ipv6);
   writer.SetDate(2024, 5, 1);
   for (const SampleRange& range : ranges) {
@@ -80,13 +80,14 @@ GeoWriteStatus WriteDatabaseFile(const std::string& path, int type, bool ipv6,
     const GeoWriteStatus status =
         ipv6 ? writer.AddRange(UInt128{0, range.first}, UInt128{0, range.last}, range.values)
              : writer.AddRange(range.first, range.last, range.values);
-    if (status != GeoWriteStatus::kOk) return status;
+    if (status != GeoWriteStatus::kOk)
+      return Status::InvalidArgument(AddressText(range.first), GeoWriteStatusText(status));
   }
-  return writer.Write(path, error);
+  return writer.Write(path);
 }
 
-GeoWriteStatus WriteSampleDatabaseFile(const std::string& path, std::string* error) {
-  return WriteDatabaseFile(path, 24, false, SampleRanges(), error);
+Status WriteSampleDatabaseFile(const std::string& path) {
+  return WriteDatabaseFile(path, 24, false, SampleRanges());
 }
 
 std::string AddressText(uint32_t address) {
@@ -118,12 +119,12 @@ std::string FilterSandbox::Path(const std::string& relative) const {
 std::string FilterSandbox::WriteDatabase(const std::string& name, int type, bool ipv6,
                                          const std::vector<SampleRange>& ranges) const {
   const std::string path = Path(name);
-  return WriteDatabaseFile(path, type, ipv6, ranges) == GeoWriteStatus::kOk ? path : "";
+  return WriteDatabaseFile(path, type, ipv6, ranges).ok() ? path : "";
 }
 
 std::string FilterSandbox::WriteSampleDatabase() const {
   const std::string path = Path("sample.bin");
-  return WriteSampleDatabaseFile(path) == GeoWriteStatus::kOk ? path : "";
+  return WriteSampleDatabaseFile(path).ok() ? path : "";
 }
 
 std::string FilterSandbox::LogFolder() const {

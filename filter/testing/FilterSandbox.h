@@ -34,13 +34,13 @@ struct SampleRange {
 const std::vector<SampleRange>& SampleRanges();
 
 // Writes a database of `type` with the ranges at `path` (IPv6 files take them as
-// ::a.b.c.d), dated 2024-05-01; kOk, or why not with the writer's message in `error`.
-GeoWriteStatus WriteDatabaseFile(const std::string& path, int type, bool ipv6,
-                                 const std::vector<SampleRange>& ranges,
-                                 std::string* error = nullptr);
+// ::a.b.c.d), dated 2024-05-01; OK, or why not (a range the writer refuses, named by its
+// first address, or the write's failure).
+Status WriteDatabaseFile(const std::string& path, int type, bool ipv6,
+                         const std::vector<SampleRange>& ranges);
 // WriteDatabaseFile of the sample ranges as type 24 IPv4: the sample database of the
 // Linux filter tests and, through write_sample_database, of the Windows suite.
-GeoWriteStatus WriteSampleDatabaseFile(const std::string& path, std::string* error = nullptr);
+Status WriteSampleDatabaseFile(const std::string& path);
 
 // The dotted text of an address number.
 std::string AddressText(uint32_t address);

@@ -17,11 +17,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: write_sample_database OUTPUT.bin\n");
     return 2;
   }
-  std::string error;
-  const quovara::GeoWriteStatus status = quovara::testing::WriteSampleDatabaseFile(argv[1], &error);
-  if (status != quovara::GeoWriteStatus::kOk) {
-    std::fprintf(stderr, "write_sample_database: %s: %s\n", argv[1],
-                 error.empty() ? quovara::GeoWriteStatusText(status) : error.c_str());
+  const quovara::Status status = quovara::testing::WriteSampleDatabaseFile(argv[1]);
+  if (!status.ok()) {
+    std::fprintf(stderr, "write_sample_database: %s: %s\n", argv[1], status.message().c_str());
     return 1;
   }
   return 0;

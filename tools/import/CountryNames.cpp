@@ -24,7 +24,7 @@ std::string Text(const nlohmann::json& entry, const char* key) {
 
 }  // namespace
 
-bool CountryNames::Load(std::string* error, const std::string& folder) {
+Status CountryNames::Load(const std::string& folder) {
   names_.clear();
   nlohmann::json withdrawn;
   if (ReadJson(folder + "/iso_3166-3.json", &withdrawn) && withdrawn["3166-3"].is_array()) {
@@ -42,12 +42,12 @@ bool CountryNames::Load(std::string* error, const std::string& folder) {
   std::string path = folder + "/iso_3166-1.json";
   nlohmann::json assigned;
   if (!ReadJson(path, &assigned) || !assigned["3166-1"].is_array()) {
-    *error = "cannot read the country names in " + path + " (Debian's iso-codes package)";
-    return false;
+    return Status::IOError("cannot read the country names in " + path +
+                           " (Debian's iso-codes package)");
   }
   for (const auto& e : assigned["3166-1"])
     if (std::string code = Text(e, "alpha_2"); !code.empty()) names_[code] = Text(e, "name");
-  return true;
+  return Status::OK();
 }
 
 const std::string& CountryNames::Name(std::string_view code) const {

@@ -9,12 +9,15 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/Status.h"
+
 namespace quovara::tools {
 
 class CountryNames {
  public:
-  // Reads the lists from `folder`; false with `error` when ISO 3166-1 cannot be read.
-  bool Load(std::string* error, const std::string& folder = "/usr/share/iso-codes/json");
+  // Reads the lists from `folder`: OK, or the IOError "cannot read the country names in
+  // P (Debian's iso-codes package)" when ISO 3166-1 cannot be read.
+  Status Load(const std::string& folder = "/usr/share/iso-codes/json");
 
   // The name of the upper-case `code`, or "-" when no list names it.
   const std::string& Name(std::string_view code) const;

@@ -196,8 +196,8 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
     }
   }
   progress.Finish(outputName);
-  if (!importer->error().empty()) {
-    Fail(importer->error());
+  if (!importer->status().ok()) {
+    Fail(importer->status().message());
     return PassResult::kFailed;
   }
   if (collect) {
@@ -263,16 +263,17 @@ int DatabaseImport::Run() {
   bool toStandardOutput = o.output == "-";
   std::string outputName = toStandardOutput ? "standard output" : o.output;
   // A folder, FIFO or device at OUTPUT is refused before the input is read.
-  std::string error;
-  if (!toStandardOutput &&
-      GeoDatabaseWriter::CheckDestination(o.output, &error) != GeoWriteStatus::kOk) {
-    Fail(error);
-    return kFailure;
+  if (!toStandardOutput) {
+    if (Status status = GeoDatabaseWriter::CheckDestination(o.output); !status.ok()) {
+      Fail(status.message());
+      return kFailure;
+    }
   }
 
   auto open = [&o](RangeImporter* opened) {
     opened->SetRowType(o.type);
-    return opened->Open(o.inputs, o.ipv6) || Fail(opened->error());
+    Status status = opened->Open(o.inputs, o.ipv6);
+    return status.ok() || Fail(status.message());
   };
   if (!open(importer.get())) return kFailure;
   int type = o.type != -1 ? o.type : TypeHolding(importer->Fields());
@@ -308,10 +309,9 @@ int DatabaseImport::Run() {
   }
   writer->SetDate(year, month, day);
 
-  GeoWriteStatus status =
-      toStandardOutput ? writer->WriteTo(stdout, &error) : writer->Write(o.output, &error);
-  if (status != GeoWriteStatus::kOk) {
-    Fail(error);
+  Status written = toStandardOutput ? writer->WriteTo(stdout) : writer->Write(o.output);
+  if (!written.ok()) {
+    Fail(written.message());
     return kFailure;
   }
   // The summary stays out of the database's bytes when they go to standard output.

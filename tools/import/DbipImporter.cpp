@@ -26,12 +26,9 @@ uint32_t DbipImporter::Fields() const {
   return fields;
 }
 
-bool DbipImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
-  inputs_ = inputs;
-  ipv6_ = ipv6;
-  std::string error;
-  if (!names_.Load(&error)) return Fail(error);
-  if (!reader_.Open(inputs_[0])) return Fail(reader_.error());
+bool DbipImporter::OpenInputs() {
+  if (Status loaded = names_.Load(); !loaded.ok()) return Fail(std::move(loaded));
+  if (!reader_.Open(inputs_[0]).ok()) return Fail(reader_.status());
   reader_.SetMaxValues(ValuesInRow());
   return true;
 }
@@ -103,8 +100,7 @@ bool DbipImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
     *values = &values_;
     return true;
   }
-  if (reader_.errorLine() != 0) return FailAt(0, reader_.errorLine(), reader_.error());
-  if (!reader_.error().empty()) return FailAt(0, 0, reader_.error());
+  if (!reader_.status().ok()) return FailReading(0, reader_);
   return false;
 }
 

@@ -24,12 +24,12 @@ class DbipImporter : public RangeImporter {
     return city_ ? "DB-IP's city lite CSV file" : "DB-IP's country lite CSV file";
   }
   uint32_t Fields() const override;
-  bool Open(const std::vector<std::string>& inputs, bool ipv6) override;
   bool Next(ImportedRange* range, const GeoRangeValues** values) override;
   uint64_t ReadCount() const override { return line_; }
   int ReadPercent() const override;
 
  private:
+  bool OpenInputs() override;
   // Reads the current row into range and values_; false (with error) when it does not
   // fit, and *skip when it is of the other family.
   bool ReadRow(ImportedRange* range, bool* skip);

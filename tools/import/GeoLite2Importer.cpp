@@ -37,8 +37,7 @@ bool GeoLite2Importer::ReadHeader(CsvReader* reader, uint32_t input, const char*
   uint64_t line = 0;
   reader->SetMaxValues(kMaxHeaderValues);
   if (!reader->Next(&header, &line)) {
-    if (reader->errorLine() != 0) return FailAt(input, reader->errorLine(), reader->error());
-    if (!reader->error().empty()) return FailAt(input, 0, reader->error());
+    if (!reader->status().ok()) return FailReading(input, *reader);
     return FailAt(input, 0, std::string("empty; expected ") + what);
   }
   if (reader->ValueCount() > kMaxHeaderValues)
@@ -60,7 +59,7 @@ bool GeoLite2Importer::ReadHeader(CsvReader* reader, uint32_t input, const char*
 
 bool GeoLite2Importer::ReadLocations() {
   CsvReader reader;
-  if (!reader.Open(inputs_[1])) return Fail(reader.error());
+  if (!reader.Open(inputs_[1]).ok()) return Fail(reader.status());
   Columns columns;
   size_t count = 0;
   const char* what = city_ ? "a GeoLite2 City locations file" : "a GeoLite2 Country locations file";
@@ -105,15 +104,12 @@ bool GeoLite2Importer::ReadLocations() {
     if (!locations_.emplace(id.low, std::move(location)).second)
       return FailAt(1, line, "geoname_id " + row[idColumn] + " is given twice");
   }
-  if (reader.errorLine() != 0) return FailAt(1, reader.errorLine(), reader.error());
-  if (!reader.error().empty()) return FailAt(1, 0, reader.error());
+  if (!reader.status().ok()) return FailReading(1, reader);
   return true;
 }
 
-bool GeoLite2Importer::Open(const std::vector<std::string>& inputs, bool ipv6) {
-  inputs_ = inputs;
-  ipv6_ = ipv6;
-  if (!blocks_.Open(inputs_[0])) return Fail(blocks_.error());
+bool GeoLite2Importer::OpenInputs() {
+  if (!blocks_.Open(inputs_[0]).ok()) return Fail(blocks_.status());
   const char* what = city_ ? "a GeoLite2 City blocks file" : "a GeoLite2 Country blocks file";
   bool ok = city_ ? ReadHeader(&blocks_, 0, what,
                                {"network", "geoname_id", "registered_country_geoname_id",
@@ -196,8 +192,7 @@ bool GeoLite2Importer::ReadBlock(ImportedRange* range) {
 
 bool GeoLite2Importer::Next(ImportedRange* range, const GeoRangeValues** values) {
   if (!blocks_.Next(&row_, &line_)) {
-    if (blocks_.errorLine() != 0) return FailAt(0, blocks_.errorLine(), blocks_.error());
-    if (!blocks_.error().empty()) return FailAt(0, 0, blocks_.error());
+    if (!blocks_.status().ok()) return FailReading(0, blocks_);
     return false;
   }
   if (!ReadBlock(range)) return false;

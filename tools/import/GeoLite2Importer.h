@@ -30,12 +30,12 @@ class GeoLite2Importer : public RangeImporter {
   }
   size_t InputCount() const override { return 2; }
   uint32_t Fields() const override;
-  bool Open(const std::vector<std::string>& inputs, bool ipv6) override;
   bool Next(ImportedRange* range, const GeoRangeValues** values) override;
   uint64_t ReadCount() const override { return line_; }
   int ReadPercent() const override;
 
  private:
+  bool OpenInputs() override;
   struct Location {
     std::string countryCode, countryName, region, city, timeZone;
   };

@@ -79,20 +79,22 @@ uint32_t MmdbImporter::Fields() const {
   return fields;
 }
 
-bool MmdbImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
-  inputs_ = inputs;
-  ipv6_ = ipv6;
+bool MmdbImporter::OpenInputs() {
   int status = MMDB_open(inputs_[0].c_str(), MMDB_MODE_MMAP, mmdb_.get());
   if (status != MMDB_SUCCESS) {
     std::string why = MMDB_strerror(status);
     if (status == MMDB_IO_ERROR) why += std::string(" (") + std::strerror(errno) + ")";
-    return Fail("cannot read " + inputs_[0] + " as a MaxMind DB file: " + why);
+    const std::string what = "cannot read " + inputs_[0] + " as a MaxMind DB file";
+    return Fail(status == MMDB_IO_ERROR || status == MMDB_FILE_OPEN_ERROR
+                    ? Status::IOError(what, why)
+                    : Status::Corruption(what, why));
   }
   opened_ = true;
   const MMDB_metadata_s& meta = mmdb_->metadata;
   city_ = meta.database_type && std::strstr(meta.database_type, "City") != nullptr;
   if (ipv6_ && meta.ip_version != 6)
-    return Fail(inputs_[0] + ": the file holds IPv4 networks only; leave out --ipv6");
+    return Fail(
+        Status::InvalidArgument(inputs_[0], "the file holds IPv4 networks only; leave out --ipv6"));
   width_ = ipv6_ ? 128 : 32;
   uint64_t node = 0;
   if (!ipv6_ && meta.ip_version == 6) {
@@ -100,8 +102,8 @@ bool MmdbImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
     for (int depth = 0; depth < 96; ++depth) {
       MMDB_search_node_s n{};
       if (MMDB_read_node(mmdb_.get(), static_cast<uint32_t>(node), &n) != MMDB_SUCCESS)
-        return Fail(inputs_[0] + ": the search tree is damaged (node " + std::to_string(node) +
-                    ")");
+        return Fail(Status::Corruption(
+            inputs_[0], "the search tree is damaged (node " + std::to_string(node) + ")"));
       if (n.left_record_type == MMDB_RECORD_TYPE_SEARCH_NODE) {
         node = n.left_record;
         continue;
@@ -110,8 +112,8 @@ bool MmdbImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
         whole_ = true;
         wholeEntry_ = n.left_record_entry;
       } else if (n.left_record_type != MMDB_RECORD_TYPE_EMPTY) {
-        return Fail(inputs_[0] + ": the search tree is damaged (node " + std::to_string(node) +
-                    ")");
+        return Fail(Status::Corruption(
+            inputs_[0], "the search tree is damaged (node " + std::to_string(node) + ")"));
       }
       return true;  // the whole IPv4 space in one record, or none of it
     }
@@ -176,13 +178,14 @@ bool MmdbImporter::Push(uint64_t record, uint8_t type, const MMDB_entry_s& entry
   if (IsAlias(prefix, depth) || type == MMDB_RECORD_TYPE_EMPTY) return true;
   if (type == MMDB_RECORD_TYPE_SEARCH_NODE) {
     if (depth >= width_)
-      return Fail(inputs_[0] + ": the search tree is deeper than " + std::to_string(width_) +
-                  " bits");
+      return Fail(Status::Corruption(
+          inputs_[0], "the search tree is deeper than " + std::to_string(width_) + " bits"));
     stack_.push_back(Pending{record, prefix, depth, false});
     return true;
   }
   if (type != MMDB_RECORD_TYPE_DATA)
-    return Fail(inputs_[0] + ": the search tree is damaged (a record past its data section)");
+    return Fail(Status::Corruption(inputs_[0],
+                                   "the search tree is damaged (a record past its data section)"));
   stack_.push_back(Pending{entry.offset, prefix, depth, true});
   return true;
 }
@@ -194,7 +197,7 @@ bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
     range->last = UInt128{0, 0xFFFFFFFFull};
     range->line = ++networks_;
     *values = ValuesOf(wholeEntry_);
-    return *values != nullptr || Fail(Where(*range) + ": " + valueProblem_);
+    return *values != nullptr || Fail(Status::Corruption(Where(*range), valueProblem_));
   }
   // A node's right record (bit set) goes on the stack under its left one, so that lower
   // addresses come out first.
@@ -207,15 +210,15 @@ bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
       range->input = 0;
       range->line = ++networks_;
       *values = ValuesOf(MMDB_entry_s{mmdb_.get(), static_cast<uint32_t>(p.node)});
-      return *values != nullptr || Fail(Where(*range) + ": " + valueProblem_);
+      return *values != nullptr || Fail(Status::Corruption(Where(*range), valueProblem_));
     }
     // A tree reaches each node once outside the skipped aliases; a budget of visits keeps
     // a damaged file whose nodes point back at each other from walking for ever.
     MMDB_search_node_s n{};
     if (p.node >= mmdb_->metadata.node_count || ++visited_ > 4ull * mmdb_->metadata.node_count ||
         MMDB_read_node(mmdb_.get(), static_cast<uint32_t>(p.node), &n) != MMDB_SUCCESS)
-      return Fail(inputs_[0] + ": the search tree is damaged (node " + std::to_string(p.node) +
-                  ")");
+      return Fail(Status::Corruption(
+          inputs_[0], "the search tree is damaged (node " + std::to_string(p.node) + ")"));
     if (!Push(n.right_record, n.right_record_type, n.right_record_entry,
               WithBit(p.prefix, p.depth, width_), p.depth + 1) ||
         !Push(n.left_record, n.left_record_type, n.left_record_entry, p.prefix, p.depth + 1))

@@ -31,7 +31,6 @@ class MmdbImporter : public RangeImporter {
   const char* Name() const override { return "mmdb"; }
   const char* InputsText() const override { return "a MaxMind DB file"; }
   uint32_t Fields() const override;
-  bool Open(const std::vector<std::string>& inputs, bool ipv6) override;
   bool Next(ImportedRange* range, const GeoRangeValues** values) override;
   std::string Where(const ImportedRange& range) const override;
   uint64_t ReadCount() const override { return networks_; }
@@ -39,6 +38,7 @@ class MmdbImporter : public RangeImporter {
   int ReadPercent() const override;
 
  private:
+  bool OpenInputs() override;
   // A record still to be walked: a node to read, or a network's data (its offset), with
   // the bits of the address that lead there and how many.
   struct Pending {

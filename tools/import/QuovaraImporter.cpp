@@ -27,10 +27,8 @@ void QuovaraImporter::SetRowType(int type) {
   }
 }
 
-bool QuovaraImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
-  inputs_ = inputs;
-  ipv6_ = ipv6;
-  if (!reader_.Open(inputs_[0])) return Fail(reader_.error());
+bool QuovaraImporter::OpenInputs() {
+  if (!reader_.Open(inputs_[0]).ok()) return Fail(reader_.status());
   reader_.SetMaxValues(fields_.size() + 2);
   return true;
 }
@@ -68,8 +66,7 @@ bool QuovaraImporter::FillValues(uint64_t line) {
 
 bool QuovaraImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
   if (!reader_.Next(&row_, &line_)) {
-    if (reader_.errorLine() != 0) return FailAt(0, reader_.errorLine(), reader_.error());
-    if (!reader_.error().empty()) return FailAt(0, 0, reader_.error());
+    if (!reader_.status().ok()) return FailReading(0, reader_);
     return false;
   }
   if (size_t count = reader_.ValueCount(); count != fields_.size() + 2) {

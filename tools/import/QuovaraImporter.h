@@ -20,12 +20,12 @@ class QuovaraImporter : public RangeImporter {
   uint32_t Fields() const override { return fieldBits_; }
   bool KeepsOrder() const override { return true; }
   void SetRowType(int type) override;
-  bool Open(const std::vector<std::string>& inputs, bool ipv6) override;
   bool Next(ImportedRange* range, const GeoRangeValues** values) override;
   uint64_t ReadCount() const override { return line_; }
   int ReadPercent() const override;
 
  private:
+  bool OpenInputs() override;
   std::string ExpectedValues() const;
   bool FillValues(uint64_t line);
 

@@ -5,6 +5,7 @@
 
 #include "geodb/GeoRecord.h"
 
+#include "tools/CsvReader.h"
 #include "tools/import/DbipImporter.h"
 #include "tools/import/GeoLite2Importer.h"
 #include "tools/import/MmdbImporter.h"
@@ -17,10 +18,23 @@ std::string RangeImporter::Where(const ImportedRange& range) const {
   return inputs_[range.input] + ":" + std::to_string(range.line);
 }
 
+Status RangeImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
+  inputs_ = inputs;
+  ipv6_ = ipv6;
+  status_ = Status::OK();
+  if (!OpenInputs()) return status_;
+  return Status::OK();
+}
+
 bool RangeImporter::FailAt(uint32_t input, uint64_t line, const std::string& message) {
   std::string where = input < inputs_.size() ? inputs_[input] : std::string();
   if (line != 0) where += ":" + std::to_string(line);
-  return Fail(where + ": " + message);
+  return Fail(Status::Corruption(where, message));
+}
+
+bool RangeImporter::FailReading(uint32_t input, const CsvReader& reader) {
+  if (reader.errorLine() != 0) return FailAt(input, reader.errorLine(), reader.status().message());
+  return Fail(Status::IOError(inputs_[input], reader.status().message()));
 }
 
 namespace {

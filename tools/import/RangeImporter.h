@@ -2,7 +2,7 @@
 // Tor's geoip files, DB-IP, GeoLite2 CSV, MaxMind DB) with each range's field values.
 //
 // The caller makes one with MakeRangeImporter, opens it on the layout's inputs and takes
-// ranges with Next until it returns false; then error() is empty at a clean end. The
+// ranges with Next until it returns false; then status() is OK at a clean end. The
 // importer owns the values it returns; they stay valid until the next call. Each range
 // is checked against the layout as it is read: a line that does not fit ends the import
 // with an error naming its file and line (the caller checks the texts' lengths and line
@@ -12,11 +12,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geodb/GeoDatabaseWriter.h"
+#include "platform/Status.h"
 
 namespace quovara::tools {
+
+class CsvReader;
 
 // One range read: inclusive bounds, and where it stands in the inputs.
 struct ImportedRange {
@@ -42,10 +46,13 @@ class RangeImporter {
   // For the project's own layout only: the database type whose fields the rows hold.
   virtual void SetRowType(int) {}
 
-  // Opens the inputs for ranges of the family `ipv6`; false with error() set.
-  virtual bool Open(const std::vector<std::string>& inputs, bool ipv6) = 0;
+  // Opens the inputs for ranges of the family `ipv6`: OK, or why not (also status()):
+  // an IOError for an input that cannot be read, a Corruption for one that holds no
+  // data of the layout, InvalidArgument for inputs that do not fit the options.
+  Status Open(const std::vector<std::string>& inputs, bool ipv6);
   // The next range and its values; fields the layout lacks hold "-" (numbers 0). False
-  // at the end, or on an error (error() not empty, naming the file and line).
+  // at the end, or on an error (status() not OK, naming the file and line: a Corruption
+  // for a line that does not fit the layout, an IOError for a failed read).
   virtual bool Next(ImportedRange* range, const GeoRangeValues** values) = 0;
 
   // Where `range` stands, as "FILE:LINE" (or the network for a MaxMind DB), for messages.
@@ -56,15 +63,21 @@ class RangeImporter {
   // What ReadCount counts, for the progress line.
   virtual const char* ReadUnit() const { return "lines"; }
 
-  // Why the import failed; empty at a clean end.
-  const std::string& error() const { return error_; }
+  // Why the import stopped; OK while it goes on and at a clean end.
+  const Status& status() const { return status_; }
 
  protected:
-  // Sets error() to "FILE:LINE: message" (or "FILE: message" for line 0); returns false.
+  // Open's step of each layout, with inputs_ and ipv6_ set: false with status() set.
+  virtual bool OpenInputs() = 0;
+  // Sets status() to the Corruption "FILE:LINE: message" (or "FILE: message" for line
+  // 0); returns false.
   bool FailAt(uint32_t input, uint64_t line, const std::string& message);
-  // Sets error() to `message`; returns false.
-  bool Fail(const std::string& message) {
-    error_ = message;
+  // Sets status() to why `reader` (reading input `input`) stopped, named by the input:
+  // the Corruption of FailAt at the line it names, else its IOError; returns false.
+  bool FailReading(uint32_t input, const CsvReader& reader);
+  // Sets status() to `status`; returns false.
+  bool Fail(Status status) {
+    status_ = std::move(status);
     return false;
   }
   // Values whose every text is "-" and every number 0: the starting point of each range.
@@ -74,7 +87,7 @@ class RangeImporter {
   bool ipv6_ = false;
 
  private:
-  std::string error_;
+  Status status_;
 };
 
 // The importer for --from `format` (quovara, tor, dbip-country, dbip-city,

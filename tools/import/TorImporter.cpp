@@ -28,16 +28,13 @@ std::string Trimmed(const std::string& text) {
 
 uint32_t TorImporter::Fields() const { return QUERY_COUNTRY_SHORT | QUERY_COUNTRY_LONG; }
 
-bool TorImporter::Open(const std::vector<std::string>& inputs, bool ipv6) {
-  inputs_ = inputs;
-  ipv6_ = ipv6;
-  std::string error;
-  if (!names_.Load(&error)) return Fail(error);
+bool TorImporter::OpenInputs() {
+  if (Status loaded = names_.Load(); !loaded.ok()) return Fail(std::move(loaded));
   std::error_code ec;
   if (std::filesystem::is_directory(inputs_[0], ec))
-    return Fail("cannot read " + inputs_[0] + ": it is a folder");
+    return Fail(Status::IOError("cannot read " + inputs_[0], "it is a folder"));
   in_.open(inputs_[0], std::ios::binary);
-  if (!in_) return Fail("cannot read " + inputs_[0] + ": " + std::strerror(errno));
+  if (!in_) return Fail(Status::IOError("cannot read " + inputs_[0], std::strerror(errno)));
   uintmax_t size = std::filesystem::file_size(inputs_[0], ec);
   fileSize_ = ec ? 0 : size;
   return true;
@@ -74,7 +71,7 @@ bool TorImporter::ReadLine(bool* got) {
   buffer_.resize(CsvReader::kMaxRowBytes + 1);
   in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   auto size = static_cast<size_t>(in_.gcount());  // with the line end unless at the end
-  if (in_.bad()) return FailAt(0, 0, std::string("read error: ") + std::strerror(errno));
+  if (in_.bad()) return Fail(Status::IOError(inputs_[0] + ": read error", std::strerror(errno)));
   *got = size != 0;
   if (!*got) return true;
   ++line_;

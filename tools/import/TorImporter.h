@@ -19,12 +19,12 @@ class TorImporter : public RangeImporter {
   const char* Name() const override { return "tor"; }
   const char* InputsText() const override { return "Tor's geoip or geoip6 file"; }
   uint32_t Fields() const override;
-  bool Open(const std::vector<std::string>& inputs, bool ipv6) override;
   bool Next(ImportedRange* range, const GeoRangeValues** values) override;
   uint64_t ReadCount() const override { return line_; }
   int ReadPercent() const override;
 
  private:
+  bool OpenInputs() override;
   bool ReadLine(bool* got);
   bool ReadBound(const std::string& text, UInt128* number);
 
