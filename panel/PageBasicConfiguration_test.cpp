@@ -107,7 +107,7 @@ class BasicPageTest : public ::testing::Test {
     std::string text = testing::IisConfig(testing::FilterElement("Other", "/x/Other.so"),
                                           testing::AllowEntry("/x/Other.so"));
     for (const std::string& name : registered)
-      ApplicationHostText::Insert(text, name, "/opt/quovara/");
+      ASSERT_TRUE(ApplicationHostText::Insert(text, name, "/opt/quovara/").ok());
     const std::string path = MachinePaths::ApplicationHostConfig();
     fs::create_directories(fs::path(path).parent_path());
     ASSERT_TRUE(testing::WriteFile(path, text));

@@ -98,8 +98,9 @@ int RunChange(const Options& options, bool install) {
   bool ok;
   {
     IISEditor editor(messages);
-    ok = install ? editor.Install(Iis7(options), options.x64)
-                 : editor.Uninstall(Iis7(options), options.x64);
+    ok = (install ? editor.Install(Iis7(options), options.x64)
+                  : editor.Uninstall(Iis7(options), options.x64))
+             .ok();
   }
   if (!ok) {
     messages.Show(
