@@ -117,11 +117,6 @@ Status IISEditor::ConnectionFailure() {
                          " in the metabase " + metabasePath_);
 }
 
-Status IISEditor::Commit(Metabase& object) const {
-  if (object.SetInfo()) return Status::OK();
-  return Status::IOError("cannot write the metabase " + metabasePath_);
-}
-
 bool IISEditor::IsIIS6Available() {
   return Metabase::Bind(Metabase::kFiltersPath, metabasePath_) != nullptr;
 }
@@ -182,7 +177,7 @@ Status IISEditor::InstallIIS6() {
   }
   if (!FilterLoadOrder::Contains(*text, filterFile_)) {
     container->Put(kLoadOrder, FilterLoadOrder::Append(*text, filterFile_));
-    if (Status committed = Commit(*container); !committed.ok()) return committed;
+    if (Status committed = container->SetInfo(); !committed.ok()) return committed;
   }
   auto filter = container->GetObject(kFilterClass, filterFile_);
   if (filter == nullptr) filter = container->Create(kFilterClass, filterFile_);
@@ -192,7 +187,7 @@ Status IISEditor::InstallIIS6() {
   filter->Put("FilterPath", libraryPath);
   filter->Put("FilterDescription", filterFile_);
   filter->Put("FilterFlags", kFilterFlags);
-  if (Status committed = Commit(*filter); !committed.ok()) return committed;
+  if (Status committed = filter->SetInfo(); !committed.ok()) return committed;
   if (Status confirmed = ConfirmIIS6(libraryPath); !confirmed.ok()) return confirmed;
   messages_.Show("Quovara ISAPI Filter has been installed!", kCaption);
   return Status::OK();
@@ -214,7 +209,7 @@ Status IISEditor::UninstallIIS6() {
     messages_.Show("Quovara ISAPI Filter has been removed!", kCaption);
   FilterLoadOrder::Remove(text, filterFile_);
   container->Put(kLoadOrder, text);
-  return Commit(*container);
+  return container->SetInfo();
 }
 
 // ---- IIS 7 ----

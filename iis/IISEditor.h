@@ -23,8 +23,6 @@
 
 namespace quovara {
 
-class Metabase;
-
 class IISEditor {
  public:
   // Library file names of the two builds.
@@ -88,8 +86,6 @@ class IISEditor {
  private:
   // Shows that the metabase cannot be reached and says so as an IOError.
   Status ConnectionFailure();
-  // Commits a metabase object's properties.
-  Status Commit(Metabase& object) const;
   // Reads configPath whole for reading only; false when it cannot be opened or read.
   bool ReadConfig(std::string& text) const;
   // Reads configPath whole, opened for reading and writing as an edit needs; a UTF-16

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -94,17 +96,17 @@ class IISEditorTest : public ::testing::Test {
     else if (loadOrder)
       store.container.Set("FilterLoadOrder", *loadOrder);
     fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
-    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
+    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()).ok());
   }
   void AddChild(const std::string& className, const std::string& name) {
     MetabaseStore store;
-    ASSERT_TRUE(store.Load(MetabaseStore::DefaultPath()));
+    ASSERT_TRUE(store.Load(MetabaseStore::DefaultPath()).ok());
     store.children.push_back({className, name, {{"FilterPath", std::string("/old/" + name)}}});
-    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
+    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()).ok());
   }
   std::optional<std::string> LoadOrder() {
     MetabaseStore store;
-    if (!store.Load(MetabaseStore::DefaultPath())) return "<no store>";
+    if (!store.Load(MetabaseStore::DefaultPath()).ok()) return "<no store>";
     const MetabaseProperty* p = store.container.Find("FilterLoadOrder");
     if (p == nullptr) return std::nullopt;
     if (auto* number = std::get_if<uint32_t>(&p->value)) return "I:" + std::to_string(*number);
@@ -113,7 +115,7 @@ class IISEditorTest : public ::testing::Test {
   // The child's FilterPath|FilterDescription|FilterFlags, or "" when there is no child.
   std::string Child(const std::string& name) {
     MetabaseStore store;
-    if (!store.Load(MetabaseStore::DefaultPath())) return "<no store>";
+    if (!store.Load(MetabaseStore::DefaultPath()).ok()) return "<no store>";
     const MetabaseNode* child = store.FindChild(name);
     if (child == nullptr) return "";
     std::string result = child->className;
@@ -281,10 +283,14 @@ TEST_F(IISEditorTest, IsInstalledIIS6LooksOnlyAtTheLoadOrder) {
 TEST_F(IISEditorTest, Iis6Failures) {
   IISEditor editor(messages_);
   // No metabase: Install reports the connection failure from both of its steps.
-  EXPECT_FALSE(editor.Install(false, false).ok());
+  const std::string noStore =
+      "IO error: cannot open IIS://localhost/w3svc/Filters in the "
+      "metabase " +
+      MetabaseStore::DefaultPath();
+  EXPECT_EQ(editor.Install(false, false).ToString(), noStore);
   EXPECT_EQ(messages_.shown, (Messages{kNoIis, kNoIis}));
   messages_.shown.clear();
-  EXPECT_FALSE(editor.Uninstall(false, false).ok());
+  EXPECT_EQ(editor.Uninstall(false, false).ToString(), noStore);
   EXPECT_EQ(messages_.shown, (Messages{kNoIis}));
 
   // The name is taken by an object of another class: the child can be neither opened nor
@@ -292,7 +298,9 @@ TEST_F(IISEditorTest, Iis6Failures) {
   messages_.shown.clear();
   CreateMetabase("A");
   AddChild("IIsWebService", "QuovaraFilter.so");
-  EXPECT_FALSE(editor.Install(false, false).ok());
+  EXPECT_EQ(editor.Install(false, false).ToString(),
+            "IO error: cannot create the IIsFilter QuovaraFilter.so in the metabase " +
+                MetabaseStore::DefaultPath());
   EXPECT_TRUE(messages_.shown.empty());
   EXPECT_EQ(LoadOrder(), "A,QuovaraFilter.so");
 }
@@ -307,7 +315,9 @@ TEST_F(IISEditorTest, Iis6FailedCommitIsNotReportedAsInstalled) {
     editor.ChooseFilterFile(false);
     {
       FileSizeLimit limit(size + 4);  // any longer store cannot be written
-      EXPECT_FALSE(editor.InstallIIS6().ok());
+      const Status installed = editor.InstallIIS6();
+      EXPECT_TRUE(installed.IsIOError()) << installed.ToString();
+      EXPECT_EQ(installed.detail(), std::strerror(EFBIG));
     }
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(LoadOrder(), order);
@@ -482,21 +492,22 @@ TEST_F(IISEditorTest, Iis7RefusesUtf16UnsafeFoldersAndMissingFiles) {
   IISEditor editor(messages_);
   EXPECT_FALSE(editor.IsIIS7Available());
   EXPECT_FALSE(editor.IsInstalled(true, false));
-  EXPECT_FALSE(editor.Install(true, false).ok());
-  EXPECT_FALSE(editor.Uninstall(true, false).ok());
+  EXPECT_EQ(editor.Install(true, false).detail(), std::strerror(ENOENT));
+  EXPECT_EQ(editor.Uninstall(true, false).detail(), std::strerror(ENOENT));
   EXPECT_FALSE(fs::exists(configPath_));
 
   const std::string utf16 = "\xFF\xFE" + Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/");
   WriteConfig(utf16);
   EXPECT_FALSE(editor.IsIIS7Available());
-  EXPECT_FALSE(editor.Install(true, false).ok());
-  EXPECT_FALSE(editor.Uninstall(true, false).ok());
+  EXPECT_EQ(editor.Install(true, false).ToString(),
+            "Invalid argument: cannot edit " + configPath_ + ": it is written in UTF-16");
+  EXPECT_TRUE(editor.Uninstall(true, false).IsInvalidArgument());
   EXPECT_EQ(ReadConfig(), utf16);
 
   WriteConfig(kConfig);
   for (const char* folder : {"/opt/a\"b", "/opt/<b>", "/opt/a&amp;b"}) {
     SetInstallDir(folder);
-    EXPECT_FALSE(editor.Install(true, false).ok()) << folder;
+    EXPECT_TRUE(editor.Install(true, false).IsInvalidArgument()) << folder;
     EXPECT_EQ(ReadConfig(), kConfig) << folder;
   }
 

@@ -100,7 +100,7 @@ class BasicPageTest : public ::testing::Test {
     }
     store.container.Set("FilterLoadOrder", order);
     fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
-    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
+    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()).ok());
   }
   // IIS 7 with these filter libraries registered in applicationHost.config.
   void MakeIis7(const std::vector<std::string>& registered) {
