@@ -51,7 +51,7 @@ class Folder {
 void BM_Load(benchmark::State& state) {
   Folder folder;
   IniConfig saved = MakeConfig(folder.File(), static_cast<size_t>(state.range(0)));
-  if (saved.Save() != 0) state.SkipWithError("save failed");
+  if (!saved.Save().ok()) state.SkipWithError("save failed");
   for (auto _ : state) {
     IniConfig loaded(folder.File());
     benchmark::DoNotOptimize(loaded.domainValues.data());
@@ -65,7 +65,7 @@ void BM_Save(benchmark::State& state) {
   IniConfig config = MakeConfig(folder.File(), static_cast<size_t>(state.range(0)));
   for (auto _ : state) {
     config.ipdb += "x";  // a change each time, so the file is really rewritten
-    if (config.Save() != 0) state.SkipWithError("save failed");
+    if (!config.Save().ok()) state.SkipWithError("save failed");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) * 5);
 }

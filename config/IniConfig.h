@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/Status.h"
 
 namespace quovara {
 
@@ -84,8 +85,12 @@ class IniConfig {
   size_t ReadList(const std::string& section, std::vector<std::string>& keys,
                   std::vector<std::string>& values) const;
 
-  // The write side (quovara_config_write). Its results are 0 on success, else a system
-  // error code, which is always positive.
+  // The write side (quovara_config_write). Save, Export and EraseAll report a Status:
+  // OK, InvalidArgument for an entry that cannot be written as one line (or a target that
+  // is no regular file), else IOError; the message names the file and its detail() is
+  // the system's text for the error ("Permission denied", "Invalid argument" for an
+  // entry). WriteValue keeps the small code of its three answers (written, skipped,
+  // failed): a skip is no failure, and no caller needs a message from it.
 
   // The sentinel default with which WriteValue tests whether a key is present.
   static constexpr const char* kNoneValue = "!*&*none-value*&!*";
@@ -106,18 +111,17 @@ class IniConfig {
   // The names of all sections of iniPath in file order, as many as fit 2048 bytes.
   std::vector<std::string> ListSections() const;
 
-  // Deletes every section of iniPath in one replacement. 0 or a system error code.
-  int EraseAll(const AtomicFile& file = AtomicFile());
+  // Deletes every section of iniPath in one replacement.
+  Status EraseAll(const AtomicFile& file = AtomicFile());
 
   // Runs preSaveStep (when set), then replaces iniPath with the configuration held in
   // memory: every section is removed and the BaseConfig values and the five lists are
-  // written as one new file. 0 on success, else a system error code; on any failure the
-  // old file is left whole.
-  int Save(const AtomicFile& file = AtomicFile());
+  // written as one new file. On any failure the old file is left whole.
+  Status Save(const AtomicFile& file = AtomicFile());
 
   // Writes the configuration held in memory into `target` the same way (without the
-  // pre-save step; iniPath is unchanged). An empty target does nothing and gives 0.
-  int Export(const std::string& target, const AtomicFile& file = AtomicFile());
+  // pre-save step; iniPath is unchanged). An empty target does nothing and gives OK.
+  Status Export(const std::string& target, const AtomicFile& file = AtomicFile());
 
   std::string logging;
   std::string ipdb;
@@ -147,7 +151,7 @@ class IniConfig {
   // Produces in `document` what erasing every section and writing the configuration
   // key by key would leave. 0 or EINVAL for an entry that cannot be written.
   int WriteAllTo(ProfileDocument& document) const;
-  int WriteInto(const std::string& path, const AtomicFile& file) const;
+  Status WriteInto(const std::string& path, const AtomicFile& file) const;
 };
 
 }  // namespace quovara

@@ -3,11 +3,25 @@
 #include "config/IniConfig.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/ProfileDocument.h"
 #include "platform/ProfileFile.h"
 
 namespace quovara {
+namespace {
+
+// The Status of a replacement of `path` that ended with the system error code `rc`.
+Status WriteStatus(const std::string& path, int rc) {
+  if (rc == 0) return Status::OK();
+  const std::string what = "cannot write the configuration file \"" + path + "\"";
+  // EINVAL: an entry that cannot stand as one line, or a target that is no regular file.
+  if (rc == EINVAL) return Status::InvalidArgument(what, std::strerror(rc));
+  return Status::SystemError(what, rc);
+}
+
+}  // namespace
 
 int IniConfig::WriteValue(const std::string& section, const std::string& key,
                           const std::string& value, bool onlyIfPresent, const AtomicFile& file) {
@@ -22,14 +36,14 @@ std::vector<std::string> IniConfig::ListSections() const {
   return ProfileFile::GetSectionNames(iniPath, kSectionNamesBufferSize);
 }
 
-int IniConfig::EraseAll(const AtomicFile& file) {
-  return ProfileFile::Edit(
-      iniPath,
-      [](ProfileDocument& document) {
-        document.DeleteAllSections();
-        return 0;
-      },
-      file);
+Status IniConfig::EraseAll(const AtomicFile& file) {
+  return WriteStatus(iniPath, ProfileFile::Edit(
+                                  iniPath,
+                                  [](ProfileDocument& document) {
+                                    document.DeleteAllSections();
+                                    return 0;
+                                  },
+                                  file));
 }
 
 int IniConfig::WriteAllTo(ProfileDocument& document) const {
@@ -49,18 +63,19 @@ int IniConfig::WriteAllTo(ProfileDocument& document) const {
   return 0;
 }
 
-int IniConfig::WriteInto(const std::string& path, const AtomicFile& file) const {
-  return ProfileFile::Edit(
-      path, [this](ProfileDocument& document) { return WriteAllTo(document); }, file);
+Status IniConfig::WriteInto(const std::string& path, const AtomicFile& file) const {
+  return WriteStatus(
+      path, ProfileFile::Edit(
+                path, [this](ProfileDocument& document) { return WriteAllTo(document); }, file));
 }
 
-int IniConfig::Save(const AtomicFile& file) {
+Status IniConfig::Save(const AtomicFile& file) {
   if (preSaveStep) preSaveStep(*this);
   return WriteInto(iniPath, file);
 }
 
-int IniConfig::Export(const std::string& target, const AtomicFile& file) {
-  if (target.empty()) return 0;
+Status IniConfig::Export(const std::string& target, const AtomicFile& file) {
+  if (target.empty()) return Status::OK();
   return WriteInto(target, file);
 }
 

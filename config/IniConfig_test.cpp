@@ -9,6 +9,7 @@
 #include "platform/testing/TempFolder.h"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -172,7 +173,7 @@ TEST_F(IniConfigTest, SaveWritesExactlyWhatEraseAndWriteGives) {
   config.countryKeys = {"us@example.com/shop", "de@example.com/"};
   config.countryValues = {"example.com/us", "example.de"};
   config.domainKeys = config.domainValues = {"example.com"};
-  ASSERT_EQ(config.Save(), 0);
+  ASSERT_EQ(config.Save().ToString(), "OK");
   EXPECT_EQ(Read(path_),
             "; header kept\n"
             "\n"
@@ -194,7 +195,7 @@ TEST_F(IniConfigTest, SaveWritesExactlyWhatEraseAndWriteGives) {
 TEST_F(IniConfigTest, SaveCollapsesEqualKeysAndDropsExtendInfo) {
   Write(path_, kInstalled);
   IniConfig config(path_);
-  ASSERT_EQ(config.Save(), 0);
+  ASSERT_EQ(config.Save().ToString(), "OK");
   EXPECT_EQ(Read(path_).find("ExtendInfo"), std::string::npos);
   EXPECT_EQ(Read(path_).find("LogInfo"), std::string::npos);
   IniConfig reloaded(path_);
@@ -217,7 +218,7 @@ TEST_F(IniConfigTest, SaveRunsThePreSaveStepFirstWithTheObject) {
     seenObject = &c;
     seenInFile = c.ReadValue(IniConfig::kBaseConfig, IniConfig::kLogging);
   };
-  ASSERT_EQ(config.Save(), 0);
+  ASSERT_EQ(config.Save().ToString(), "OK");
   EXPECT_EQ(seenObject, &config);
   EXPECT_EQ(seenInFile, "/old");
   EXPECT_EQ(IniConfig(path_).logging, "/new");
@@ -228,7 +229,7 @@ TEST_F(IniConfigTest, SaveKeepsTheFileModeAndLineEnds) {
   ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
   IniConfig config(path_);
   config.ipdb = "b";
-  ASSERT_EQ(config.Save(), 0);
+  ASSERT_EQ(config.Save().ToString(), "OK");
   struct stat st {};
   ASSERT_EQ(stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -269,18 +270,32 @@ TEST_F(IniConfigTest, SaveReportsFailuresAndRefusesBrokenEntries) {
     b.spoil(config);
     bool stepRan = false;
     config.preSaveStep = [&](IniConfig&) { stepRan = true; };
-    EXPECT_EQ(config.Save(), EINVAL) << b.what;
+    EXPECT_EQ(config.Save().ToString(), "Invalid argument: cannot write the configuration file \"" +
+                                            path_ + "\": Invalid argument")
+        << b.what;
     EXPECT_TRUE(stepRan) << b.what;
     EXPECT_EQ(Read(path_), kInstalled) << b.what;
-    EXPECT_EQ(config.Export(folder_ + "/copy.ini"), EINVAL) << b.what;
+    const Status exported = config.Export(folder_ + "/copy.ini");
+    EXPECT_TRUE(exported.IsInvalidArgument()) << b.what;
+    EXPECT_EQ(exported.detail(), std::strerror(EINVAL)) << b.what;
     EXPECT_FALSE(fs::exists(folder_ + "/copy.ini")) << b.what;
   }
-  IniConfig elsewhere(folder_ + "/missing-folder/quovara.ini");
-  EXPECT_EQ(elsewhere.Save(), ENOENT);
-  IniConfig folder(folder_);
-  EXPECT_EQ(folder.Save(), EISDIR);
-  IniConfig noPath("");
-  EXPECT_EQ(noPath.Save(), ENOENT);
+  // What the system refuses is an IOError naming the file, its text the detail.
+  const struct {
+    std::string path;
+    int error;
+  } refused[] = {
+      {folder_ + "/missing-folder/quovara.ini", ENOENT},
+      {folder_, EISDIR},
+      {"", ENOENT},
+  };
+  for (const auto& r : refused) {
+    IniConfig config(r.path);
+    const Status saved = config.Save();
+    EXPECT_EQ(saved.ToString(), "IO error: cannot write the configuration file \"" + r.path +
+                                    "\": " + std::strerror(r.error));
+    EXPECT_EQ(saved.detail(), std::strerror(r.error)) << r.path;
+  }
 }
 
 TEST_F(IniConfigTest, ExportWritesAnotherFileAndLeavesIniPath) {
@@ -290,8 +305,8 @@ TEST_F(IniConfigTest, ExportWritesAnotherFileAndLeavesIniPath) {
   config.preSaveStep = [&](IniConfig&) { stepRan = true; };
   config.ipdb = "/unsaved";
   const std::string target = folder_ + "/backup.ini";
-  EXPECT_EQ(config.Export(""), 0);
-  ASSERT_EQ(config.Export(target), 0);
+  EXPECT_EQ(config.Export("").ToString(), "OK");
+  ASSERT_EQ(config.Export(target).ToString(), "OK");
   EXPECT_FALSE(stepRan);
   EXPECT_EQ(config.iniPath, path_);
   EXPECT_EQ(Read(path_), kInstalled);
@@ -301,8 +316,8 @@ TEST_F(IniConfigTest, ExportWritesAnotherFileAndLeavesIniPath) {
   // Exporting into a copy of the file gives what saving the file gives.
   Write(target, kInstalled);
   IniConfig original(path_);
-  ASSERT_EQ(original.Export(target), 0);
-  ASSERT_EQ(original.Save(), 0);
+  ASSERT_EQ(original.Export(target).ToString(), "OK");
+  ASSERT_EQ(original.Save().ToString(), "OK");
   EXPECT_EQ(Read(target), Read(path_));
 }
 
@@ -371,7 +386,7 @@ TEST_F(IniConfigTest, ListSectionsAndEraseAll) {
   EXPECT_EQ(names.front(), "Section1000");
   EXPECT_EQ(names.back(), "Section1169");
   // Erasing removes every section, also those beyond the names buffer.
-  ASSERT_EQ(config.EraseAll(), 0);
+  ASSERT_EQ(config.EraseAll().ToString(), "OK");
   EXPECT_EQ(Read(path_), "; top\n");
   EXPECT_TRUE(config.ListSections().empty());
 }
@@ -431,7 +446,7 @@ IniConfig Generated(const std::string& path, unsigned seed, bool unique) {
 TEST_F(IniConfigTest, GeneratedConfigurationsSurviveSaveAndLoad) {
   for (unsigned seed = 1; seed <= 5; ++seed) {
     IniConfig saved = Generated(path_, seed, true);
-    ASSERT_EQ(saved.Save(), 0) << "seed " << seed;
+    ASSERT_EQ(saved.Save().ToString(), "OK") << "seed " << seed;
     IniConfig loaded(path_);
     EXPECT_EQ(loaded.ipdb, saved.ipdb);
     EXPECT_EQ(loaded.logging, saved.logging);
@@ -446,14 +461,14 @@ TEST_F(IniConfigTest, GeneratedConfigurationsSurviveSaveAndLoad) {
     EXPECT_EQ(loaded.searchRobotValues, saved.searchRobotValues);
     // Saving what was loaded changes nothing.
     const std::string first = Read(path_);
-    ASSERT_EQ(loaded.Save(), 0);
+    ASSERT_EQ(loaded.Save().ToString(), "OK");
     EXPECT_EQ(Read(path_), first);
   }
 }
 
 TEST_F(IniConfigTest, GeneratedDuplicateKeysCollapseToTheLastValue) {
   IniConfig saved = Generated(path_, 7, false);
-  ASSERT_EQ(saved.Save(), 0);
+  ASSERT_EQ(saved.Save().ToString(), "OK");
   IniConfig loaded(path_);
   // Keys "a"/"A" and "b"/"B" are one key each: first spelling, last value, in order.
   auto expect = [](const Texts& keys, const Texts& values) {
@@ -484,20 +499,22 @@ TEST_F(IniConfigTest, GeneratedDuplicateKeysCollapseToTheLastValue) {
 // until the rename, after it the new file is whole.
 TEST_F(IniConfigTest, AnInterruptedSaveLeavesTheOldFileWhole) {
   IniConfig old = Generated(path_, 11, true);
-  ASSERT_EQ(old.Save(), 0);
+  ASSERT_EQ(old.Save().ToString(), "OK");
   const std::string oldText = Read(path_);
   IniConfig changed = Generated(path_, 12, true);
-  ASSERT_EQ(changed.Save(), 0);
+  ASSERT_EQ(changed.Save().ToString(), "OK");
   const std::string newText = Read(path_);
   ASSERT_GT(newText.size(), 4 * AtomicFile::kChunkSize);
 
   std::vector<AtomicFile::Step> steps;
   Write(path_, oldText);
-  ASSERT_EQ(changed.Save(AtomicFile([&](AtomicFile::Step s) {
-    steps.push_back(s);
-    return 0;
-  })),
-            0);
+  ASSERT_EQ(changed
+                .Save(AtomicFile([&](AtomicFile::Step s) {
+                  steps.push_back(s);
+                  return 0;
+                }))
+                .ToString(),
+            "OK");
   const size_t renameAt =
       std::find(steps.begin(), steps.end(), AtomicFile::Step::kRename) - steps.begin();
 
@@ -505,12 +522,14 @@ TEST_F(IniConfigTest, AnInterruptedSaveLeavesTheOldFileWhole) {
     for (size_t at = 0; at < steps.size(); ++at) {
       Write(path_, oldText);
       size_t call = 0;
-      int rc = changed.Save(AtomicFile([&](AtomicFile::Step) { return call++ == at ? fault : 0; }));
+      const Status saved =
+          changed.Save(AtomicFile([&](AtomicFile::Step) { return call++ == at ? fault : 0; }));
       const bool replaced = at > renameAt;
       EXPECT_EQ(Read(path_), replaced ? newText : oldText)
           << "fault " << fault << " at step " << at;
       if (fault != AtomicFile::kCrash) {
-        EXPECT_EQ(rc, replaced ? 0 : fault) << "at step " << at;
+        EXPECT_EQ(saved.detail(), replaced ? "" : std::strerror(fault)) << "at step " << at;
+        EXPECT_EQ(saved.IsIOError(), !replaced) << "at step " << at;
       }
     }
   }

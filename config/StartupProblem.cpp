@@ -29,6 +29,14 @@ int Existence(const std::string& path) {
 #endif
 }
 
+// Why the file at `path` cannot be read as the configuration: 0 or an errno value.
+int ReadError(const std::string& path) {
+  if (IniConfig::IsTooLarge(path)) return EFBIG;
+  ProfileDocument document;
+  const int error = Existence(path);
+  return error != 0 ? error : ProfileFile::Load(path, document);
+}
+
 }  // namespace
 
 std::string StartupProblem::Quoted(const std::string& path) { return "\"" + path + "\""; }
@@ -37,18 +45,16 @@ std::string StartupProblem::KeyName() {
   return std::string(Registry::kLocalMachine) + "\\" + QuovaraKey::kPath;
 }
 
-int StartupProblem::ReadError(const std::string& path) {
-  if (IniConfig::IsTooLarge(path)) return EFBIG;
-  ProfileDocument document;
-  const int error = Existence(path);
-  return error != 0 ? error : ProfileFile::Load(path, document);
+Status StartupProblem::Readable(const std::string& path) {
+  const int error = ReadError(path);
+  if (error == 0) return Status::OK();
+  return Status::SystemError("cannot read the configuration file " + Quoted(path), error);
 }
 
 std::string StartupProblem::WhyUnreadable(const std::string& path) {
-  const int error = ReadError(path);
-  if (error == 0) return "";
-  if (error == EFBIG) return WhyTooLarge(path);
-  return "cannot read the configuration file " + Quoted(path) + ": " + std::strerror(error);
+  if (IniConfig::IsTooLarge(path)) return WhyTooLarge(path);
+  const Status status = Readable(path);
+  return status.ok() ? "" : status.message();
 }
 
 std::string StartupProblem::WhyTooLarge(const std::string& path) {

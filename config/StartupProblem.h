@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/Status.h"
+
 namespace quovara {
 
 class StartupProblem {
@@ -27,9 +29,11 @@ class StartupProblem {
   // no MyConfig value under it.
   static std::string WhyNoConfigPath();
 
-  // 0 when the configuration file at `path` can be read, else why not as an errno value:
-  // EFBIG when it is larger than IniConfig::kMaxFileSize, ENOENT when it is missing.
-  static int ReadError(const std::string& path);
+  // OK when the configuration file at `path` can be read, else an IOError "cannot read
+  // the configuration file "PATH"" whose detail() is the system's text for why: "File
+  // too large" when it is larger than IniConfig::kMaxFileSize, "No such file or
+  // directory" when it is missing.
+  static Status Readable(const std::string& path);
 
   // Why the configuration file at `path` cannot be read (it is missing, no readable
   // regular file, or larger than IniConfig::kMaxFileSize), or empty when it can. The

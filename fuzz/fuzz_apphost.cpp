@@ -49,19 +49,17 @@ void Check(const std::string& text) {
   quovara_apphost_list_filters(text.data(), text.size(), Scan::OnFilter, nullptr, nullptr);
 
   std::string removed = text;
-  if (ApplicationHostText::Remove(removed, kName) == ApplicationHostText::Result::kDone) {
+  if (ApplicationHostText::Remove(removed, kName).ok()) {
     if (!wellFormed || !WellFormed(removed)) Fail("an uninstall left a text that is not XML");
   } else if (removed != text) {
     Fail("a failed uninstall changed the text");
   }
 
   std::string installed = text;
-  if (ApplicationHostText::Insert(installed, kName, kFolder) ==
-      ApplicationHostText::Result::kDone) {
+  if (ApplicationHostText::Insert(installed, kName, kFolder).ok()) {
     if (!wellFormed || !WellFormed(installed)) Fail("an install left a text that is not XML");
     std::string back = installed;
-    if (!scan.ours && !scan.selfClosing &&
-        ApplicationHostText::Remove(back, kName) == ApplicationHostText::Result::kDone &&
+    if (!scan.ours && !scan.selfClosing && ApplicationHostText::Remove(back, kName).ok() &&
         back != text)
       Fail("an uninstall did not undo an install");
   } else if (installed != text) {

@@ -28,16 +28,16 @@ void Check(std::string_view bytes) {
   const std::string path = PrivateFolder() + "/quovara.ini";
   if (!WriteFile(path, bytes)) Fail("cannot write the input file");
   IniConfig first(path);
-  if (first.Save() != 0) {
+  if (!first.Save().ok()) {
     if (ReadFile(path) != bytes) Fail("a failed save changed the file");
     return;
   }
   IniConfig second(path);
-  if (second.Save() != 0) Fail("a saved file does not save again");
+  if (!second.Save().ok()) Fail("a saved file does not save again");
   const std::string saved = ReadFile(path);
   IniConfig third(path);
   if (!SameConfig(second, third)) Fail("a saved file loads to another configuration");
-  if (third.Save() != 0 || ReadFile(path) != saved) Fail("a third save wrote other bytes");
+  if (!third.Save().ok() || ReadFile(path) != saved) Fail("a third save wrote other bytes");
 }
 
 }  // namespace

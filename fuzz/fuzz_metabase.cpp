@@ -29,7 +29,7 @@ void Check(const std::string& name, const std::string& value, const std::string&
   quovara_metabase_read(text.data(), text.size(), &kCallbacks, &size, nullptr);
 
   MetabaseStore store;
-  const bool parsed = store.Parse(text);
+  const bool parsed = store.Parse(text).ok();
   // The web server's listing and the editor's store accept and refuse the same texts.
   auto listed = [](const char* filter, const char* path, void*) {
     return filter == nullptr || path == nullptr ? 1 : 0;
@@ -38,7 +38,8 @@ void Check(const std::string& name, const std::string& value, const std::string&
   if ((count >= 0) != parsed) Fail("the listing and the store disagree on a text");
   if (parsed) {
     MetabaseStore again;
-    if (!again.Parse(store.Serialize()) || !(again == store)) Fail("a store does not round-trip");
+    if (!again.Parse(store.Serialize()).ok() || !(again == store))
+      Fail("a store does not round-trip");
   }
 
   // A container property set in place.
@@ -46,7 +47,7 @@ void Check(const std::string& name, const std::string& value, const std::string&
   const MetabaseValue newValue = value;
   if (MetabaseStore::SetInText(edited, "IIsFilters", "", {{name, newValue}}, false)) {
     MetabaseStore after;
-    if (!parsed || !after.Parse(edited)) Fail("an edit left a store that does not parse");
+    if (!parsed || !after.Parse(edited).ok()) Fail("an edit left a store that does not parse");
     const MetabaseProperty* p = after.container.Find(name);
     if (p == nullptr || !(p->value == newValue)) Fail("an edited property does not read back");
   } else if (edited != text) {
@@ -60,7 +61,7 @@ void Check(const std::string& name, const std::string& value, const std::string&
     if (!MetabaseStore::DeleteInText(deleted, first.className, first.name))
       Fail("an existing child could not be deleted");
     MetabaseStore after;
-    if (!after.Parse(deleted) || after.children.size() + 1 != store.children.size())
+    if (!after.Parse(deleted).ok() || after.children.size() + 1 != store.children.size())
       Fail("a deletion left a wrong store");
   }
 

@@ -62,22 +62,6 @@ bool IsPath(const char* path, const std::string& wanted) { return wanted == path
 // The end of every message of an install that did not take.
 constexpr const char* kNotInstalled = "\nQuovara ISAPI Filter has not been installed.";
 
-// The global list or lists that an Insert result says are missing.
-std::string MissingLists(ApplicationHostText::Result result) {
-  const std::string filters = "no <isapiFilters> element in <system.webServer>";
-  const std::string restrictions =
-      "no <isapiCgiRestriction> element in <system.webServer><security>";
-  if (result == ApplicationHostText::Result::kNoFilterList) return filters;
-  if (result == ApplicationHostText::Result::kNoRestrictionList) return restrictions;
-  return filters + " and " + restrictions;
-}
-
-bool IsMissingList(ApplicationHostText::Result result) {
-  return result == ApplicationHostText::Result::kNoFilterList ||
-         result == ApplicationHostText::Result::kNoRestrictionList ||
-         result == ApplicationHostText::Result::kNoLists;
-}
-
 }  // namespace
 
 IISEditor::IISEditor(MessageSink& messages, int isWow64)
@@ -105,17 +89,17 @@ bool IISEditor::IsLoaded(bool iis7, bool x64) {
   return IsLoadedIIS7();
 }
 
-bool IISEditor::Install(bool iis7, bool x64) {
+Status IISEditor::Install(bool iis7, bool x64) {
   ChooseFilterFile(x64);
   if (!iis7) {
-    UninstallIIS6();
+    static_cast<void>(UninstallIIS6());  // none there is fine
     return InstallIIS6();
   }
   RedirectionGuard guard(isWow64_);
   return RegisterIIS7(true);
 }
 
-bool IISEditor::Uninstall(bool iis7, bool x64) {
+Status IISEditor::Uninstall(bool iis7, bool x64) {
   ChooseFilterFile(x64);
   if (!iis7) return UninstallIIS6();
   RedirectionGuard guard(isWow64_);
@@ -124,11 +108,13 @@ bool IISEditor::Uninstall(bool iis7, bool x64) {
 
 // ---- IIS 6 ----
 
-void IISEditor::ShowConnectionFailure() {
+Status IISEditor::ConnectionFailure() {
   messages_.Show(
       "Please make sure your machine has IIS installed and running.\n"
       "Quovara ISAPI filter is not compatible with IIS 7.0.",
       "Unable to connect to IIS");
+  return Status::IOError("cannot open " + std::string(Metabase::kFiltersPath) +
+                         " in the metabase " + metabasePath_);
 }
 
 bool IISEditor::IsIIS6Available() {
@@ -149,70 +135,76 @@ bool IISEditor::IsLoadedIIS6() {
   return search.allowed;
 }
 
-bool IISEditor::ConfirmIIS6(const std::string& libraryPath) {
+Status IISEditor::ConfirmIIS6(const std::string& libraryPath) {
   FilterSearch search{IsPath, libraryPath};
   quovara_metabase_result result{};
   if (quovara_iis6_list_filters(metabasePath_.c_str(), FilterSearch::OnIis6, &search, &result) <
       0) {
-    ShowNotLoaded("the metabase cannot be read (" + std::string(result.reason) + ")");
-    return false;
+    return NotLoaded("the metabase cannot be read (" + std::string(result.reason) + ")");
   }
   if (!search.allowed)
-    ShowNotLoaded("no filter of FilterLoadOrder has the FilterPath " + libraryPath);
-  return search.allowed;
+    return NotLoaded("no filter of FilterLoadOrder has the FilterPath " + libraryPath);
+  return Status::OK();
 }
 
-void IISEditor::ShowNotLoaded(const std::string& why) {
+Status IISEditor::NotLoaded(const std::string& why) {
+  const Status status =
+      Status::NotFound("after the edit the web server would not load " + filterFile_, why);
   messages_.Show("After the edit the web server would not load " + filterFile_ + ": " + why + "." +
                      kNotInstalled,
                  kCaption);
+  return status;
 }
 
-bool IISEditor::InstallIIS6() {
+Status IISEditor::NotInstalled(const Status& why) {
+  messages_.Show(why.message() + "." + kNotInstalled, kCaption);
+  return why;
+}
+
+Status IISEditor::InstallIIS6() {
   const std::string libraryPath = WebServerSettings::InstallDir() + "/" + filterFile_;
   auto container = Metabase::Bind(Metabase::kFiltersPath, metabasePath_);
-  if (container == nullptr) {
-    ShowConnectionFailure();
-    return false;
-  }
+  if (container == nullptr) return ConnectionFailure();
   // A store without a load order gets one with the name alone, as an empty one would; a
   // load order that is not a text is not ours to replace.
   MetabaseValue order = std::string();
   container->Get(kLoadOrder, order);
   const std::string* text = LoadOrderText(order);
   if (text == nullptr) {
-    messages_.Show(std::string(kLoadOrder) + " of " + Metabase::kFiltersPath +
-                       " is a number, not a list of filter names." + kNotInstalled,
-                   kCaption);
-    return false;
+    return NotInstalled(Status::Corruption(std::string(kLoadOrder) + " of " +
+                                           Metabase::kFiltersPath +
+                                           " is a number, not a list of filter names"));
   }
   if (!FilterLoadOrder::Contains(*text, filterFile_)) {
     container->Put(kLoadOrder, FilterLoadOrder::Append(*text, filterFile_));
-    if (!container->SetInfo()) return false;
+    if (Status committed = container->SetInfo(); !committed.ok()) return committed;
   }
   auto filter = container->GetObject(kFilterClass, filterFile_);
   if (filter == nullptr) filter = container->Create(kFilterClass, filterFile_);
-  if (filter == nullptr) return false;
+  if (filter == nullptr)
+    return Status::IOError("cannot create the " + std::string(kFilterClass) + " " + filterFile_ +
+                           " in the metabase " + metabasePath_);
   filter->Put("FilterPath", libraryPath);
   filter->Put("FilterDescription", filterFile_);
   filter->Put("FilterFlags", kFilterFlags);
-  if (!filter->SetInfo() || !ConfirmIIS6(libraryPath)) return false;
+  if (Status committed = filter->SetInfo(); !committed.ok()) return committed;
+  if (Status confirmed = ConfirmIIS6(libraryPath); !confirmed.ok()) return confirmed;
   messages_.Show("Quovara ISAPI Filter has been installed!", kCaption);
-  return true;
+  return Status::OK();
 }
 
-bool IISEditor::UninstallIIS6() {
+Status IISEditor::UninstallIIS6() {
   auto container = Metabase::Bind(Metabase::kFiltersPath, metabasePath_);
-  if (container == nullptr) {
-    ShowConnectionFailure();
-    return false;
-  }
+  if (container == nullptr) return ConnectionFailure();
+  const std::string where = std::string(kLoadOrder) + " of " + Metabase::kFiltersPath;
   MetabaseValue order;
-  if (!container->Get(kLoadOrder, order)) return false;
+  if (!container->Get(kLoadOrder, order)) return Status::NotFound("no " + where);
   const std::string* found = LoadOrderText(order);
-  if (found == nullptr) return false;
+  if (found == nullptr)
+    return Status::Corruption(where + " is a number, not a list of filter names");
   std::string text = *found;
-  if (!FilterLoadOrder::Contains(text, filterFile_)) return false;
+  if (!FilterLoadOrder::Contains(text, filterFile_))
+    return Status::NotFound(where + " does not list " + filterFile_);
   if (container->Delete(kFilterClass, filterFile_))
     messages_.Show("Quovara ISAPI Filter has been removed!", kCaption);
   FilterLoadOrder::Remove(text, filterFile_);
@@ -222,72 +214,87 @@ bool IISEditor::UninstallIIS6() {
 
 // ---- IIS 7 ----
 
-bool IISEditor::ReadConfig(std::string& text, bool forWriting) const {
-  return ReadWholeFile(configPath_, text, forWriting ? QUOVARA_WHOLE_FILE_WRITABLE : 0) == 0;
+bool IISEditor::ReadConfig(std::string& text) const {
+  return ReadWholeFile(configPath_, text) == 0;
 }
 
-bool IISEditor::WriteConfig(const std::string& old, const std::string& text) const {
-  if (text == old) return true;  // nothing to change: the file keeps its bytes and time
-  return AtomicFile().Replace(configPath_, text) == 0;
+Status IISEditor::ReadConfigForEdit(std::string& text) const {
+  if (const int error = ReadWholeFile(configPath_, text, QUOVARA_WHOLE_FILE_WRITABLE))
+    return Status::SystemError("cannot open " + configPath_ + " to edit it", error);
+  if (ApplicationHostText::IsUtf16(text))
+    return Status::InvalidArgument("cannot edit " + configPath_, "it is written in UTF-16");
+  return Status::OK();
+}
+
+Status IISEditor::WriteConfig(const std::string& old, const std::string& text) const {
+  if (text == old) return Status::OK();  // nothing to change: the file keeps its bytes and time
+  if (const int error = AtomicFile().Replace(configPath_, text))
+    return Status::SystemError("cannot write " + configPath_, error);
+  return Status::OK();
 }
 
 bool IISEditor::IsIIS7Available() {
   RedirectionGuard guard(isWow64_);
   std::string text;
-  if (!ReadConfig(text, true) || ApplicationHostText::IsUtf16(text)) return false;
+  if (!ReadConfigForEdit(text).ok()) return false;
   return text.find("<configuration>") != std::string::npos;
 }
 
 bool IISEditor::IsInstalledIIS7() {
   std::string text;
-  return ReadConfig(text, false) && ApplicationHostText::ContainsFilter(text, filterFile_);
+  return ReadConfig(text) && ApplicationHostText::ContainsFilter(text, filterFile_);
 }
 
 bool IISEditor::IsLoadedIIS7() {
   std::string text;
-  if (!ReadConfig(text, false)) return false;
+  if (!ReadConfig(text)) return false;
   FilterSearch search{HasFileName, filterFile_};
   quovara_apphost_list_filters(text.data(), text.size(), FilterSearch::OnIis7, &search, nullptr);
   return search.allowed;
 }
 
-bool IISEditor::InstallIIS7() { return RegisterIIS7(false); }
+Status IISEditor::InstallIIS7() { return RegisterIIS7(false); }
 
-bool IISEditor::RegisterIIS7(bool removeFirst) {
+Status IISEditor::RegisterIIS7(bool removeFirst) {
   std::string text;
-  if (!ReadConfig(text, true) || ApplicationHostText::IsUtf16(text)) return false;
+  if (Status read = ReadConfigForEdit(text); !read.ok()) return read;
   const std::string folder = WebServerSettings::InstallDir() + "/";
-  if (!ApplicationHostText::IsAttributeSafe(folder)) return false;
+  if (!ApplicationHostText::IsAttributeSafe(folder))
+    return Status::InvalidArgument("the install folder " + folder +
+                                   " cannot stand in an XML attribute");
   std::string edited = text;
-  if (removeFirst) ApplicationHostText::Remove(edited, filterFile_);  // none there is fine
-  const ApplicationHostText::Result inserted =
-      ApplicationHostText::Insert(edited, filterFile_, folder);
-  if (IsMissingList(inserted))
-    messages_.Show(configPath_ + " has " + MissingLists(inserted) + "." + kNotInstalled, kCaption);
-  if (inserted != ApplicationHostText::Result::kDone) return false;
-  return ConfirmIIS7(edited, folder + filterFile_) && WriteConfig(text, edited);
+  if (removeFirst)
+    static_cast<void>(ApplicationHostText::Remove(edited, filterFile_));  // none there is fine
+  if (Status inserted = ApplicationHostText::Insert(edited, filterFile_, folder); !inserted.ok()) {
+    if (inserted.IsNotFound())
+      return NotInstalled(Status::NotFound(configPath_ + " has " + inserted.message()));
+    return Status::Corruption("cannot edit " + configPath_, inserted.message());
+  }
+  if (Status confirmed = ConfirmIIS7(edited, folder + filterFile_); !confirmed.ok())
+    return confirmed;
+  return WriteConfig(text, edited);
 }
 
-bool IISEditor::ConfirmIIS7(const std::string& text, const std::string& libraryPath) {
+Status IISEditor::ConfirmIIS7(const std::string& text, const std::string& libraryPath) {
   FilterSearch search{IsPath, libraryPath};
   quovara_apphost_result result{};
   const quovara_apphost_code code = quovara_apphost_list_filters(
       text.data(), text.size(), FilterSearch::OnIis7, &search, &result);
   if (code != QUOVARA_APPHOST_OK && code != QUOVARA_APPHOST_STOPPED)
-    ShowNotLoaded("the edited file cannot be read (" + std::string(result.reason) + ")");
-  else if (!search.listed)
-    ShowNotLoaded("it is not in the global <isapiFilters> list");
-  else if (!search.allowed)
-    ShowNotLoaded("<isapiCgiRestriction> does not allow " + libraryPath);
-  return search.allowed;
+    return NotLoaded("the edited file cannot be read (" + std::string(result.reason) + ")");
+  if (!search.listed) return NotLoaded("it is not in the global <isapiFilters> list");
+  if (!search.allowed) return NotLoaded("<isapiCgiRestriction> does not allow " + libraryPath);
+  return Status::OK();
 }
 
-bool IISEditor::UninstallIIS7() {
+Status IISEditor::UninstallIIS7() {
   std::string text;
-  if (!ReadConfig(text, true) || ApplicationHostText::IsUtf16(text)) return false;
+  if (Status read = ReadConfigForEdit(text); !read.ok()) return read;
   std::string edited = text;
-  if (ApplicationHostText::Remove(edited, filterFile_) != ApplicationHostText::Result::kDone)
-    return false;
+  if (Status removed = ApplicationHostText::Remove(edited, filterFile_); !removed.ok()) {
+    if (removed.IsNotFound()) return Status::NotFound(configPath_ + " has " + removed.message());
+    return Status::Corruption("cannot edit " + configPath_, removed.message());
+  }
   return WriteConfig(text, edited);
 }
 

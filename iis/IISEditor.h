@@ -19,6 +19,7 @@
 #include <string>
 
 #include "iis/MessageSink.h"
+#include "platform/Status.h"
 
 namespace quovara {
 
@@ -45,13 +46,17 @@ class IISEditor {
   // The web server's workers would load the filter library (64-bit build when x64) from
   // the IIS 7 (iis7) or IIS 6 registration.
   bool IsLoaded(bool iis7, bool x64);
-  // Removes any registration, then registers the library; true only when the web server's
+  // Removes any registration, then registers the library; OK only when the web server's
   // reader then finds the library loaded (and, for IIS 7, allowed). For IIS 7 both edits
   // are made on one reading of the file and written once, so that a failed install leaves
-  // the file as it was.
-  bool Install(bool iis7, bool x64);
-  // Removes the registration; true on success.
-  bool Uninstall(bool iis7, bool x64);
+  // the file as it was. The messages that the steps below show go to the MessageSink as
+  // they happen; the Status says besides what failed (IOError for a store that cannot be
+  // opened, read or written, NotFound for a missing list or registration, Corruption for
+  // a store that cannot be edited, InvalidArgument for an install folder or a file that
+  // cannot be used).
+  Status Install(bool iis7, bool x64);
+  // Removes the registration.
+  Status Uninstall(bool iis7, bool x64);
 
   // Sets filterFile for the 64-bit (x64) or 32-bit build, as the routing calls do.
   void ChooseFilterFile(bool x64);
@@ -62,11 +67,11 @@ class IISEditor {
   // self-closing one is opened); either, the web server's reader not finding the library
   // loaded and allowed after the edit.
   bool IsInstalledIIS6();
-  bool InstallIIS6();
-  bool UninstallIIS6();
+  Status InstallIIS6();
+  Status UninstallIIS6();
   bool IsInstalledIIS7();
-  bool InstallIIS7();
-  bool UninstallIIS7();
+  Status InstallIIS7();
+  Status UninstallIIS7();
   // A filter of the store's load order with a FilterPath whose file name is filterFile.
   bool IsLoadedIIS6();
   // A filter of the global isapiFilters list, allowed by isapiCgiRestriction, whose path's
@@ -79,21 +84,27 @@ class IISEditor {
   const std::string& filterFile() const { return filterFile_; }
 
  private:
-  void ShowConnectionFailure();
-  // Reads configPath whole, opened for reading and writing (or reading only); false when
-  // it cannot be opened or read.
-  bool ReadConfig(std::string& text, bool forWriting) const;
-  // Replaces configPath by `text` unless it equals `old`; false when the write fails.
-  bool WriteConfig(const std::string& old, const std::string& text) const;
+  // Shows that the metabase cannot be reached and says so as an IOError.
+  Status ConnectionFailure();
+  // Reads configPath whole for reading only; false when it cannot be opened or read.
+  bool ReadConfig(std::string& text) const;
+  // Reads configPath whole, opened for reading and writing as an edit needs; a UTF-16
+  // file is refused (InvalidArgument).
+  Status ReadConfigForEdit(std::string& text) const;
+  // Replaces configPath by `text` unless it equals `old`.
+  Status WriteConfig(const std::string& old, const std::string& text) const;
   // Reads applicationHost.config once, removes the old registration (when removeFirst),
   // inserts the new one, confirms it and writes the file once; any failure writes nothing.
-  bool RegisterIIS7(bool removeFirst);
+  Status RegisterIIS7(bool removeFirst);
   // Whether the web server's readers find the library at `libraryPath` loaded (and allowed)
   // in the edited applicationHost.config `text` or in the IIS 6 store; when not, shows why.
-  bool ConfirmIIS7(const std::string& text, const std::string& libraryPath);
-  bool ConfirmIIS6(const std::string& libraryPath);
-  // The message of an install whose edit the web server would not load, and why.
-  void ShowNotLoaded(const std::string& why);
+  Status ConfirmIIS7(const std::string& text, const std::string& libraryPath);
+  Status ConfirmIIS6(const std::string& libraryPath);
+  // Shows the message of an install whose edit the web server would not load, and why,
+  // and returns it as NotFound.
+  Status NotLoaded(const std::string& why);
+  // Shows `why`'s message as that of an install that did not take, and returns it.
+  Status NotInstalled(const Status& why);
 
   MessageSink& messages_;
   int isWow64_;

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -94,17 +96,17 @@ class IISEditorTest : public ::testing::Test {
     else if (loadOrder)
       store.container.Set("FilterLoadOrder", *loadOrder);
     fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
-    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
+    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()).ok());
   }
   void AddChild(const std::string& className, const std::string& name) {
     MetabaseStore store;
-    ASSERT_TRUE(store.Load(MetabaseStore::DefaultPath()));
+    ASSERT_TRUE(store.Load(MetabaseStore::DefaultPath()).ok());
     store.children.push_back({className, name, {{"FilterPath", std::string("/old/" + name)}}});
-    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
+    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()).ok());
   }
   std::optional<std::string> LoadOrder() {
     MetabaseStore store;
-    if (!store.Load(MetabaseStore::DefaultPath())) return "<no store>";
+    if (!store.Load(MetabaseStore::DefaultPath()).ok()) return "<no store>";
     const MetabaseProperty* p = store.container.Find("FilterLoadOrder");
     if (p == nullptr) return std::nullopt;
     if (auto* number = std::get_if<uint32_t>(&p->value)) return "I:" + std::to_string(*number);
@@ -113,7 +115,7 @@ class IISEditorTest : public ::testing::Test {
   // The child's FilterPath|FilterDescription|FilterFlags, or "" when there is no child.
   std::string Child(const std::string& name) {
     MetabaseStore store;
-    if (!store.Load(MetabaseStore::DefaultPath())) return "<no store>";
+    if (!store.Load(MetabaseStore::DefaultPath()).ok()) return "<no store>";
     const MetabaseNode* child = store.FindChild(name);
     if (child == nullptr) return "";
     std::string result = child->className;
@@ -215,7 +217,8 @@ TEST_F(IISEditorTest, Iis6EditsTheLoadOrderAndTheFilterObject) {
     if (c.childBefore) AddChild("IIsFilter", "QuovaraFilter.so");
     messages_.shown.clear();
     IISEditor editor(messages_);
-    bool result = c.install ? editor.Install(false, c.x64) : editor.Uninstall(false, c.x64);
+    bool result =
+        c.install ? editor.Install(false, c.x64).ok() : editor.Uninstall(false, c.x64).ok();
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(LoadOrder(), c.orderAfter);
     EXPECT_EQ(messages_.shown, c.shown);
@@ -235,12 +238,12 @@ TEST_F(IISEditorTest, Iis6EditsTheLoadOrderAndTheFilterObject) {
 TEST_F(IISEditorTest, Iis6X64UsesTheX64NameEverywhere) {
   CreateMetabase("A,QuovaraFilter.so");
   IISEditor editor(messages_);
-  ASSERT_TRUE(editor.Install(false, true));
+  ASSERT_TRUE(editor.Install(false, true).ok());
   EXPECT_EQ(LoadOrder(), "A,QuovaraFilter.so,QuovaraFilter_X64.so");
   EXPECT_EQ(Child("QuovaraFilter_X64.so"),
             "IIsFilter|/opt/quovara/QuovaraFilter_X64.so|QuovaraFilter_X64.so|131072");
   EXPECT_TRUE(editor.IsInstalled(false, true));
-  EXPECT_TRUE(editor.Uninstall(false, true));
+  EXPECT_TRUE(editor.Uninstall(false, true).ok());
   EXPECT_EQ(LoadOrder(), "A,QuovaraFilter.so");
 }
 
@@ -253,13 +256,13 @@ TEST_F(IISEditorTest, Iis6EditsKeepTheOperatorsCommentsAndBlankLines) {
   CreateMetabase(std::nullopt);
   testing::WriteFile(MetabaseStore::DefaultPath(), original);
   IISEditor editor(messages_);
-  ASSERT_TRUE(editor.Install(false, false));
+  ASSERT_TRUE(editor.Install(false, false).ok());
   EXPECT_EQ(testing::ReadFile(MetabaseStore::DefaultPath()),
             "; kept by hand: do not reorder\n\nFilterLoadOrder=S:sspifilt,QuovaraFilter.so\n\n"
             "; SSPI\n[IIsFilter sspifilt]\nFilterPath=S:/opt/sspifilt.so\n; the end\n"
             "[IIsFilter QuovaraFilter.so]\nFilterPath=S:/opt/quovara/QuovaraFilter.so\n"
             "FilterDescription=S:QuovaraFilter.so\nFilterFlags=I:131072\n");
-  ASSERT_TRUE(editor.Uninstall(false, false));
+  ASSERT_TRUE(editor.Uninstall(false, false).ok());
   EXPECT_EQ(testing::ReadFile(MetabaseStore::DefaultPath()), original);
 }
 
@@ -280,10 +283,14 @@ TEST_F(IISEditorTest, IsInstalledIIS6LooksOnlyAtTheLoadOrder) {
 TEST_F(IISEditorTest, Iis6Failures) {
   IISEditor editor(messages_);
   // No metabase: Install reports the connection failure from both of its steps.
-  EXPECT_FALSE(editor.Install(false, false));
+  const std::string noStore =
+      "IO error: cannot open IIS://localhost/w3svc/Filters in the "
+      "metabase " +
+      MetabaseStore::DefaultPath();
+  EXPECT_EQ(editor.Install(false, false).ToString(), noStore);
   EXPECT_EQ(messages_.shown, (Messages{kNoIis, kNoIis}));
   messages_.shown.clear();
-  EXPECT_FALSE(editor.Uninstall(false, false));
+  EXPECT_EQ(editor.Uninstall(false, false).ToString(), noStore);
   EXPECT_EQ(messages_.shown, (Messages{kNoIis}));
 
   // The name is taken by an object of another class: the child can be neither opened nor
@@ -291,7 +298,9 @@ TEST_F(IISEditorTest, Iis6Failures) {
   messages_.shown.clear();
   CreateMetabase("A");
   AddChild("IIsWebService", "QuovaraFilter.so");
-  EXPECT_FALSE(editor.Install(false, false));
+  EXPECT_EQ(editor.Install(false, false).ToString(),
+            "IO error: cannot create the IIsFilter QuovaraFilter.so in the metabase " +
+                MetabaseStore::DefaultPath());
   EXPECT_TRUE(messages_.shown.empty());
   EXPECT_EQ(LoadOrder(), "A,QuovaraFilter.so");
 }
@@ -306,7 +315,9 @@ TEST_F(IISEditorTest, Iis6FailedCommitIsNotReportedAsInstalled) {
     editor.ChooseFilterFile(false);
     {
       FileSizeLimit limit(size + 4);  // any longer store cannot be written
-      EXPECT_FALSE(editor.InstallIIS6());
+      const Status installed = editor.InstallIIS6();
+      EXPECT_TRUE(installed.IsIOError()) << installed.ToString();
+      EXPECT_EQ(installed.detail(), std::strerror(EFBIG));
     }
     EXPECT_TRUE(messages_.shown.empty());
     EXPECT_EQ(LoadOrder(), order);
@@ -334,7 +345,7 @@ const std::string kConfig =
 std::string Installed(const std::string& config, const std::string& name,
                       const std::string& folder) {
   std::string text = config;
-  EXPECT_EQ(ApplicationHostText::Insert(text, name, folder), ApplicationHostText::Result::kDone);
+  EXPECT_EQ(ApplicationHostText::Insert(text, name, folder).ToString(), "OK");
   return text;
 }
 
@@ -343,7 +354,7 @@ TEST_F(IISEditorTest, Iis7InstallReinstallAndUninstall) {
   IISEditor editor(messages_);
   EXPECT_TRUE(editor.IsIIS7Available());
   EXPECT_FALSE(editor.IsInstalled(true, false));
-  ASSERT_TRUE(editor.Install(true, false));
+  ASSERT_TRUE(editor.Install(true, false).ok());
   const std::string once = Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/");
   EXPECT_EQ(ReadConfig(), once);
   EXPECT_NE(once.find("<filter name=\"QuovaraFilter.so\" path=\"/opt/quovara/QuovaraFilter.so\" />"
@@ -352,11 +363,11 @@ TEST_F(IISEditorTest, Iis7InstallReinstallAndUninstall) {
   EXPECT_TRUE(editor.IsInstalled(true, false));
   EXPECT_FALSE(editor.IsInstalled(true, true));
 
-  ASSERT_TRUE(editor.Install(true, false));  // removes the old elements first
+  ASSERT_TRUE(editor.Install(true, false).ok());  // removes the old elements first
   EXPECT_EQ(ReadConfig(), once);
-  ASSERT_TRUE(editor.Uninstall(true, false));
+  ASSERT_TRUE(editor.Uninstall(true, false).ok());
   EXPECT_EQ(ReadConfig(), kConfig);
-  EXPECT_FALSE(editor.Uninstall(true, false));
+  EXPECT_FALSE(editor.Uninstall(true, false).ok());
   EXPECT_TRUE(messages_.shown.empty());  // the IIS 7 side shows no messages
 }
 
@@ -364,7 +375,7 @@ TEST_F(IISEditorTest, Iis7WithoutInstallDirUsesTheRootFolder) {
   ASSERT_EQ(Registry::DeleteValue(QuovaraKey::kPath, QuovaraKey::kInstallDir), 0);
   WriteConfig(kConfig);
   IISEditor editor(messages_);
-  ASSERT_TRUE(editor.Install(true, true));
+  ASSERT_TRUE(editor.Install(true, true).ok());
   EXPECT_EQ(ReadConfig(), Installed(kConfig, "QuovaraFilter_X64.so", "/"));
 }
 
@@ -419,7 +430,7 @@ TEST_F(IISEditorTest, Iis7UnchangedFileIsNotRewritten) {
     const timespec before = AgeConfig();
     messages_.shown.clear();
     IISEditor editor(messages_);
-    EXPECT_FALSE(c.install ? editor.Install(true, false) : editor.Uninstall(true, false));
+    EXPECT_FALSE(c.install ? editor.Install(true, false).ok() : editor.Uninstall(true, false).ok());
     EXPECT_EQ(ReadConfig(), c.text);
     EXPECT_FALSE(ConfigModifiedSince(before));
     EXPECT_EQ(messages_.shown, c.shown);
@@ -469,7 +480,7 @@ TEST_F(IISEditorTest, Iis7InstallTakesOnlyWhenTheWebServerWouldLoadIt) {
     const timespec before = AgeConfig();
     messages_.shown.clear();
     IISEditor editor(messages_);
-    EXPECT_EQ(editor.Install(true, false), c.result);
+    EXPECT_EQ(editor.Install(true, false).ok(), c.result);
     EXPECT_EQ(ReadConfig(), c.after.empty() ? c.before : c.after);
     EXPECT_EQ(ConfigModifiedSince(before), c.result);
     EXPECT_EQ(editor.IsLoaded(true, false), c.result);
@@ -481,21 +492,22 @@ TEST_F(IISEditorTest, Iis7RefusesUtf16UnsafeFoldersAndMissingFiles) {
   IISEditor editor(messages_);
   EXPECT_FALSE(editor.IsIIS7Available());
   EXPECT_FALSE(editor.IsInstalled(true, false));
-  EXPECT_FALSE(editor.Install(true, false));
-  EXPECT_FALSE(editor.Uninstall(true, false));
+  EXPECT_EQ(editor.Install(true, false).detail(), std::strerror(ENOENT));
+  EXPECT_EQ(editor.Uninstall(true, false).detail(), std::strerror(ENOENT));
   EXPECT_FALSE(fs::exists(configPath_));
 
   const std::string utf16 = "\xFF\xFE" + Installed(kConfig, "QuovaraFilter.so", "/opt/quovara/");
   WriteConfig(utf16);
   EXPECT_FALSE(editor.IsIIS7Available());
-  EXPECT_FALSE(editor.Install(true, false));
-  EXPECT_FALSE(editor.Uninstall(true, false));
+  EXPECT_EQ(editor.Install(true, false).ToString(),
+            "Invalid argument: cannot edit " + configPath_ + ": it is written in UTF-16");
+  EXPECT_TRUE(editor.Uninstall(true, false).IsInvalidArgument());
   EXPECT_EQ(ReadConfig(), utf16);
 
   WriteConfig(kConfig);
   for (const char* folder : {"/opt/a\"b", "/opt/<b>", "/opt/a&amp;b"}) {
     SetInstallDir(folder);
-    EXPECT_FALSE(editor.Install(true, false)) << folder;
+    EXPECT_TRUE(editor.Install(true, false).IsInvalidArgument()) << folder;
     EXPECT_EQ(ReadConfig(), kConfig) << folder;
   }
 
@@ -609,7 +621,7 @@ TEST_F(IISEditorTest, Iis6LoadedMeansInTheLoadOrderWithAFilterPath) {
   // After the editor's own install, under either build's name.
   CreateMetabase("A");
   IISEditor editor(messages_);
-  ASSERT_TRUE(editor.Install(false, true));
+  ASSERT_TRUE(editor.Install(false, true).ok());
   EXPECT_TRUE(editor.IsLoaded(false, true));
   EXPECT_FALSE(editor.IsLoaded(false, false));
   EXPECT_EQ(editor.filterFile(), "QuovaraFilter.so");
@@ -623,7 +635,7 @@ TEST_F(IISEditorTest, Iis7RewriteKeepsOwnerAndModeAndFailsWhole) {
     ASSERT_EQ(chown(configPath_.c_str(), 33, 33), 0);
   }
   IISEditor editor(messages_);
-  ASSERT_TRUE(editor.Install(true, false));
+  ASSERT_TRUE(editor.Install(true, false).ok());
   struct stat st {};
   ASSERT_EQ(stat(configPath_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -635,7 +647,7 @@ TEST_F(IISEditorTest, Iis7RewriteKeepsOwnerAndModeAndFailsWhole) {
   WriteConfig(kConfig);
   {
     FileSizeLimit limit(kConfig.size() + 10);
-    EXPECT_FALSE(editor.Install(true, false));
+    EXPECT_FALSE(editor.Install(true, false).ok());
   }
   EXPECT_EQ(ReadConfig(), kConfig);
   for (const auto& entry : fs::directory_iterator(fs::path(configPath_).parent_path()))

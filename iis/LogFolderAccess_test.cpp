@@ -122,7 +122,7 @@ TEST_F(LogFolderAccessTest, SaveRunsTheStepWithTheRegistrysAccount) {
   IniConfig config(ini_);
   config.preSaveStep = LogFolderAccess::Step(messages_);
   config.logging = folder_;
-  ASSERT_EQ(config.Save(), 0);
+  ASSERT_EQ(config.Save().ToString(), "OK");
   EXPECT_TRUE(HasUserEntry(folder_, getpwnam("nobody")->pw_uid));
   EXPECT_FALSE(HasUserEntry(folder_, wwwData_));
   EXPECT_EQ(config.ReadValue(IniConfig::kBaseConfig, IniConfig::kLogging), folder_);
@@ -131,7 +131,7 @@ TEST_F(LogFolderAccessTest, SaveRunsTheStepWithTheRegistrysAccount) {
   ASSERT_EQ(Registry::DeleteValue(QuovaraKey::kPath, QuovaraKey::kWebServerAccount), 0);
   config.logging = root_ + "/old";  // back to a folder: the default account is used
   fs::create_directory(root_ + "/old");
-  ASSERT_EQ(config.Save(), 0);
+  ASSERT_EQ(config.Save().ToString(), "OK");
   EXPECT_TRUE(HasUserEntry(root_ + "/old", wwwData_));
 }
 

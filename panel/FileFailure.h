@@ -5,13 +5,16 @@
 
 #include <string>
 
+#include "platform/Status.h"
+
 namespace quovara {
 
 class FileFailure {
  public:
-  // "<what>\n<path>\n<the system's text for code>"; for an empty path (the registry names
-  // no configuration file), "<what>\n<why the registry names none>".
-  static std::string Text(const std::string& what, const std::string& path, int code);
+  // "<what>\n<path>\n<the system's text for the failure>" (the failure's detail()); for an
+  // empty path (the registry names no configuration file), "<what>\n<why the registry
+  // names none>".
+  static std::string Text(const std::string& what, const std::string& path, const Status& failure);
 };
 
 }  // namespace quovara

@@ -338,7 +338,7 @@ TEST_F(AdvancedPageTest, ClearAllEmptiesTheListAndTheSavedFile) {
   Click(1032);  // the list goes on from empty
   EXPECT_EQ(Stored(), (Rows{"text/plain|.txt"}));
   Click(1037);
-  ASSERT_EQ(config_.Save(), 0);
+  ASSERT_EQ(config_.Save().ToString(), "OK");
   std::vector<std::string> keys, values;
   EXPECT_EQ(config_.ReadList(IniConfig::kMIMEType, keys, values), 0u);
   EXPECT_TRUE(prompts_.messages.empty());
@@ -672,7 +672,7 @@ TEST_F(AdvancedPageTest, RefusesAPickedPathTheFileCannotGiveBackWhole) {
         EXPECT_TRUE(prompts_.messages.empty());
         EXPECT_EQ(config_.*picker.value, c.path);
         EXPECT_EQ(shown, c.path);
-        ASSERT_EQ(config_.Save(), 0);
+        ASSERT_EQ(config_.Save().ToString(), "OK");
         EXPECT_EQ(IniConfig(config_.iniPath).*picker.value, c.path) << "read back whole";
         continue;
       }

@@ -108,8 +108,9 @@ std::unique_ptr<IniConfig> PageBackupRestoreManagement::LoadFrom(const std::stri
   // IniConfig reads a missing, unreadable or too large file as an empty configuration
   // without a word, which a restore would then save over the settings: the file is
   // checked first, as the filter's start-up checks it, to tell them apart.
-  const int error = source.empty() ? ENOENT : StartupProblem::ReadError(source);
-  if (error != 0) {
+  const Status error =
+      source.empty() ? Status::NotFound("no file is named") : StartupProblem::Readable(source);
+  if (!error.ok()) {
     Report(FileFailure::Text("Failed to read the configuration file:", source, error), caption);
     return nullptr;
   }
@@ -119,8 +120,9 @@ std::unique_ptr<IniConfig> PageBackupRestoreManagement::LoadFrom(const std::stri
 bool PageBackupRestoreManagement::ExportTo(IniConfig& config, const std::string& target,
                                            const char* caption) {
   // Export does nothing, successfully, for an empty target: that is a failure here.
-  const int error = target.empty() ? ENOENT : config.Export(target);
-  if (error == 0) return true;
+  const Status error =
+      target.empty() ? Status::NotFound("no file is named") : config.Export(target);
+  if (error.ok()) return true;
   Report(FileFailure::Text("Failed to write the configuration file:", target, error), caption);
   return false;
 }

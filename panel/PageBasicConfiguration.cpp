@@ -177,7 +177,7 @@ bool PageBasicConfiguration::ChangeRegistration(bool install) {
   if (HasFlavour()) {
     std::unique_ptr<IISEditor> editor =
         context_.system.NewEditor(context_.prompts, context_.isWow64);
-    changed = install ? editor->Install(iis7, x64) : editor->Uninstall(iis7, x64);
+    changed = (install ? editor->Install(iis7, x64) : editor->Uninstall(iis7, x64)).ok();
   }
   if (!changed) {
     context_.prompts.Show(install ? kInstallFailed : kUninstallFailed, kWebServerError);

@@ -100,14 +100,14 @@ class BasicPageTest : public ::testing::Test {
     }
     store.container.Set("FilterLoadOrder", order);
     fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
-    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()));
+    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()).ok());
   }
   // IIS 7 with these filter libraries registered in applicationHost.config.
   void MakeIis7(const std::vector<std::string>& registered) {
     std::string text = testing::IisConfig(testing::FilterElement("Other", "/x/Other.so"),
                                           testing::AllowEntry("/x/Other.so"));
     for (const std::string& name : registered)
-      ApplicationHostText::Insert(text, name, "/opt/quovara/");
+      ASSERT_TRUE(ApplicationHostText::Insert(text, name, "/opt/quovara/").ok());
     const std::string path = MachinePaths::ApplicationHostConfig();
     fs::create_directories(fs::path(path).parent_path());
     ASSERT_TRUE(testing::WriteFile(path, text));

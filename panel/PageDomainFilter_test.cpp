@@ -195,7 +195,7 @@ TEST_F(DomainFilterPageTest, TheSameDomainTwiceShowsTwoRowsAndIsSavedOnce) {
   EXPECT_EQ(Rows()[3], "twice.example");
   EXPECT_EQ(Rows()[4], "twice.example");
 
-  ASSERT_EQ(config_.Save(), 0);
+  ASSERT_EQ(config_.Save().ToString(), "OK");
   IniConfig reloaded(config_.iniPath);
   ScriptedPrompts prompts;
   PanelContext context{reloaded, prompts, system_};

@@ -146,12 +146,12 @@ void PageMain::OnClickedAbout() {
 void PageMain::OnClickedSave() {
   IniConfig& config = context_.config;
   config.modified = false;
-  if (const int error = config.Save()) {
+  if (const Status saved = config.Save(); !saved.ok()) {
     // Nothing was written: the changes are still unsaved, and a restart would not show
     // them.
     config.modified = true;
     context_.prompts.Show(
-        FileFailure::Text("Failed to save the configuration file.", config.iniPath, error),
+        FileFailure::Text("Failed to save the configuration file.", config.iniPath, saved),
         "Save failed", MessageSink::Buttons::kOk, MessageSink::Icon::kWarning);
     return;
   }

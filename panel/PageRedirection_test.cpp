@@ -274,7 +274,7 @@ TEST_F(RedirectionPageTest, EnableRedirectionStoresTheSwitchAndKeepsTheRules) {
 
   // Unchecked, the rules are still saved; only the switch changes.
   Enable()->click();
-  ASSERT_EQ(config_.Save(), 0);
+  ASSERT_EQ(config_.Save().ToString(), "OK");
   IniConfig reloaded(config_.iniPath);
   EXPECT_EQ(reloaded.redirection, "0");
   EXPECT_EQ(reloaded.countryKeys, kKeys);
@@ -634,7 +634,7 @@ TEST_F(RedirectionPageTest, TwoEqualRulesAreBothShownAndTheLaterSurvivesTheSave)
   EXPECT_EQ(Rows().size(), 4u);
   EXPECT_EQ(config_.countryKeys[2], config_.countryKeys[3]);
 
-  ASSERT_EQ(config_.Save(), 0);
+  ASSERT_EQ(config_.Save().ToString(), "OK");
   IniConfig reloaded(config_.iniPath);
   EXPECT_EQ(reloaded.countryKeys, kKeys);
   EXPECT_EQ(reloaded.countryValues, (Texts{"second", kValues[1]}));
@@ -814,7 +814,7 @@ TEST_F(RedirectionPageTest, ShowsWindows1252TextsAndKeepsTheirBytes) {
   EXPECT_EQ(opened.originalUrl, "pr\xC3\xA9sent");
   EXPECT_EQ(config.countryKeys, Texts{"CI@caf\xE9.example/pr\xE9sent"});
   EXPECT_EQ(config.countryValues, Texts{"caf\xE9.example/ci"});
-  ASSERT_EQ(config.Save(), 0);
+  ASSERT_EQ(config.Save().ToString(), "OK");
   EXPECT_NE(testing::ReadFile(config.iniPath).find("C\xF4te d'Ivoire=CI"), std::string::npos);
 }
 

@@ -111,7 +111,7 @@ TEST(PanelStartup, SaveRunsTheLogFolderStep) {
   PanelStartup startup;
   startup.StartUp(prompts);
   startup.config->logging = root.File("logs");
-  EXPECT_EQ(startup.config->Save(), 0);
+  EXPECT_EQ(startup.config->Save().ToString(), "OK");
   ASSERT_EQ(prompts.messages.size(), 1u);
   EXPECT_EQ(prompts.messages[0].caption, "Add user access failed");
   EXPECT_NE(testing::ReadFile(ini).find("Logging=" + root.File("logs") + "\n"), std::string::npos);

@@ -11,7 +11,9 @@
 // A Status is a value: the caller owns its copy. Any thread may use its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +49,12 @@ class [[nodiscard]] Status {
     return Status(Code::kIOError, message, detail);
   }
 
+  // The system refused: an IOError whose detail is the system's text for `error` (an
+  // errno value), as strerror gives it.
+  static Status SystemError(std::string_view message, int error) {
+    return IOError(message, std::strerror(error));
+  }
+
   Status(const Status& other) : state_(other.state_ ? new State(*other.state_) : nullptr) {}
   Status& operator=(const Status& other) {
     if (this != &other) state_.reset(other.state_ ? new State(*other.state_) : nullptr);
@@ -67,6 +75,14 @@ class [[nodiscard]] Status {
   const std::string& message() const noexcept {
     static const std::string kNone;
     return state_ ? state_->message : kNone;
+  }
+
+  // The detail the failure was made with (the system's reason, "Permission denied"), the
+  // end of message(); empty when OK or when none was given. A caller that names the file
+  // itself shows this alone.
+  std::string_view detail() const noexcept {
+    if (!state_) return {};
+    return std::string_view(state_->message).substr(state_->detailAt);
   }
 
   // "OK", or the code's name and the message: "IO error: cannot open ...".
@@ -96,12 +112,14 @@ class [[nodiscard]] Status {
   struct State {
     Code code;
     std::string message;
+    size_t detailAt;  // where the detail starts in message; its size when there is none
   };
 
   Status(Code code, std::string_view message, std::string_view detail)
-      : state_(new State{code, std::string(message)}) {
+      : state_(new State{code, std::string(message), message.size()}) {
     if (!detail.empty()) {
       state_->message += ": ";
+      state_->detailAt = state_->message.size();
       state_->message += detail;
     }
   }

@@ -13,26 +13,30 @@ struct StatusCase {
   Status status;
   Status::Code code;
   const char* message;
-  const char* text;  // ToString()
+  const char* text;    // ToString()
+  const char* detail;  // detail()
 };
 
 TEST(Status, EachKindKeepsItsCodeAndMessage) {
   const StatusCase cases[] = {
-      {Status::OK(), Status::Code::kOk, "", "OK"},
-      {Status(), Status::Code::kOk, "", "OK"},
+      {Status::OK(), Status::Code::kOk, "", "OK", ""},
+      {Status(), Status::Code::kOk, "", "OK", ""},
       {Status::NotFound("no range holds 10.0.0.1"), Status::Code::kNotFound,
-       "no range holds 10.0.0.1", "Not found: no range holds 10.0.0.1"},
+       "no range holds 10.0.0.1", "Not found: no range holds 10.0.0.1", ""},
       {Status::Corruption("the database \"a.bin\" is not a database file", "type 0"),
        Status::Code::kCorruption, "the database \"a.bin\" is not a database file: type 0",
-       "Corruption: the database \"a.bin\" is not a database file: type 0"},
+       "Corruption: the database \"a.bin\" is not a database file: type 0", "type 0"},
       {Status::InvalidArgument("--type must be 1 to 24"), Status::Code::kInvalidArgument,
-       "--type must be 1 to 24", "Invalid argument: --type must be 1 to 24"},
+       "--type must be 1 to 24", "Invalid argument: --type must be 1 to 24", ""},
       {Status::IOError("cannot open \"x\"", "No such file or directory"), Status::Code::kIOError,
        "cannot open \"x\": No such file or directory",
-       "IO error: cannot open \"x\": No such file or directory"},
+       "IO error: cannot open \"x\": No such file or directory", "No such file or directory"},
       // An empty detail adds nothing.
       {Status::IOError("cannot write", ""), Status::Code::kIOError, "cannot write",
-       "IO error: cannot write"},
+       "IO error: cannot write", ""},
+      // The detail is what was given, even when it holds ": " itself.
+      {Status::IOError("cannot read a", "b: c"), Status::Code::kIOError, "cannot read a: b: c",
+       "IO error: cannot read a: b: c", "b: c"},
   };
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -44,6 +48,7 @@ TEST(Status, EachKindKeepsItsCodeAndMessage) {
     EXPECT_EQ(c.status.IsIOError(), c.code == Status::Code::kIOError);
     EXPECT_EQ(c.status.message(), c.message);
     EXPECT_EQ(c.status.ToString(), c.text);
+    EXPECT_EQ(c.status.detail(), c.detail);
   }
 }
 
@@ -57,6 +62,7 @@ TEST(Status, CopiesOwnTheirMessageAndMovesLeaveOk) {
   EXPECT_EQ(copy.ToString(), "IO error: cannot read \"in.csv\": Permission denied");
   EXPECT_EQ(assigned.code(), Status::Code::kIOError);
   EXPECT_EQ(assigned.message(), copy.message());
+  EXPECT_EQ(assigned.detail(), "Permission denied");
 
   Status moved = std::move(copy);
   EXPECT_TRUE(moved.IsIOError());

@@ -124,16 +124,17 @@ bool ApplicationHostText::ContainsFilter(const std::string& text, const std::str
   return text.find(FilterMarker(name)) != std::string::npos;
 }
 
-ApplicationHostText::Result ApplicationHostText::Insert(std::string& text, const std::string& name,
-                                                        const std::string& folder) {
+Status ApplicationHostText::Insert(std::string& text, const std::string& name,
+                                   const std::string& folder) {
   ListElements before;
-  if (!Parse(text, before)) return Result::kNotWellFormed;
+  if (!Parse(text, before)) return Status::Corruption(kNotWellFormed);
   auto any = [](const ListElement&) { return true; };
   const size_t filters = FindFirst(before, QUOVARA_APPHOST_FILTERS_END, any);
   const size_t restrictions = FindFirst(before, QUOVARA_APPHOST_RESTRICTIONS_END, any);
-  if (filters == before.size() && restrictions == before.size()) return Result::kNoLists;
-  if (filters == before.size()) return Result::kNoFilterList;
-  if (restrictions == before.size()) return Result::kNoRestrictionList;
+  if (filters == before.size() && restrictions == before.size())
+    return Status::NotFound(std::string(kNoFilterList) + " and " + kNoRestrictionList);
+  if (filters == before.size()) return Status::NotFound(kNoFilterList);
+  if (restrictions == before.size()) return Status::NotFound(kNoRestrictionList);
 
   const std::string path = folder + name;
   const ListElement filter{QUOVARA_APPHOST_FILTER, true, true, false, name, path, "", 0, 0, 0};
@@ -151,19 +152,18 @@ ApplicationHostText::Result ApplicationHostText::Insert(std::string& text, const
     const size_t index = i == 0 ? filters : restrictions;
     expected.insert(expected.begin() + static_cast<std::ptrdiff_t>(index), *listed[i]);
   }
-  if (!Holds(edited, expected)) return Result::kOtherChange;
+  if (!Holds(edited, expected)) return Status::Corruption(kOtherChange);
   text = std::move(edited);
-  return Result::kDone;
+  return Status::OK();
 }
 
-ApplicationHostText::Result ApplicationHostText::Remove(std::string& text,
-                                                        const std::string& name) {
+Status ApplicationHostText::Remove(std::string& text, const std::string& name) {
   ListElements before;
-  if (!Parse(text, before)) return Result::kNotWellFormed;
+  if (!Parse(text, before)) return Status::Corruption(kNotWellFormed);
   const size_t filter = FindFirst(before, QUOVARA_APPHOST_FILTER, [&](const ListElement& e) {
     return e.hasName && e.name == name;
   });
-  if (filter == before.size()) return Result::kNotFound;
+  if (filter == before.size()) return Status::NotFound("no global <filter> element named " + name);
   const size_t entry = EntryFor(before, before[filter], name);
 
   std::vector<size_t> removed = {filter};
@@ -174,13 +174,13 @@ ApplicationHostText::Result ApplicationHostText::Remove(std::string& text,
   ListElements expected = before;
   for (size_t index : removed) {  // later offsets (and so later elements) first
     const ListElement& e = before[index];
-    if (e.end <= e.start || e.end > edited.size()) return Result::kOtherChange;
+    if (e.end <= e.start || e.end > edited.size()) return Status::Corruption(kOtherChange);
     edited.erase(e.start, e.end - e.start);
     expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(index));
   }
-  if (!Holds(edited, expected)) return Result::kOtherChange;
+  if (!Holds(edited, expected)) return Status::Corruption(kOtherChange);
   text = std::move(edited);
-  return Result::kDone;
+  return Status::OK();
 }
 
 bool ApplicationHostText::IsUtf16(const std::string& text) {

@@ -4,21 +4,30 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
+#include <string>
 
 #include "registration/testing/AppHostText.h"
 
 namespace quovara {
-
-// Test output names an edit's result by its number.
-void PrintTo(ApplicationHostText::Result result, std::ostream* os) {
-  *os << "Result " << static_cast<int>(result);
-}
-
 namespace {
 
-using Result = ApplicationHostText::Result;
 using testing::GlobalLists;
+
+// What an edit reports, as Status::ToString gives it.
+struct Expect {
+  static inline const std::string kDone = "OK";
+  static inline const std::string kNotWellFormed =
+      Status::Corruption(ApplicationHostText::kNotWellFormed).ToString();
+  static inline const std::string kNoFilterList =
+      Status::NotFound(ApplicationHostText::kNoFilterList).ToString();
+  static inline const std::string kNoRestrictionList =
+      Status::NotFound(ApplicationHostText::kNoRestrictionList).ToString();
+  static inline const std::string kNoLists =
+      "Not found: no <isapiFilters> element in <system.webServer> and no "
+      "<isapiCgiRestriction> element in <system.webServer><security>";
+  static inline const std::string kNotFound =
+      "Not found: no global <filter> element named QuovaraFilter.so";
+};
 
 constexpr const char* kName = "QuovaraFilter.so";
 constexpr const char* kName64 = "QuovaraFilter_X64.so";
@@ -51,21 +60,21 @@ TEST(ApplicationHostTextTest, InsertPlacesBothElementsBeforeTheClosingTags) {
   const struct {
     const char* label;
     std::string before;
-    Result result;
+    std::string result;
     std::string after;
   } cases[] = {
-      {"empty lists with indentation", Doc("\r\n    ", "\r\n  "), Result::kDone,
+      {"empty lists with indentation", Doc("\r\n    ", "\r\n  "), Expect::kDone,
        Doc("\r\n    " + f, "\r\n  " + r)},
       {"appends after existing entries",
-       Doc("<filter name=\"A\" path=\"a\" />", "<add path=\"a\" allowed=\"true\"/>"), Result::kDone,
+       Doc("<filter name=\"A\" path=\"a\" />", "<add path=\"a\" allowed=\"true\"/>"), Expect::kDone,
        Doc("<filter name=\"A\" path=\"a\" />" + f, "<add path=\"a\" allowed=\"true\"/>" + r)},
       // A self-closing list is opened where it stands.
-      {"self-closing filter list", GlobalLists("<isapiFilters />", restrictions), Result::kDone,
+      {"self-closing filter list", GlobalLists("<isapiFilters />", restrictions), Expect::kDone,
        GlobalLists("<isapiFilters>" + f + "</isapiFilters>",
                    "<isapiCgiRestriction>" + r + "</isapiCgiRestriction>")},
       {"self-closing restriction list with attributes",
        GlobalLists(filters, "<isapiCgiRestriction notListedIsapisAllowed=\"false\" />"),
-       Result::kDone,
+       Expect::kDone,
        GlobalLists("<isapiFilters>" + f + "</isapiFilters>",
                    "<isapiCgiRestriction notListedIsapisAllowed=\"false\">" + r +
                        "</isapiCgiRestriction>")},
@@ -73,39 +82,39 @@ TEST(ApplicationHostTextTest, InsertPlacesBothElementsBeforeTheClosingTags) {
        "<configuration>\r\n  <system.webServer>\r\n    <isapiFilters/>\r\n    <security>\r\n"
        "      <isapiCgiRestriction\r\n        />\r\n    </security>\r\n  </system.webServer>\r\n"
        "</configuration>\r\n",
-       Result::kDone, Doc(f, r)},
+       Expect::kDone, Doc(f, r)},
       {"the restriction list before the filter list",
        "<configuration><system.webServer><security><isapiCgiRestriction a=\"1\"/></security>"
        "<isapiFilters /></system.webServer></configuration>",
-       Result::kDone,
+       Expect::kDone,
        "<configuration><system.webServer><security><isapiCgiRestriction a=\"1\">" + r +
            "</isapiCgiRestriction></security><isapiFilters>" + f +
            "</isapiFilters></system.webServer></configuration>"},
       // A missing list is named, and nothing is inserted into the other.
-      {"restriction list alone", GlobalLists("", restrictions), Result::kNoFilterList,
+      {"restriction list alone", GlobalLists("", restrictions), Expect::kNoFilterList,
        GlobalLists("", restrictions)},
-      {"filter list alone", GlobalLists(filters, ""), Result::kNoRestrictionList,
+      {"filter list alone", GlobalLists(filters, ""), Expect::kNoRestrictionList,
        GlobalLists(filters, "")},
       {"self-closing filter list alone", GlobalLists("<isapiFilters />", ""),
-       Result::kNoRestrictionList, GlobalLists("<isapiFilters />", "")},
-      {"no lists at all", "<configuration></configuration>", Result::kNoLists,
+       Expect::kNoRestrictionList, GlobalLists("<isapiFilters />", "")},
+      {"no lists at all", "<configuration></configuration>", Expect::kNoLists,
        "<configuration></configuration>"},
       {"lists outside the global section",
        "<configuration><location path=\"s\"><system.webServer><isapiFilters></isapiFilters>"
        "</system.webServer></location></configuration>",
-       Result::kNoLists,
+       Expect::kNoLists,
        "<configuration><location path=\"s\"><system.webServer><isapiFilters></isapiFilters>"
        "</system.webServer></location></configuration>"},
       {"closing tag before the opening one", "</isapiFilters><isapiFilters>",
-       Result::kNotWellFormed, "</isapiFilters><isapiFilters>"},
-      {"restriction closing tag alone", "<a></isapiCgiRestriction>", Result::kNotWellFormed,
+       Expect::kNotWellFormed, "</isapiFilters><isapiFilters>"},
+      {"restriction closing tag alone", "<a></isapiCgiRestriction>", Expect::kNotWellFormed,
        "<a></isapiCgiRestriction>"},
-      {"a filter element cut short", Doc("<filter name=\"A\"", ""), Result::kNotWellFormed,
+      {"a filter element cut short", Doc("<filter name=\"A\"", ""), Expect::kNotWellFormed,
        Doc("<filter name=\"A\"", "")},
   };
   for (const auto& c : cases) {
     std::string text = c.before;
-    EXPECT_EQ(ApplicationHostText::Insert(text, kName, kFolder), c.result) << c.label;
+    EXPECT_EQ(ApplicationHostText::Insert(text, kName, kFolder).ToString(), c.result) << c.label;
     EXPECT_EQ(text, c.after) << c.label;
   }
 }
@@ -130,46 +139,46 @@ TEST(ApplicationHostTextTest, RemoveDeletesTheElementAndItsRestrictionEntry) {
     const char* label;
     const char* name;
     std::string before;
-    Result result;
+    std::string result;
     std::string after;
   } cases[] = {
-      {"both present", kName, Doc("  " + f, other + r), Result::kDone, Doc("  ", other)},
-      {"restriction entry missing", kName, Doc(f, other), Result::kDone, Doc("", other)},
+      {"both present", kName, Doc("  " + f, other + r), Expect::kDone, Doc("  ", other)},
+      {"restriction entry missing", kName, Doc(f, other), Expect::kDone, Doc("", other)},
       {"no restriction list", kName,
        "<configuration><system.webServer><isapiFilters>" + f +
            "</isapiFilters></system.webServer></configuration>",
-       Result::kDone,
+       Expect::kDone,
        "<configuration><system.webServer><isapiFilters></isapiFilters></system.webServer>"
        "</configuration>"},
       // The entry goes by the removed element's path; the description only breaks a tie.
-      {"a foreign entry described as ours comes first", kName, Doc(f, foreign + r), Result::kDone,
+      {"a foreign entry described as ours comes first", kName, Doc(f, foreign + r), Expect::kDone,
        Doc("", foreign)},
       {"a foreign entry described as ours, 64-bit build", kName64, Doc(f64, foreign64 + r64),
-       Result::kDone, Doc("", foreign64)},
-      {"a foreign entry described as ours, ours missing", kName, Doc(f, foreign), Result::kDone,
+       Expect::kDone, Doc("", foreign64)},
+      {"a foreign entry described as ours, ours missing", kName, Doc(f, foreign), Expect::kDone,
        Doc("", foreign)},
-      {"our path under another description", kName, Doc(f, other + ourPathA), Result::kDone,
+      {"our path under another description", kName, Doc(f, other + ourPathA), Expect::kDone,
        Doc("", other)},
       {"two entries for our path: the one described as ours", kName, Doc(f, ourPathA + r),
-       Result::kDone, Doc("", ourPathA)},
+       Expect::kDone, Doc("", ourPathA)},
       {"two entries for our path, neither described as ours: the first", kName,
-       Doc(f, ourPathA + ourPathB), Result::kDone, Doc("", ourPathB)},
+       Doc(f, ourPathA + ourPathB), Expect::kDone, Doc("", ourPathB)},
       {"a filter element from another folder takes its own path's entry", kName,
        Doc("<filter name=\"QuovaraFilter.so\" path=\"/old/QuovaraFilter.so\"/>",
            r + "<add path=\"/old/QuovaraFilter.so\" allowed=\"true\"/>"),
-       Result::kDone, Doc("", r)},
+       Expect::kDone, Doc("", r)},
       {"a filter element without a path takes no entry", kName,
-       Doc("<filter name=\"QuovaraFilter.so\"/>", r), Result::kDone, Doc("", r)},
-      {"only the 64-bit build registered", kName, Doc(f64, r64), Result::kNotFound, Doc(f64, r64)},
+       Doc("<filter name=\"QuovaraFilter.so\"/>", r), Expect::kDone, Doc("", r)},
+      {"only the 64-bit build registered", kName, Doc(f64, r64), Expect::kNotFound, Doc(f64, r64)},
       {"a name that merely begins with N", kName,
-       Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", ""), Result::kNotFound,
+       Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", ""), Expect::kNotFound,
        Doc("<filter name=\"QuovaraFilter.so.old\" path=\"p\" />", "")},
       {"element without its end", kName, "<isapiFilters><filter name=\"QuovaraFilter.so\"",
-       Result::kNotWellFormed, "<isapiFilters><filter name=\"QuovaraFilter.so\""},
+       Expect::kNotWellFormed, "<isapiFilters><filter name=\"QuovaraFilter.so\""},
   };
   for (const auto& c : cases) {
     std::string text = c.before;
-    EXPECT_EQ(ApplicationHostText::Remove(text, c.name), c.result) << c.label;
+    EXPECT_EQ(ApplicationHostText::Remove(text, c.name).ToString(), c.result) << c.label;
     EXPECT_EQ(text, c.after) << c.label;
   }
 }
@@ -231,14 +240,15 @@ TEST(ApplicationHostTextTest, EditsTouchOnlyTheFiltersOwnElementsInUnusualFiles)
   };
   for (const auto& c : cases) {
     std::string text = c.installed;
-    EXPECT_EQ(ApplicationHostText::Remove(text, kName), Result::kDone) << c.label;
+    EXPECT_EQ(ApplicationHostText::Remove(text, kName).ToString(), Expect::kDone) << c.label;
     EXPECT_EQ(text, c.removed) << c.label;
     // Installing into what is left adds the two elements and nothing else.
     std::string again = text;
-    ASSERT_EQ(ApplicationHostText::Insert(again, kName, kFolder), Result::kDone) << c.label;
+    ASSERT_EQ(ApplicationHostText::Insert(again, kName, kFolder).ToString(), Expect::kDone)
+        << c.label;
     EXPECT_EQ(again.size(), text.size() + f.size() + r.size()) << c.label;
     std::string back = again;
-    EXPECT_EQ(ApplicationHostText::Remove(back, kName), Result::kDone) << c.label;
+    EXPECT_EQ(ApplicationHostText::Remove(back, kName).ToString(), Expect::kDone) << c.label;
     EXPECT_EQ(back, text) << c.label;
   }
 }
@@ -256,9 +266,11 @@ TEST(ApplicationHostTextTest, FilesThatAreNotWellFormedAreLeftUntouched) {
   };
   for (const std::string& file : files) {
     std::string removed = file, inserted = file;
-    EXPECT_EQ(ApplicationHostText::Remove(removed, kName), Result::kNotWellFormed) << file;
+    EXPECT_EQ(ApplicationHostText::Remove(removed, kName).ToString(), Expect::kNotWellFormed)
+        << file;
     EXPECT_EQ(removed, file);
-    EXPECT_EQ(ApplicationHostText::Insert(inserted, kName, kFolder), Result::kNotWellFormed)
+    EXPECT_EQ(ApplicationHostText::Insert(inserted, kName, kFolder).ToString(),
+              Expect::kNotWellFormed)
         << file;
     EXPECT_EQ(inserted, file);
   }

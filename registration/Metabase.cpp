@@ -35,11 +35,11 @@ std::unique_ptr<Metabase> Metabase::Bind(const std::string& adsPath, const std::
   std::error_code ec;
   if (!std::filesystem::is_regular_file(storePath, ec)) return nullptr;
   MetabaseStore store;
-  if (!store.Load(storePath)) return nullptr;
+  if (!store.Load(storePath).ok()) return nullptr;
   return std::unique_ptr<Metabase>(new Metabase(storePath, store.container, true, false));
 }
 
-bool Metabase::CreateStore(const std::string& storePath) {
+Status Metabase::CreateStore(const std::string& storePath) {
   std::error_code ec;
   if (std::filesystem::exists(storePath, ec)) {
     MetabaseStore existing;
@@ -68,16 +68,20 @@ bool Metabase::Put(const std::string& name, const MetabaseValue& value) {
   return true;
 }
 
-bool Metabase::SetInfo() {
+Status Metabase::SetInfo() {
   std::string text;
   MetabaseStore store;
-  if (ReadWholeFile(storePath_, text) != 0 || !store.Parse(text)) return false;
+  if (const int error = ReadWholeFile(storePath_, text))
+    return Status::SystemError("cannot read the metabase " + storePath_, error);
+  if (Status parsed = store.Parse(text); !parsed.ok())
+    return Status::Corruption("the metabase " + storePath_ + " is malformed", parsed.message());
   bool create = false;
   if (!isContainer_) {
     const MetabaseNode* target = store.FindChild(node_.name);
     create = target == nullptr && isNew_;
     if (!create && (target == nullptr || !SameName(target->className, node_.className)))
-      return false;
+      return Status::NotFound("the metabase " + storePath_ + " has no " + node_.className + " " +
+                              node_.name);
   }
   std::vector<MetabaseProperty> changed;
   for (const MetabaseProperty& p : node_.properties)
@@ -85,19 +89,21 @@ bool Metabase::SetInfo() {
   // Only the lines of this object's changed properties change: comments, blank lines and
   // everything else in the store keep their bytes.
   if (!MetabaseStore::SetInText(text, node_.className, isContainer_ ? "" : node_.name, changed,
-                                create) ||
-      AtomicFile().Replace(storePath_, text) != 0)
-    return false;
+                                create))
+    return Status::InvalidArgument("cannot store the properties of " + node_.className + " " +
+                                   node_.name + " in the metabase " + storePath_);
+  if (const int error = AtomicFile().Replace(storePath_, text))
+    return Status::SystemError("cannot write the metabase " + storePath_, error);
   changed_.clear();
   isNew_ = false;
-  return true;
+  return Status::OK();
 }
 
 std::unique_ptr<Metabase> Metabase::GetObject(const std::string& className,
                                               const std::string& name) const {
   if (!isContainer_) return nullptr;
   MetabaseStore store;
-  if (!store.Load(storePath_)) return nullptr;
+  if (!store.Load(storePath_).ok()) return nullptr;
   const MetabaseNode* child = store.FindChild(name);
   if (child == nullptr || !SameName(child->className, className)) return nullptr;
   return std::unique_ptr<Metabase>(new Metabase(storePath_, *child, false, false));
@@ -108,7 +114,7 @@ std::unique_ptr<Metabase> Metabase::Create(const std::string& className,
   if (!isContainer_ || !MetabaseStore::IsValidClass(className) || !MetabaseStore::IsValidName(name))
     return nullptr;
   MetabaseStore store;
-  if (!store.Load(storePath_) || store.FindChild(name) != nullptr) return nullptr;
+  if (!store.Load(storePath_).ok() || store.FindChild(name) != nullptr) return nullptr;
   return std::unique_ptr<Metabase>(
       new Metabase(storePath_, MetabaseNode{className, name, {}}, false, true));
 }

@@ -33,16 +33,18 @@ class Metabase {
       const std::string& adsPath, const std::string& storePath = MetabaseStore::DefaultPath());
 
   // Creates the store at `storePath` with an empty FilterLoadOrder text; keeps an existing
-  // store as it is. False when the file cannot be written or an existing one is malformed.
-  static bool CreateStore(const std::string& storePath = MetabaseStore::DefaultPath());
+  // store as it is. IOError when the file cannot be written, Corruption when an existing
+  // one is malformed.
+  static Status CreateStore(const std::string& storePath = MetabaseStore::DefaultPath());
 
   // Reads a property from the cache; false when the object has no such property.
   bool Get(const std::string& name, MetabaseValue& value) const;
   // Sets a property in the cache; false when the name is not a valid property name or the
   // text holds a zero byte.
   bool Put(const std::string& name, const MetabaseValue& value);
-  // Writes the properties Put since binding to the store; false when that fails.
-  bool SetInfo();
+  // Writes the properties Put since binding to the store: IOError when the store cannot be
+  // read or written, Corruption when it is malformed, NotFound when this child is gone.
+  Status SetInfo();
 
   // The container's child of class `className` and name `name` (both without case), or
   // nullptr when there is none or this object is not the container.

@@ -128,10 +128,11 @@ TEST_P(StoreTableTest, EditorAndWebServerHostAgree) {
 
   // The editor's side.
   MetabaseStore store;
-  std::string error;
-  EXPECT_EQ(store.Parse(c.text, &error), c.errorLine == 0);
+  const Status parsed = store.Parse(c.text);
+  EXPECT_EQ(parsed.ok(), c.errorLine == 0);
   if (c.errorLine != 0) {
-    EXPECT_EQ(error, "line " + std::to_string(c.errorLine) + ": " + c.reason);
+    EXPECT_EQ(parsed.ToString(),
+              "Corruption: line " + std::to_string(c.errorLine) + ": " + c.reason);
   }
 
   // The web server host's side: the same verdict, and on a well-formed store the filters.

@@ -164,7 +164,7 @@ bool SetOne(std::string& text, const std::string& name, const MetabaseProperty& 
 // True when `edited` parses to exactly `expected`.
 bool ParsesTo(const std::string& edited, const MetabaseStore& expected) {
   MetabaseStore found;
-  return found.Parse(edited) && found == expected;
+  return found.Parse(edited).ok() && found == expected;
 }
 
 void SerializeProperties(const MetabaseNode& node, std::ostringstream& out) {
@@ -206,19 +206,18 @@ bool MetabaseStore::IsValidClass(const std::string& name) {
   return quovara_metabase_is_valid_class(name.data(), name.size()) != 0;
 }
 
-bool MetabaseStore::Parse(const std::string& text, std::string* error) {
+Status MetabaseStore::Parse(const std::string& text) {
   static const quovara_metabase_callbacks kCallbacks = {Builder::OnProperty, Builder::OnChild,
                                                         nullptr};
   Builder built;
   quovara_metabase_result result;
   if (quovara_metabase_read(text.data(), text.size(), &kCallbacks, &built, &result) !=
       QUOVARA_METABASE_OK) {
-    if (error != nullptr) *error = "line " + std::to_string(result.line) + ": " + result.reason;
-    return false;
+    return Status::Corruption("line " + std::to_string(result.line) + ": " + result.reason);
   }
   container = std::move(built.container);
   children = std::move(built.children);
-  return true;
+  return Status::OK();
 }
 
 std::string MetabaseStore::Serialize() const {
@@ -232,17 +231,19 @@ std::string MetabaseStore::Serialize() const {
   return out.str();
 }
 
-bool MetabaseStore::Load(const std::string& path, std::string* error) {
+Status MetabaseStore::Load(const std::string& path) {
   std::string text;
-  if (ReadWholeFile(path, text) != 0) {
-    if (error != nullptr) *error = "cannot read " + path;
-    return false;
-  }
-  return Parse(text, error);
+  if (const int error = ReadWholeFile(path, text))
+    return Status::SystemError("cannot read " + path, error);
+  Status parsed = Parse(text);
+  if (parsed.ok()) return parsed;
+  return Status::Corruption("the metabase " + path + " is malformed", parsed.message());
 }
 
-bool MetabaseStore::Save(const std::string& path) const {
-  return AtomicFile().Replace(path, Serialize()) == 0;
+Status MetabaseStore::Save(const std::string& path) const {
+  if (const int error = AtomicFile().Replace(path, Serialize()))
+    return Status::SystemError("cannot write " + path, error);
+  return Status::OK();
 }
 
 MetabaseNode* MetabaseStore::FindChild(const std::string& wanted) {
@@ -255,7 +256,7 @@ bool MetabaseStore::SetInText(std::string& text, const std::string& className,
                               const std::string& name,
                               const std::vector<MetabaseProperty>& properties, bool create) {
   MetabaseStore expected;
-  if (!expected.Parse(text)) return false;
+  if (!expected.Parse(text).ok()) return false;
   MetabaseNode* owner = &expected.container;
   if (!name.empty()) {
     owner = expected.FindChild(name);
@@ -286,7 +287,7 @@ bool MetabaseStore::DeleteInText(std::string& text, const std::string& className
                                  const std::string& name) {
   MetabaseStore expected;
   Layout layout;
-  if (!expected.Parse(text) || !layout.Read(text)) return false;
+  if (!expected.Parse(text).ok() || !layout.Read(text)) return false;
   auto it =
       std::find_if(expected.children.begin(), expected.children.end(), [&](const MetabaseNode& c) {
         return SameName(c.name, name) && SameName(c.className, className);

@@ -27,6 +27,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/Status.h"
+
 namespace quovara {
 
 // A property value: a text or a 32-bit number.
@@ -63,17 +65,18 @@ class MetabaseStore {
   // True when `name` may name a class: a valid name without blanks.
   static bool IsValidClass(const std::string& name);
 
-  // Parses a store text; false (and the store unchanged) when it is malformed, with
-  // "line N: reason" in *error when error is given.
-  bool Parse(const std::string& text, std::string* error = nullptr);
+  // Parses a store text; Corruption "line N: reason" (and the store unchanged) when it is
+  // malformed.
+  Status Parse(const std::string& text);
   // The store as text, in the format above.
   std::string Serialize() const;
 
-  // Reads and parses the file; false when it is missing, unreadable or malformed (why
-  // in *error when error is given).
-  bool Load(const std::string& path, std::string* error = nullptr);
-  // Writes the store to `path` atomically (a new file gets mode 0666 less the umask).
-  bool Save(const std::string& path) const;
+  // Reads and parses the file: IOError "cannot read PATH: why" when it is missing or
+  // unreadable, Corruption "the metabase PATH is malformed: line N: reason".
+  Status Load(const std::string& path);
+  // Writes the store to `path` atomically (a new file gets mode 0666 less the umask):
+  // IOError "cannot write PATH: why" when that fails.
+  Status Save(const std::string& path) const;
 
   // The child of this name (without case), or nullptr.
   MetabaseNode* FindChild(const std::string& name);

@@ -53,7 +53,7 @@ TEST_F(MetabaseTest, StoreTextRoundTripsTextsAndNumbers) {
             "FilterPath=S:/opt/a\\\\b\\nc\\rd\n"
             "FilterFlags=I:131072\n");
   MetabaseStore parsed;
-  ASSERT_TRUE(parsed.Parse(text));
+  ASSERT_TRUE(parsed.Parse(text).ok());
   EXPECT_EQ(parsed.Serialize(), text);
   ASSERT_NE(parsed.FindChild("my filter.SO"), nullptr);
   EXPECT_EQ(std::get<std::string>(parsed.FindChild("My Filter.so")->Find("filterpath")->value),
@@ -69,7 +69,7 @@ TEST_F(MetabaseTest, MalformedStoresAreRefused) {
   };
   for (const char* text : texts) {
     MetabaseStore store;
-    EXPECT_FALSE(store.Parse(text)) << text;
+    EXPECT_FALSE(store.Parse(text).ok()) << text;
     WriteStore(text);
     EXPECT_EQ(BindFilters(), nullptr) << text;
     EXPECT_EQ(
@@ -82,14 +82,14 @@ TEST_F(MetabaseTest, MalformedStoresAreRefused) {
 
 TEST_F(MetabaseTest, BindsOnlyTheFiltersContainerOfAnExistingStore) {
   EXPECT_EQ(BindFilters(), nullptr);  // no store: no IIS 6 on this machine
-  ASSERT_TRUE(Metabase::CreateStore(store_));
+  ASSERT_TRUE(Metabase::CreateStore(store_).ok());
   auto container = Metabase::Bind("iis://LOCALHOST/W3SVC/filters", store_);
   ASSERT_NE(container, nullptr);
   EXPECT_EQ(TextOf(*container, "FilterLoadOrder"), "");
   EXPECT_EQ(Metabase::Bind("IIS://localhost/w3svc/1/Root", store_), nullptr);
   EXPECT_EQ(Metabase::Bind(Metabase::kFiltersPath, root_), nullptr);  // a folder
   WriteStore("FilterLoadOrder=S:keep\n");
-  EXPECT_TRUE(Metabase::CreateStore(store_));  // an existing store stays as it is
+  EXPECT_TRUE(Metabase::CreateStore(store_).ok());  // an existing store stays as it is
   EXPECT_EQ(ReadStore(), "FilterLoadOrder=S:keep\n");
 }
 
@@ -102,8 +102,8 @@ TEST_F(MetabaseTest, SetInfoWritesOnlyWhatThisObjectPut) {
   EXPECT_TRUE(second->Put("Other", uint32_t{2}));
   EXPECT_FALSE(second->Put("bad=name", uint32_t{2}));
   EXPECT_EQ(ReadStore(), "FilterLoadOrder=S:a\nOther=I:1\n");  // nothing before SetInfo
-  EXPECT_TRUE(first->SetInfo());
-  EXPECT_TRUE(second->SetInfo());
+  EXPECT_TRUE(first->SetInfo().ok());
+  EXPECT_TRUE(second->SetInfo().ok());
   auto fresh = BindFilters();
   EXPECT_EQ(TextOf(*fresh, "FilterLoadOrder"), "a,b");
   MetabaseValue other;
@@ -120,7 +120,7 @@ TEST_F(MetabaseTest, ChildrenAreCreatedAtSetInfoAndDeletedAtOnce) {
   ASSERT_NE(created, nullptr);
   EXPECT_EQ(container->GetObject("IIsFilter", "Q.so"), nullptr);  // not stored yet
   created->Put("FilterPath", std::string("/opt/Q.so"));
-  ASSERT_TRUE(created->SetInfo());
+  ASSERT_TRUE(created->SetInfo().ok());
   auto opened = container->GetObject("iisfilter", "q.SO");
   ASSERT_NE(opened, nullptr);
   EXPECT_EQ(TextOf(*opened, "FilterPath"), "/opt/Q.so");
@@ -136,7 +136,7 @@ TEST_F(MetabaseTest, ChildrenAreCreatedAtSetInfoAndDeletedAtOnce) {
   EXPECT_TRUE(container->Delete("IIsFilter", "Q.so"));
   EXPECT_FALSE(container->Delete("IIsFilter", "Q.so"));
   EXPECT_EQ(container->GetObject("IIsFilter", "Q.so"), nullptr);
-  EXPECT_FALSE(opened->SetInfo());  // its object is gone
+  EXPECT_TRUE(opened->SetInfo().IsNotFound());  // its object is gone
 }
 
 // Store edits change only the lines of what they edit: operators' comments, blank lines,
@@ -302,18 +302,18 @@ TEST_F(MetabaseTest, AnEditAndItsUndoLeaveTheStoreAsItWas) {
   auto container = BindFilters();
   ASSERT_NE(container, nullptr);
   ASSERT_TRUE(container->Put("FilterLoadOrder", std::string("sspifilt,Q.so")));
-  ASSERT_TRUE(container->SetInfo());
+  ASSERT_TRUE(container->SetInfo().ok());
   auto child = container->Create("IIsFilter", "Q.so");
   ASSERT_NE(child, nullptr);
   ASSERT_TRUE(child->Put("FilterPath", std::string("/opt/Q.so")));
-  ASSERT_TRUE(child->SetInfo());
+  ASSERT_TRUE(child->SetInfo().ok());
   EXPECT_EQ(ReadStore(),
             "; IIS 6 filters, kept by hand\r\n\r\nFilterLoadOrder=S:sspifilt,Q.so\r\n\r\n"
             "; the SSPI filter\r\n[IIsFilter sspifilt]\r\nFilterPath=S:C:\\\\sspifilt.dll\r\n"
             "[IIsFilter Q.so]\r\nFilterPath=S:/opt/Q.so\r\n");
   ASSERT_TRUE(container->Delete("IIsFilter", "Q.so"));
   ASSERT_TRUE(container->Put("FilterLoadOrder", std::string("sspifilt")));
-  ASSERT_TRUE(container->SetInfo());
+  ASSERT_TRUE(container->SetInfo().ok());
   EXPECT_EQ(ReadStore(), original);
 }
 
@@ -335,7 +335,7 @@ TEST_F(MetabaseTest, CListingFollowsTheLoadOrder) {
       {"IIsFilter", "numeric.so", {{"FilterPath", uint32_t{7}}}},
       {"IIsWebService", "none.so", {{"FilterPath", std::string("/lib/none.so")}}},
   };
-  ASSERT_TRUE(store.Save(store_));
+  ASSERT_TRUE(store.Save(store_).ok());
   Listed listed;
   EXPECT_EQ(quovara_iis6_list_filters(store_.c_str(), Collect, &listed, nullptr), 2);
   EXPECT_EQ(listed, (Listed{{"B.so", "/lib/B\nx.so"}, {"A.so", "/lib/A.so"}}));
@@ -355,7 +355,7 @@ TEST_F(MetabaseTest, DefaultStoreLiesUnderTheRoot) {
   EXPECT_EQ(quovara_iis6_store_path(path, sizeof path), static_cast<int>(expected.size()));
   EXPECT_EQ(std::string(path), expected);
   EXPECT_EQ(quovara_iis6_store_path(path, expected.size()), -1);  // no room for the zero
-  ASSERT_TRUE(Metabase::CreateStore());
+  ASSERT_TRUE(Metabase::CreateStore().ok());
   Listed listed;
   EXPECT_EQ(quovara_iis6_list_filters(nullptr, Collect, &listed, nullptr), 0);
   unsetenv("QUOVARA_ROOT");

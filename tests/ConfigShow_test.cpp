@@ -102,7 +102,7 @@ TEST_F(ConfigShowTest, TheFilterReadsWhatThePanelSaved) {
   IniConfig panel(path);
   panel.domainKeys.push_back("shop.example.com");
   panel.domainValues.push_back("shop.example.com");
-  ASSERT_EQ(panel.Save(), 0);
+  ASSERT_EQ(panel.Save().ToString(), "OK");
   ToolResult r = Run({"config", "show", path});
   ASSERT_EQ(r.status, 0) << r.err;
   ordered_json after = ordered_json::parse(r.out);

@@ -53,7 +53,7 @@ class NginxDaemonLogTest : public ::testing::Test {
     ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, folder), 0);
     NoToAll messages;
     IISEditor editor(messages);
-    ASSERT_TRUE(editor.Install(/*iis7=*/true, /*x64=*/false));
+    ASSERT_TRUE(editor.Install(/*iis7=*/true, /*x64=*/false).ok());
     FilterConfig config;
     config.ipdb = sandbox_.WriteSampleDatabase();
     config.logging = sandbox_.LogFolder();

@@ -73,7 +73,7 @@ class NginxQuovaraTest : public ::testing::Test {
     ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, folder), 0);
     SilentMessages messages;
     IISEditor editor(messages);
-    ASSERT_TRUE(editor.Install(/*iis7=*/true, /*x64=*/false));
+    ASSERT_TRUE(editor.Install(/*iis7=*/true, /*x64=*/false).ok());
   }
 
   void StartNginx(int workers = 1) {

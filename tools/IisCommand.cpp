@@ -98,8 +98,9 @@ int RunChange(const Options& options, bool install) {
   bool ok;
   {
     IISEditor editor(messages);
-    ok = install ? editor.Install(Iis7(options), options.x64)
-                 : editor.Uninstall(Iis7(options), options.x64);
+    ok = (install ? editor.Install(Iis7(options), options.x64)
+                  : editor.Uninstall(Iis7(options), options.x64))
+             .ok();
   }
   if (!ok) {
     messages.Show(
@@ -140,7 +141,7 @@ int RunCreate(const Options& options) {
   ConsoleMessages messages(false);
   IISEditor editor(messages);
   if (!Iis7(options)) {
-    if (Metabase::CreateStore()) return 0;
+    if (Metabase::CreateStore().ok()) return 0;
     std::fprintf(stderr, "quovara iis create: cannot create the IIS 6 store %s\n",
                  MetabaseStore::DefaultPath().c_str());
     return 1;
