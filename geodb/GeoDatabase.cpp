@@ -470,8 +470,7 @@ Status MapDatabase(const char* path, GeoDatabase** db) {
   auto opened = std::make_unique<GeoDatabase>();
   if (!opened->file.Open(path)) {
     const int error = errno;
-    return Status::IOError("cannot open the database \"" + std::string(path) + "\"",
-                           std::strerror(error));
+    return Status::SystemError("cannot open the database \"" + std::string(path) + "\"", error);
   }
   ReadHeader(opened.get());
   BuildSearchIndex(opened.get());

@@ -454,7 +454,7 @@ Status GeoDatabaseWriter::Write(const std::string& path) const {
   if (rc == EISDIR || rc == EINVAL) {
     if (Status status = CheckDestination(path); !status.ok()) return status;
   }
-  return Status::IOError("cannot write " + path, std::strerror(rc));
+  return Status::SystemError("cannot write " + path, rc);
 }
 
 Status GeoDatabaseWriter::WriteTo(std::FILE* file) const {
@@ -469,7 +469,7 @@ Status GeoDatabaseWriter::WriteTo(std::FILE* file) const {
   errno = 0;
   if (std::fflush(file) != 0 && failure == 0) failure = errno != 0 ? errno : EIO;
   if (failure == 0) return Status::OK();
-  return Status::IOError("cannot write the database", std::strerror(failure));
+  return Status::SystemError("cannot write the database", failure);
 }
 
 int GeoDatabaseWriter::Column(int databaseType, GeoField field) {

@@ -42,7 +42,7 @@ Status CsvReader::Open(const std::string& path) {
   if (std::filesystem::is_directory(path, ec))
     return Stop(Status::IOError("cannot read " + path, "it is a folder"));
   in_.open(path, std::ios::binary);
-  if (!in_) return Stop(Status::IOError("cannot read " + path, std::strerror(errno)));
+  if (!in_) return Stop(Status::SystemError("cannot read " + path, errno));
   uintmax_t size = std::filesystem::file_size(path, ec);
   fileSize_ = ec ? 0 : size;
   if (csv_init(&parser_->p, CSV_STRICT | CSV_STRICT_FINI) != 0)
@@ -130,7 +130,7 @@ bool CsvReader::Feed() {
   if (begin_ == end_ && !Fill()) {
     finished_ = true;
     if (in_.bad()) {
-      Stop(Status::IOError("read error", std::strerror(errno)));
+      Stop(Status::SystemError("read error", errno));
       return false;
     }
     if (csv_fini(&parser_->p, OnField, OnRowEnd, this) != 0) {

@@ -2,7 +2,6 @@
 #include "tools/import/TorImporter.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "geodb/GeoRecord.h"
@@ -34,7 +33,7 @@ bool TorImporter::OpenInputs() {
   if (std::filesystem::is_directory(inputs_[0], ec))
     return Fail(Status::IOError("cannot read " + inputs_[0], "it is a folder"));
   in_.open(inputs_[0], std::ios::binary);
-  if (!in_) return Fail(Status::IOError("cannot read " + inputs_[0], std::strerror(errno)));
+  if (!in_) return Fail(Status::SystemError("cannot read " + inputs_[0], errno));
   uintmax_t size = std::filesystem::file_size(inputs_[0], ec);
   fileSize_ = ec ? 0 : size;
   return true;
@@ -71,7 +70,7 @@ bool TorImporter::ReadLine(bool* got) {
   buffer_.resize(CsvReader::kMaxRowBytes + 1);
   in_.getline(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   auto size = static_cast<size_t>(in_.gcount());  // with the line end unless at the end
-  if (in_.bad()) return Fail(Status::IOError(inputs_[0] + ": read error", std::strerror(errno)));
+  if (in_.bad()) return Fail(Status::SystemError(inputs_[0] + ": read error", errno));
   *got = size != 0;
   if (!*got) return true;
   ++line_;
