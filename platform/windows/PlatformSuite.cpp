@@ -1,14 +1,16 @@
 // PlatformSuite: the Win32 sides of the stand-ins the control panel uses, run under Wine:
 // WOW64 detection and the file-system redirection guard (Wow64_win32.cpp), the registry's
 // writes in the 64-bit view (RegistryWrite_win32.cpp), whole-file reads
-// (WholeFile_win32.c) and atomic replacement (AtomicFile_win32.cpp). Built for i686 and
-// x86_64: in the 64-bit prefix of scripts/windows.sh the 32-bit build runs under WOW64.
+// (WholeFile_win32.c), atomic replacement (AtomicFile_win32.cpp) and the service control
+// manager (ServiceManager_win32.cpp), on a test service (TestService) it installs. Built
+// for i686 and x86_64: in the 64-bit prefix of scripts/windows.sh the 32-bit build runs
+// under WOW64.
 //
 //   PlatformSuite.exe NAME FOLDER
 //
-// works in FOLDER and under HKEY_LOCAL_MACHINE\software\QuovaraPlatformSuite. Prints one
-// "PASS case" or "FAIL case: why" line per case and last "NAME: SUITE PASSED" only when
-// all passed.
+// works in FOLDER, under HKEY_LOCAL_MACHINE\software\QuovaraPlatformSuite and with the
+// service "QuovaraTest-NAME", which it removes again. Prints one "PASS case" or
+// "FAIL case: why" line per case and last "NAME: SUITE PASSED" only when all passed.
 #include <windows.h>
 
 #include <cerrno>
@@ -20,9 +22,11 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Registry.h"
+#include "platform/ServiceManager.h"
 #include "platform/WholeFile.h"
 #include "platform/Wow64.h"
 #include "platform/testing/SuiteTally.h"
+#include "platform/windows/TestService.h"
 
 namespace quovara {
 namespace {
@@ -291,10 +295,111 @@ void FailedStepsLeaveTheOldFile(Suite& suite) {
   }
 }
 
+// The test service installed for one run, removed with the object.
+class InstalledService {
+ public:
+  InstalledService(const std::string& name, const std::string& log) : name_(name) {
+    manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (manager_ == nullptr) return;
+    Remove();  // one a failed run left
+    char program[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, program, MAX_PATH);
+    service_ = CreateServiceA(manager_, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                              SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                              TestServiceCommandLine(program, name, log).c_str(), nullptr, nullptr,
+                              nullptr, nullptr, nullptr);
+  }
+  ~InstalledService() {
+    if (service_ != nullptr) {
+      SERVICE_STATUS status{};
+      ControlService(service_, SERVICE_CONTROL_STOP, &status);
+      Reaches(SERVICE_STOPPED);
+      DeleteService(service_);
+      CloseServiceHandle(service_);
+    }
+    if (manager_ != nullptr) CloseServiceHandle(manager_);
+  }
+  InstalledService(const InstalledService&) = delete;
+  InstalledService& operator=(const InstalledService&) = delete;
+
+  bool IsInstalled() const { return service_ != nullptr; }
+
+  // Whether the service reaches `state` (QueryServiceStatus) within ten seconds.
+  bool Reaches(DWORD state) const {
+    for (int i = 0; i < 200; ++i) {
+      SERVICE_STATUS status{};
+      if (!QueryServiceStatus(service_, &status)) return false;
+      if (status.dwCurrentState == state) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+
+ private:
+  void Remove() {
+    SC_HANDLE old = OpenServiceA(manager_, name_.c_str(), SERVICE_ALL_ACCESS);
+    if (old == nullptr) return;
+    SERVICE_STATUS status{};
+    ControlService(old, SERVICE_CONTROL_STOP, &status);
+    DeleteService(old);
+    CloseServiceHandle(old);
+  }
+
+  std::string name_;
+  SC_HANDLE manager_ = nullptr;
+  SC_HANDLE service_ = nullptr;
+};
+
+// The restart's two calls on the test service: a running service accepts the stop, a
+// stopped one starts, and the service program itself saw each stop and start; a stopped
+// service refuses the stop, a running one the start, and a missing one both.
+void StopsAndStartsAService(Suite& suite) {
+  const std::string name = "QuovaraTest-" + suite.name;
+  const std::string log = suite.PathOf("service.log");
+  DeleteFileA(log.c_str());
+  InstalledService installed(name, log);
+  auto services = ServiceManager::System();
+  std::string why;
+  if (!installed.IsInstalled())
+    why = "CreateServiceA failed, error " + std::to_string(GetLastError());
+  const struct {
+    const char* what;
+    bool stop;
+    bool accepted;
+    DWORD state;
+  } steps[] = {
+      {"a stopped service refuses the stop", true, false, SERVICE_STOPPED},
+      {"the first start", false, true, SERVICE_RUNNING},
+      {"a running service refuses the start", false, false, SERVICE_RUNNING},
+      {"the stop", true, true, SERVICE_STOPPED},
+      {"the start again", false, true, SERVICE_RUNNING},
+  };
+  for (const auto& step : steps) {
+    if (!why.empty()) break;
+    const bool accepted = step.stop ? services->Stop(name) : services->Start(name);
+    if (accepted != step.accepted) {
+      why = std::string(step.what) + (accepted ? ": accepted" : ": refused");
+    } else if (!installed.Reaches(step.state)) {
+      why = std::string(step.what) + ": the service does not reach its state";
+    }
+  }
+  if (why.empty() && ReadBytes(log) != "start\nstop\nstart\n") {
+    why = "the service saw \"" + ReadBytes(log) + "\"";
+  }
+  suite.tally.Report("ServiceManager/StopsAndStartsTheTestService", why);
+
+  why.clear();
+  if (services->Stop("QuovaraNoSuchService")) why = "a missing service accepts the stop";
+  if (why.empty() && services->Start("QuovaraNoSuchService")) why = "a missing service starts";
+  suite.tally.Report("ServiceManager/MissingServiceRefusesBoth", why);
+}
+
 }  // namespace
 }  // namespace quovara
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "service")
+    return quovara::RunTestService(argv[2], argv[3]);
   if (argc != 3) {
     std::fprintf(stderr, "usage: PlatformSuite NAME FOLDER\n");
     return 2;
@@ -307,5 +412,6 @@ int main(int argc, char** argv) {
   quovara::ReadsWholeFiles(suite);
   quovara::ReplacesWhole(suite);
   quovara::FailedStepsLeaveTheOldFile(suite);
+  quovara::StopsAndStartsAService(suite);
   return suite.tally.Finish(suite.name);
 }
