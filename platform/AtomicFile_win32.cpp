@@ -1,11 +1,12 @@
 // AtomicFile on Windows: the new contents go to a temporary file beside the target
-// (CreateFileA, CREATE_NEW), are written and flushed (FlushFileBuffers), and take the
-// target's place: ReplaceFileA over an existing target, which keeps its attributes, its
-// security descriptor and its creation time, or MoveFileExA (MOVEFILE_REPLACE_EXISTING,
-// MOVEFILE_WRITE_THROUGH) where there is none yet. A folder at the target is refused
-// (EISDIR); a failed step removes the temporary file and leaves the target as it was.
-// The steps and the fault hook are those of the POSIX side; kKeepMode and kSyncFolder
-// have no call of their own here (ReplaceFileA keeps the mode, the move writes through).
+// (CreateFileA, CREATE_NEW), are written and flushed (FlushFileBuffers), given the
+// target's attributes (hidden, system, archive, not content-indexed; SetFileAttributesA,
+// as Wine's ReplaceFileA does not carry them over) and take the target's place:
+// ReplaceFileA over an existing target, which keeps its security descriptor and its
+// creation time, or MoveFileExA (MOVEFILE_REPLACE_EXISTING, MOVEFILE_WRITE_THROUGH) where
+// there is none yet. A folder at the target is refused (EISDIR); a failed step removes the
+// temporary file and leaves the target as it was. The steps and the fault hook are those
+// of the POSIX side; kSyncFolder has no call of its own here (the move writes through).
 // Win32 errors become errno codes. The descriptor written is the C run-time's for the
 // handle, as the interface has it.
 #include <windows.h>
@@ -60,6 +61,16 @@ int CreateTemp(const std::string& target, std::string* temp, int* error) {
   }
   *error = EEXIST;
   return -1;
+}
+
+// Gives the closed temporary file the target's attributes, those a file may be given and
+// a replacement may carry (a read-only target is not replaced: ReplaceFileA refuses it).
+int KeepAttributes(const std::string& temp, DWORD targetAttributes) {
+  const DWORD kept =
+      targetAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+  return SetFileAttributesA(temp.c_str(), kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL) ? 0
+                                                                                    : LastErrno();
 }
 
 // Puts the closed temporary file in the target's place.
@@ -130,6 +141,9 @@ int AtomicFile::ReplaceFrom(const std::string& path, const Producer& produce) co
   _close(fd);
   fd = -1;
   if (int fault = Ask(Step::kKeepMode)) return finish(fault);
+  if (exists) {
+    if (int rc = KeepAttributes(temp, attributes)) return finish(rc);
+  }
   if (int fault = Ask(Step::kRename)) return finish(fault);
   if (int rc = MoveIntoPlace(temp, path, exists)) return finish(rc);
   // From here the new contents are in place.

@@ -248,6 +248,18 @@ void ReplacesWhole(Suite& suite) {
   if (why.empty() && !Leftovers(suite).empty()) why = "left " + Leftovers(suite).front();
   suite.tally.Report("AtomicFile/ReplaceKeepsTheFileWhole", why);
 
+  // ReplaceFileA keeps what the old file carried besides its bytes, as its attributes.
+  why.clear();
+  const std::string hidden = suite.Write("hidden.ini", "old contents");
+  SetFileAttributesA(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  if (const int rc = AtomicFile().Replace(hidden, "new"))
+    why = "Replace gave " + std::to_string(rc);
+  const DWORD attributes = GetFileAttributesA(hidden.c_str());
+  if (why.empty() && (attributes & FILE_ATTRIBUTE_HIDDEN) == 0)
+    why = "the file is no longer hidden";
+  if (why.empty() && ReadBytes(hidden) != "new") why = "the file is not the new contents";
+  suite.tally.Report("AtomicFile/ReplaceKeepsTheAttributes", why);
+
   why.clear();
   const std::string made = suite.PathOf("made.ini");
   DeleteFileA(made.c_str());
