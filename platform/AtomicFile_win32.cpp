@@ -63,8 +63,8 @@ int CreateTemp(const std::string& target, std::string* temp, int* error) {
   return -1;
 }
 
-// Gives the closed temporary file the target's attributes, those a file may be given and
-// a replacement may carry (a read-only target is not replaced: ReplaceFileA refuses it).
+// Gives the closed temporary file the target's attributes that a replacement carries over
+// (not read-only, which would stop the rename, nor those only the system sets).
 int KeepAttributes(const std::string& temp, DWORD targetAttributes) {
   const DWORD kept =
       targetAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
