@@ -15,8 +15,8 @@
 //
 // On Windows (AtomicFile_win32.cpp) the temporary file takes the target's place with
 // ReplaceFileA, which keeps the target's security descriptor, after it was given the
-// target's attributes; a missing target is made by MoveFileExA. Links are not followed
-// there, and Win32 errors are given as the errno codes they stand for.
+// target's attributes; a missing target is made by MoveFileExA. Win32 errors are given as
+// the errno codes they stand for.
 //
 // Tests reach every step through the fault seam: a hook asked before each step may let
 // it run, make it fail as the system would (the temporary file is removed and the error
