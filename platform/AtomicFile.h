@@ -13,6 +13,11 @@
 // file (a folder, a FIFO, a device) is refused and left alone. ReplaceFrom() does the same
 // with contents made piece by piece, for files too large to hold whole.
 //
+// On Windows (AtomicFile_win32.cpp) the temporary file takes the target's place with
+// ReplaceFileA, which keeps the target's security descriptor, after it was given the
+// target's attributes; a missing target is made by MoveFileExA. Win32 errors are given as
+// the errno codes they stand for.
+//
 // Tests reach every step through the fault seam: a hook asked before each step may let
 // it run, make it fail as the system would (the temporary file is removed and the error
 // returned), or stop everything there as a crash would (nothing is cleaned up).

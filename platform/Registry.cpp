@@ -12,8 +12,9 @@ std::string Registry::SectionFor(const std::string& keyPath) {
   return std::string(kLocalMachine) + "\\" + keyPath;
 }
 
-bool Registry::OpenKey(const std::string& keyPath) {
+bool Registry::OpenKey(const std::string& keyPath, View view) {
   open_ = false;
+  view_ = view;  // one view here
   storePath_ = MachinePaths::RegistryStore();
   section_ = SectionFor(keyPath);
   ProfileDocument store;

@@ -17,8 +17,9 @@ std::string Quoted(const std::string& value) { return "\"" + value + "\""; }
 
 }  // namespace
 
-int Registry::SetText(const std::string& keyPath, const std::string& name,
-                      const std::string& value) {
+// One view here: `view` names the store every view shares.
+int Registry::SetText(const std::string& keyPath, const std::string& name, const std::string& value,
+                      View /*view*/) {
   if (name.empty() || !ProfileDocument::IsWritableKey(name) ||
       !ProfileDocument::IsWritableValue(value)) {
     return ProfileDocument::kInvalidText;

@@ -85,6 +85,15 @@ TEST_F(RegistryTest, SetTextCreatesTheStoreAndGivesBackEveryByte) {
   EXPECT_EQ(Registry::ReadText("software\\Quovara", "MyConfig"), "a=b;c");
 }
 
+// One view here: a value written for the 64-bit view is the one every view reads.
+TEST_F(RegistryTest, TheSixtyFourBitViewIsTheOneStore) {
+  ASSERT_EQ(Registry::SetText("software\\Quovara", "MyConfig", "/a", Registry::View::k64), 0);
+  EXPECT_EQ(Registry::ReadText("software\\Quovara", "MyConfig"), "/a");
+  EXPECT_EQ(Registry::ReadText("software\\Quovara", "MyConfig", Registry::View::k64), "/a");
+  ASSERT_EQ(Registry::SetText("software\\Quovara", "MyConfig", "/b"), 0);
+  EXPECT_EQ(Registry::ReadText("software\\Quovara", "MyConfig", Registry::View::k64), "/b");
+}
+
 TEST_F(RegistryTest, SetTextRefusesWhatTheStoreCannotHold) {
   EXPECT_EQ(Registry::SetText("software\\Quovara", "MyConfig", "a\nb"), EINVAL);
   EXPECT_EQ(Registry::SetText("software\\Quovara", "My=Config", "a"), EINVAL);

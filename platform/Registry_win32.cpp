@@ -1,6 +1,7 @@
-// Registry on Windows: RegOpenKeyExA and RegQueryValueExA on HKEY_LOCAL_MACHINE, in the
-// registry view of the running program's own bitness (a 32-bit filter in a 32-bit web
-// server process reads the 32-bit view). Only the reads; the installation writes.
+// Registry on Windows: RegOpenKeyExA and RegQueryValueExA on HKEY_LOCAL_MACHINE, by
+// default in the registry view of the running program's own bitness (a 32-bit filter in a
+// 32-bit web server process reads the 32-bit view), or in the 64-bit one when asked. Only
+// the reads; the writes are in RegistryWrite_win32.cpp, which the filter does not link.
 #include <windows.h>
 
 #include <cstring>
@@ -9,12 +10,22 @@
 
 namespace quovara {
 
-bool Registry::OpenKey(const std::string& keyPath) {
+namespace {
+
+REGSAM ReadRights(Registry::View view) {
+  return view == Registry::View::k64 ? KEY_READ | KEY_WOW64_64KEY : KEY_READ;
+}
+
+}  // namespace
+
+bool Registry::OpenKey(const std::string& keyPath, View view) {
   open_ = false;
+  view_ = view;
   storePath_.clear();
   section_ = keyPath;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, ReadRights(view), &key) !=
+      ERROR_SUCCESS) {
     return false;
   }
   RegCloseKey(key);
@@ -26,7 +37,8 @@ bool Registry::QueryText(const std::string& name, std::string& text) const {
   text.clear();
   if (!open_) return false;
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, section_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, section_.c_str(), 0, ReadRights(view_), &key) !=
+      ERROR_SUCCESS) {
     return false;
   }
   // A zeroed buffer of kTextBufferSize bytes: at most kTextBufferSize - 1 characters.

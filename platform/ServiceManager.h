@@ -5,8 +5,10 @@
 // accepts (it fails when the service is missing or not running, and does not wait for the
 // service to end); Start fails when the service is missing, still running or still
 // stopping, and otherwise returns once the start has succeeded or failed. System() drives
-// this machine's real service manager (systemctl where systemd runs, else service); tests
-// give the restart a scripted implementation instead. One thread uses an object at a time.
+// this machine's real service manager: on POSIX (ServiceManager.cpp) systemctl where
+// systemd runs, else service; on Windows (ServiceManager_win32.cpp) the service control
+// manager itself. Tests give the restart a scripted implementation instead. One thread
+// uses an object at a time.
 #pragma once
 
 #include <memory>
@@ -23,8 +25,8 @@ class ServiceManager {
   // Starts the service with no arguments; true when the start succeeded.
   virtual bool Start(const std::string& name) = 0;
 
-  // This machine's service manager. Names must look like a unit name (no "/", no leading
-  // "-", not empty); others fail both calls without running anything.
+  // This machine's service manager. On POSIX names must look like a unit name (no "/", no
+  // leading "-", not empty); others fail both calls without running anything.
   static std::unique_ptr<ServiceManager> System();
 };
 

@@ -7,8 +7,10 @@
 # objdump -p. Exit status 0 only when both suites printed that they passed; a Wine that
 # cannot run a program prints nothing, and that counts as a failure. Last, for each
 # architecture, the profile-file engine's agreement table runs through the Windows profile
-# functions (platform/testing/ProfileCases), the Win32 file mapping through its cases, and
-# the applicationHost.config reader, with Debian's expat cross-built and linked in
+# functions (platform/testing/ProfileCases), the Win32 file mapping through its cases, the
+# Win32 sides of the panel's stand-ins (WOW64 and the redirection guard, where the 32-bit
+# build runs under WOW64, the registry's 64-bit view, whole-file reads, atomic replacement),
+# and the applicationHost.config reader, with Debian's expat cross-built and linked in
 # statically, on the sample file of registration/testing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -143,8 +145,8 @@ suite_passed() {
 }
 
 # run_folder_suite ARCH PROGRAM NAME [FILE]: a test program that takes its name and a folder
-# of its own (the profile-file agreement table, the file mapping, the applicationHost.config
-# reader), FILE copied into the folder first.
+# of its own (the profile-file agreement table, the file mapping, the panel's stand-ins, the
+# applicationHost.config reader), FILE copied into the folder first.
 run_folder_suite() {
   local arch=$1 program=$2 name=$3 file=${4:-} run log
   run=$out/$arch/$program
@@ -168,6 +170,7 @@ run_suite x86 "$out/x86/QuovaraFilter.dll" 32 64
 for arch in x64 x86; do
   run_folder_suite $arch ProfileAgreement "profiles-$arch"
   run_folder_suite $arch MappedFileSuite "mapped-file-$arch"
+  run_folder_suite $arch PlatformSuite "platform-$arch"
   run_folder_suite $arch AppHostReaderSuite "apphost-$arch" \
     "$top/registration/testing/applicationHost.config"
 done

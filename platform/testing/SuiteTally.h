@@ -1,8 +1,8 @@
 // SuiteTally: the case lines and the summary of the Windows test programs that
-// scripts/windows.sh runs under Wine (FilterSuite, MappedFileSuite, ProfileAgreement). The
-// runner goes by the lines, since a Wine that cannot run a program prints none: one
-// "PASS case" or "FAIL case: why" per case, each flushed at once, then "NAME: P passed,
-// F failed" and last "NAME: SUITE PASSED" only when no case failed.
+// scripts/windows.sh runs under Wine (FilterSuite, MappedFileSuite, PlatformSuite,
+// ProfileAgreement). The runner goes by the lines, since a Wine that cannot run a program
+// prints none: one "PASS case" or "FAIL case: why" per case, each flushed at once, then
+// "NAME: P passed, F failed" and last "NAME: SUITE PASSED" only when no case failed.
 //
 // Test code only. Owned by one suite run, on one thread.
 #pragma once

@@ -3,7 +3,8 @@
 // registration/testing: the elements with their lines and the bytes at their offsets, and
 // the filters that stay registered, against the table AppHostReader_test holds the Linux
 // build to; and expat built with the features of Debian's own library. The file is read as
-// bytes (binary mode), as an editor that edits at the offsets must read it.
+// bytes through the Win32 side of WholeFile (WholeFile_win32.c), for reading and writing
+// as the editor opens it, so that the reader sees every byte at its offset.
 //
 //   AppHostReaderSuite.exe NAME FOLDER
 //
@@ -13,10 +14,9 @@
 #include <expat.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "platform/WholeFile.h"
 #include "platform/testing/SuiteTally.h"
 #include "registration/testing/AppHostSample.h"
 
@@ -41,9 +41,10 @@ int main(int argc, char** argv) {
   }
   quovara::SuiteTally tally;
   const std::string path = std::string(argv[2]) + "\\applicationHost.config";
-  std::ifstream file(path, std::ios::binary);
-  tally.Report("SampleOpens", file.is_open() ? "" : "cannot open " + path);
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::string text;
+  const int error = quovara::ReadWholeFile(path, text, QUOVARA_WHOLE_FILE_WRITABLE);
+  tally.Report("SampleOpens",
+               error == 0 ? "" : "cannot read " + path + ": error " + std::to_string(error));
   tally.Report("SampleElements", quovara::testing::SampleElementDifference(text));
   tally.Report("SampleFilters", quovara::testing::SampleFilterDifference(text));
   tally.Report(std::string("ExpatFeatures ") + XML_ExpatVersion(), MissingFeatures());
