@@ -9,11 +9,11 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "panel/FileText.h"
-#include "panel/ListEntryCheck.h"
 #include "panel/PageAdvancedConfiguration.h"
 #include "panel/PanelContext.h"
-#include "panel/PanelPrompts.h"
+#include "panel/logic/FileText.h"
+#include "panel/logic/ListEntryCheck.h"
+#include "panel/logic/PanelPrompts.h"
 
 namespace quovara {
 
@@ -44,8 +44,8 @@ DialogPageExtension::DialogPageExtension(PageAdvancedConfiguration& page, PanelP
       index_(index),
       originalName_(name),
       originalExtension_(extension),
-      name_(FileText::Shown(name)),
-      extension_(FileText::Shown(extension)) {
+      name_(ShownText(name)),
+      extension_(ShownText(extension)) {
   setWindowTitle(QStringLiteral("Page Extension"));
   auto* properties = new QGroupBox(QStringLiteral("Page Extensions Properties"), this);
   nameField_ = new QLineEdit(properties);
@@ -73,8 +73,8 @@ bool DialogPageExtension::Initialise() {
 void DialogPageExtension::OnClickedApply() {
   Exchange(false);
   if (!name_.isEmpty() && !extension_.isEmpty()) {
-    const std::string name = FileText::Edited(originalName_, name_);
-    const std::string extension = FileText::Edited(originalExtension_, extension_);
+    const std::string name = FileText::Edited(originalName_, name_.toStdString());
+    const std::string extension = FileText::Edited(originalExtension_, extension_.toStdString());
     const std::string refusal = Refusal(name, extension);
     if (!refusal.empty()) {
       prompts_.Show(refusal, ListEntryCheck::kCaption);

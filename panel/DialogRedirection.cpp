@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 #include <string>
 
-#include "panel/FileText.h"
-#include "panel/ListEntryCheck.h"
 #include "panel/PageRedirection.h"
+#include "panel/logic/FileText.h"
+#include "panel/logic/ListEntryCheck.h"
 
 namespace quovara {
 
@@ -53,8 +53,8 @@ DialogRedirection::DialogRedirection(PageRedirection& page, bool edit, int index
       domain_(domain),
       openedOriginalUrl_(originalUrl),
       openedRedirectTo_(redirectTo),
-      originalUrl_(FileText::Shown(originalUrl)),
-      redirectTo_(FileText::Shown(redirectTo)),
+      originalUrl_(ShownText(originalUrl)),
+      redirectTo_(ShownText(redirectTo)),
       domainPicker_(new QComboBox),
       countryPicker_(new QComboBox),
       originalField_(new QLineEdit),
@@ -99,12 +99,11 @@ bool DialogRedirection::Initialise() {
   countryPicker_->clear();
   for (size_t i = 0; i < config.countryCodeValues.size(); ++i) {
     const std::string name = i < config.countryCodeKeys.size() ? config.countryCodeKeys[i] : "";
-    countryPicker_->addItem("[" + FileText::Shown(config.countryCodeValues[i]) + "] " +
-                            FileText::Shown(name));
+    countryPicker_->addItem("[" + ShownText(config.countryCodeValues[i]) + "] " + ShownText(name));
   }
   domainPicker_->clear();
   for (const std::string& domain : config.domainValues) {
-    domainPicker_->addItem(FileText::Shown(domain));
+    domainPicker_->addItem(ShownText(domain));
   }
   Select(countryPicker_, country_);
   Select(domainPicker_, domain_);
@@ -140,8 +139,8 @@ void DialogRedirection::OnClickedApply() {
                          MessageSink::Icon::kWarning);
     return;
   }
-  const std::string originalUrl = FileText::Edited(openedOriginalUrl_, originalUrl_);
-  const std::string redirectTo = FileText::Edited(openedRedirectTo_, redirectTo_);
+  const std::string originalUrl = FileText::Edited(openedOriginalUrl_, originalUrl_.toStdString());
+  const std::string redirectTo = FileText::Edited(openedRedirectTo_, redirectTo_.toStdString());
 
   // What the configuration file would be given: the rule's key and its trimmed target.
   const std::string key = PageRedirection::RuleKey(countryCode, domain, originalUrl);

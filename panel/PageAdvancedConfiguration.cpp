@@ -16,9 +16,9 @@
 #include <system_error>
 
 #include "panel/DialogPageExtension.h"
-#include "panel/FileText.h"
-#include "panel/ListEntryCheck.h"
 #include "panel/ReportList.h"
+#include "panel/logic/FileText.h"
+#include "panel/logic/ListEntryCheck.h"
 #include "platform/AsciiText.h"
 
 namespace quovara {
@@ -126,8 +126,8 @@ void PageAdvancedConfiguration::UpdatePageExtension(const std::string& name,
   config.mimeTypeKeys[index] = name;
   config.mimeTypeValues[index] = extension;
   if (QTreeWidgetItem* row = list_->topLevelItem(index)) {
-    row->setText(0, FileText::Shown(name));
-    row->setText(1, FileText::Shown(extension));
+    row->setText(0, ShownText(name));
+    row->setText(1, ShownText(extension));
   }
   config.modified = true;
 }
@@ -231,13 +231,13 @@ bool PageAdvancedConfiguration::Storable(const char* what, const std::string& pa
 }
 
 void PageAdvancedConfiguration::AppendRow(const std::string& name, const std::string& extension) {
-  list_->AppendRow({FileText::Shown(name), FileText::Shown(extension)});
+  list_->AppendRow({ShownText(name), ShownText(extension)});
 }
 
 void PageAdvancedConfiguration::UpdateControls() {
   loggingBox_->setChecked(logging_ == 1);
-  logFolderField_->setText(FileText::Shown(logFolder_));
-  databaseField_->setText(FileText::Shown(databasePath_));
+  logFolderField_->setText(ShownText(logFolder_));
+  databaseField_->setText(ShownText(databasePath_));
 }
 
 }  // namespace quovara

@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "panel/DialogRedirection.h"
-#include "panel/FileText.h"
 #include "panel/ReportList.h"
+#include "panel/logic/FileText.h"
 
 namespace quovara {
 
@@ -115,9 +115,8 @@ void PageRedirection::ReloadRedirectionList() {
   list_->clear();
   for (size_t i = 0; i < config.countryValues.size(); ++i) {
     const KeyParts parts = DecodeKey(i < config.countryKeys.size() ? config.countryKeys[i] : "");
-    list_->AppendRow({FileText::Shown(parts.domain), FileText::Shown(parts.countryCode),
-                      FileText::Shown(parts.originalUrl),
-                      FileText::Shown(config.countryValues[i])});
+    list_->AppendRow({ShownText(parts.domain), ShownText(parts.countryCode),
+                      ShownText(parts.originalUrl), ShownText(config.countryValues[i])});
   }
   bool anyKey = false;
   for (const std::string& key : config.countryKeys) anyKey = anyKey || !key.empty();

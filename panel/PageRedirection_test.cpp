@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "config/IniConfig.h"
-#include "panel/ListEntryCheck.h"
 #include "panel/PageDomainFilter.h"
 #include "panel/ReportList.h"
+#include "panel/logic/ListEntryCheck.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"

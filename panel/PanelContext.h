@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "config/IniConfig.h"
-#include "panel/PanelPrompts.h"
 #include "panel/SystemActions.h"
+#include "panel/logic/FileText.h"
+#include "panel/logic/ListEntries.h"
+#include "panel/logic/PanelPrompts.h"
 
 namespace quovara {
 
@@ -33,12 +35,9 @@ Control* Named(Control* control, int id) {
   return control;
 }
 
-// Removes entry `row` of the parallel lists `keys` and `values`, as far as each has it.
-inline void EraseEntry(std::vector<std::string>& keys, std::vector<std::string>& values, int row) {
-  const size_t i = static_cast<size_t>(row);
-  if (row < 0) return;
-  if (i < keys.size()) keys.erase(keys.begin() + row);
-  if (i < values.size()) values.erase(values.begin() + row);
+// `bytes` of the configuration file as a field or list shows them (FileText::Shown).
+inline QString ShownText(const std::string& bytes) {
+  return QString::fromStdString(FileText::Shown(bytes));
 }
 
 }  // namespace quovara

@@ -1,0 +1,43 @@
+// Each Qt window whose behaviour is a logic of panel/logic/ is held to its control table:
+// its controls, identifiers, captions, list columns and events, as ExpectWiredAsTable
+// checks them. A later view of another toolkit is held to the same tables.
+#include <gtest/gtest.h>
+
+#include "config/IniConfig.h"
+#include "panel/DialogDomain.h"
+#include "panel/PageDomainFilter.h"
+#include "panel/logic/DomainDialogLogic.h"
+#include "panel/testing/ExpectWiring.h"
+#include "panel/testing/RecordingSystem.h"
+#include "panel/testing/ScriptedPrompts.h"
+#include "platform/testing/TempFolder.h"
+
+namespace quovara {
+namespace {
+
+// The windows on a configuration of the test's own.
+class PanelWiringTest : public ::testing::Test {
+ protected:
+  PanelWiringTest()
+      : config_(folder_.Write("quovara.ini", "[Domain]\r\na.example=a.example\r\n")) {}
+
+  testing::TempFolder folder_{"wiring"};
+  IniConfig config_;
+  testing::ScriptedPrompts prompts_;
+  testing::RecordingSystem system_;
+  PanelContext context_{config_, prompts_, system_};
+};
+
+TEST_F(PanelWiringTest, TheDomainFilterPageAndItsDialog) {
+  PageDomainFilter page(context_);
+  page.Initialise();
+  EXPECT_EQ(page.Caption().toStdString(), DomainFilterPageTable().caption);
+  DomainDialogLogic logic(page.logic(), false, -1, "");
+  DialogDomain dialog(logic, &page);
+  EXPECT_EQ(dialog.windowTitle().toStdString(), DomainDialogTable().caption);
+  testing::ExpectWiredAsTable(dialog, dialog, DomainDialogTable());
+  testing::ExpectWiredAsTable(page, page, DomainFilterPageTable());
+}
+
+}  // namespace
+}  // namespace quovara
