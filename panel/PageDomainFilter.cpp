@@ -1,30 +1,13 @@
 #include "panel/PageDomainFilter.h"
 
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "panel/DialogDomain.h"
 #include "panel/ReportList.h"
 
 namespace quovara {
-
-namespace {
-
-// The page's four buttons, in a row, left-aligned.
-QHBoxLayout* ListButtons(QWidget* page, const WindowTable& table) {
-  auto* buttons = new QHBoxLayout;
-  for (int id : {ListPageLogic::kIdAdd, ListPageLogic::kIdEdit, ListPageLogic::kIdRemove,
-                 ListPageLogic::kIdClearAll}) {
-    buttons->addWidget(Named(new QPushButton(TableCaption(table, id), page), id));
-  }
-  buttons->addStretch();
-  return buttons;
-}
-
-}  // namespace
 
 PageDomainFilter::PageDomainFilter(PanelContext& context, QWidget* parent)
     : PanelPage(parent),
@@ -42,7 +25,7 @@ PageDomainFilter::PageDomainFilter(PanelContext& context, QWidget* parent)
   auto* inner = new QVBoxLayout(group);
   inner->addWidget(explanation);
   inner->addWidget(list);
-  inner->addLayout(ListButtons(this, table));
+  inner->addLayout(ListButtonRow(this, table));
   auto* outer = new QVBoxLayout(this);
   outer->addWidget(group);
 

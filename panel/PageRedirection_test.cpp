@@ -306,7 +306,7 @@ TEST_F(RedirectionPageTest, TheRowsShowTheDecodedKeys) {
   for (const DecodeCase& c : cases) {
     config_.countryKeys = {c.key};
     config_.countryValues = {"v"};
-    page_.ReloadRedirectionList();
+    page_.logic().ReloadRedirectionList();
     EXPECT_EQ(Rows(), Texts{c.row}) << c.key;
   }
 }
@@ -387,7 +387,7 @@ TEST_F(RedirectionPageTest, AddStoresTheRuleWithTheUrlsTrimmed) {
 TEST_F(RedirectionPageTest, AddEnablesTheButtonsOfAnEmptyList) {
   config_.countryKeys.clear();
   config_.countryValues.clear();
-  page_.ReloadRedirectionList();
+  page_.logic().ReloadRedirectionList();
   EXPECT_TRUE(ButtonsEnabled(false));
   Script({0, 0, "/", "t"});
   Click(1032);
@@ -514,7 +514,7 @@ TEST_F(RedirectionPageTest, EditOfARuleWhoseDomainWasRemovedAsksForADomain) {
 TEST_F(RedirectionPageTest, ACountryCodeNotInTheListLeavesTheCountryPickerEmpty) {
   config_.countryKeys = {"ZZ@example.com/x", "fr@EXAMPLE.COM/y"};
   config_.countryValues = {"t", "u"};
-  page_.ReloadRedirectionList();
+  page_.logic().ReloadRedirectionList();
   SelectRow(0);
   Opened opened;
   Script(kApply, &opened);
@@ -641,9 +641,9 @@ TEST_F(RedirectionPageTest, TwoEqualRulesAreBothShownAndTheLaterSurvivesTheSave)
 }
 
 TEST_F(RedirectionPageTest, OperationsKeepKeysValuesAndRowsInStep) {
-  page_.AddRedirection("d.example", "JP", "\\a\\", "/b/");
-  page_.UpdateRedirection("e.example", "KR", "c", "d", 0);
-  page_.UpdateRedirection("ignored", "XX", "y", "z", 7);  // no such rule
+  page_.logic().AddRedirection("d.example", "JP", "\\a\\", "/b/");
+  page_.logic().UpdateRedirection("e.example", "KR", "c", "d", 0);
+  page_.logic().UpdateRedirection("ignored", "XX", "y", "z", 7);  // no such rule
   EXPECT_EQ(config_.countryKeys, (Texts{"KR@e.example/c", kKeys[1], "JP@d.example/a"}));
   EXPECT_EQ(config_.countryValues, (Texts{"d", kValues[1], "b"}));
   EXPECT_EQ(Rows().size(), 3u);
@@ -689,7 +689,7 @@ TEST_F(RedirectionPageTest, RefusesARuleTheConfigurationFileCannotHold) {
       config_.countryKeys = kKeys;
       config_.countryValues = kValues;
       config_.modified = false;
-      page_.ReloadRedirectionList();
+      page_.logic().ReloadRedirectionList();
       bool stayedOpen = false;
       prompts_.Dialog([&c, &stayedOpen](PanelDialog& dialog) {
         dialog.findChild<QComboBox*>(ControlName(1046))->setCurrentIndex(0);
@@ -753,7 +753,7 @@ TEST_F(RedirectionPageTest, RefusesADomainHoldingASlashOrAnAt) {
       config_.countryKeys = kKeys;
       config_.countryValues = kValues;
       config_.modified = false;
-      page_.ReloadRedirectionList();
+      page_.logic().ReloadRedirectionList();
       bool stayedOpen = false;
       Script({1, 0, "promo", "t"}, nullptr, &stayedOpen);
       if (edit) SelectRow(0);

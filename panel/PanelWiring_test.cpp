@@ -5,8 +5,11 @@
 
 #include "config/IniConfig.h"
 #include "panel/DialogDomain.h"
+#include "panel/DialogRedirection.h"
 #include "panel/PageDomainFilter.h"
+#include "panel/PageRedirection.h"
 #include "panel/logic/DomainDialogLogic.h"
+#include "panel/logic/RedirectionDialogLogic.h"
 #include "panel/testing/ExpectWiring.h"
 #include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
@@ -37,6 +40,17 @@ TEST_F(PanelWiringTest, TheDomainFilterPageAndItsDialog) {
   EXPECT_EQ(dialog.windowTitle().toStdString(), DomainDialogTable().caption);
   testing::ExpectWiredAsTable(dialog, dialog, DomainDialogTable());
   testing::ExpectWiredAsTable(page, page, DomainFilterPageTable());
+}
+
+TEST_F(PanelWiringTest, TheRedirectionPageAndItsDialog) {
+  PageRedirection page(context_);
+  page.Initialise();
+  EXPECT_EQ(page.Caption().toStdString(), RedirectionPageTable().caption);
+  RedirectionDialogLogic logic(page.logic(), false, -1, -1, -1, "", "");
+  DialogRedirection dialog(logic, &page);
+  EXPECT_EQ(dialog.windowTitle().toStdString(), RedirectionDialogTable().caption);
+  testing::ExpectWiredAsTable(dialog, dialog, RedirectionDialogTable());
+  testing::ExpectWiredAsTable(page, page, RedirectionPageTable());
 }
 
 }  // namespace

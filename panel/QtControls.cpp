@@ -2,11 +2,14 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
 
 #include "panel/ReportList.h"
+#include "panel/logic/ListPageLogic.h"
 
 namespace quovara {
 
@@ -101,6 +104,16 @@ void QtControls::Wire(const WindowTable& table) {
       if (handler_) handler_(id);
     });
   }
+}
+
+QHBoxLayout* ListButtonRow(QWidget* page, const WindowTable& table) {
+  auto* buttons = new QHBoxLayout;
+  for (int id : {ListPageLogic::kIdAdd, ListPageLogic::kIdEdit, ListPageLogic::kIdRemove,
+                 ListPageLogic::kIdClearAll}) {
+    buttons->addWidget(Named(new QPushButton(TableCaption(table, id), page), id));
+  }
+  buttons->addStretch();
+  return buttons;
 }
 
 }  // namespace quovara

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "panel/PanelContext.h"
+
+class QHBoxLayout;
 #include "panel/logic/ControlTable.h"
 #include "panel/logic/PanelView.h"
 
@@ -54,14 +56,18 @@ class QtControls : public virtual PanelView {
   std::function<void(int id)> handler_;
 };
 
-// The caption of control `id` of `table`, and that of its first control of `kind` that
-// has no identifier.
+// The caption of control `id` of `table`, and that of its control `n` (from 0) of `kind`
+// among those without an identifier.
 inline QString TableCaption(const WindowTable& table, int id) {
   return QString::fromStdString(table.Caption(id));
 }
-inline QString UnnamedCaption(const WindowTable& table, ControlKind kind) {
-  const ControlEntry* entry = table.FindUnnamed(kind);
+inline QString UnnamedCaption(const WindowTable& table, ControlKind kind, int n = 0) {
+  const ControlEntry* entry = table.FindUnnamed(kind, n);
   return entry == nullptr ? QString() : QString::fromUtf8(entry->caption);
 }
+
+// The Add, Edit, Remove and Clear All buttons of a list page, children of `page` with the
+// captions of `table`, in a row, left-aligned.
+QHBoxLayout* ListButtonRow(QWidget* page, const WindowTable& table);
 
 }  // namespace quovara

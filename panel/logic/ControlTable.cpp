@@ -14,9 +14,9 @@ std::string WindowTable::Caption(int id) const {
   return entry == nullptr ? std::string() : entry->caption;
 }
 
-const ControlEntry* WindowTable::FindUnnamed(ControlKind kind) const {
+const ControlEntry* WindowTable::FindUnnamed(ControlKind kind, int n) const {
   for (const ControlEntry& entry : controls) {
-    if (entry.id == kNoId && entry.kind == kind) return &entry;
+    if (entry.id == kNoId && entry.kind == kind && n-- == 0) return &entry;
   }
   return nullptr;
 }
@@ -68,7 +68,53 @@ WindowTable MakeDomainDialog() {
   return table;
 }
 
+WindowTable MakeRedirectionPage() {
+  WindowTable table{"Redirection", {}};
+  table.controls = {
+      {kNoId, K::kGroupBox, "Redirection Settings", {}},
+      {kNoId,
+       K::kStaticText,
+       "Redirect visitors to specific URL based on their country. Please add \"http://\" in "
+       "front your URL if you made redirection to external Website.",
+       {}},
+      {1005, K::kCheckBox, "Enable Redirection", {}, kClick},
+      {1028,
+       K::kListOneRow,
+       "",
+       {{"Domain Name", 100}, {"Country Code", 80}, {"Original URL", 150}, {"Redirect to", 150}}},
+  };
+  AddListButtons(table.controls);
+  return table;
+}
+
+WindowTable MakeRedirectionDialog() {
+  WindowTable table{"Redirection", {}};
+  table.controls = {
+      {kNoId, K::kGroupBox, "Redirection Properties", {}},
+      {kNoId, K::kStaticText, "Domain", {}},
+      {1046, K::kDropDownList, "", {}},
+      {kNoId, K::kStaticText, "Country", {}},
+      {1039, K::kDropDownList, "", {}},
+      {kNoId, K::kStaticText, "Original URL", {}},
+      {1040, K::kTextField, "", {}},
+      {kNoId, K::kStaticText, "Redirect to", {}},
+      {1041, K::kTextField, "", {}},
+  };
+  AddDialogButtons(table.controls, "&Apply");
+  return table;
+}
+
 }  // namespace
+
+const WindowTable& RedirectionPageTable() {
+  static const WindowTable table = MakeRedirectionPage();
+  return table;
+}
+
+const WindowTable& RedirectionDialogTable() {
+  static const WindowTable table = MakeRedirectionDialog();
+  return table;
+}
 
 const WindowTable& DomainFilterPageTable() {
   static const WindowTable table = MakeDomainFilterPage();

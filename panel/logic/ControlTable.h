@@ -51,8 +51,9 @@ struct WindowTable {
   const ControlEntry* Find(int id) const;
   // The caption of control `id` ("" when none).
   std::string Caption(int id) const;
-  // The first entry of kind `kind` without an identifier; nullptr when none.
-  const ControlEntry* FindUnnamed(ControlKind kind) const;
+  // Entry `n` (from 0) of kind `kind` among those without an identifier; nullptr when
+  // there are not so many.
+  const ControlEntry* FindUnnamed(ControlKind kind, int n = 0) const;
 };
 
 constexpr int kNoId = -1;
@@ -64,5 +65,9 @@ constexpr int kIdCancel = 2;
 // The Domain Filter page and its "Domain Name" dialog.
 const WindowTable& DomainFilterPageTable();
 const WindowTable& DomainDialogTable();
+
+// The Redirection page and its "Redirection" dialog.
+const WindowTable& RedirectionPageTable();
+const WindowTable& RedirectionDialogTable();
 
 }  // namespace quovara
