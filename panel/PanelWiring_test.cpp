@@ -5,10 +5,13 @@
 
 #include "config/IniConfig.h"
 #include "panel/DialogDomain.h"
+#include "panel/DialogPageExtension.h"
 #include "panel/DialogRedirection.h"
+#include "panel/PageAdvancedConfiguration.h"
 #include "panel/PageDomainFilter.h"
 #include "panel/PageRedirection.h"
 #include "panel/logic/DomainDialogLogic.h"
+#include "panel/logic/PageExtensionDialogLogic.h"
 #include "panel/logic/RedirectionDialogLogic.h"
 #include "panel/testing/ExpectWiring.h"
 #include "panel/testing/RecordingSystem.h"
@@ -30,6 +33,17 @@ class PanelWiringTest : public ::testing::Test {
   testing::RecordingSystem system_;
   PanelContext context_{config_, prompts_, system_};
 };
+
+TEST_F(PanelWiringTest, TheAdvancedPageAndItsDialog) {
+  PageAdvancedConfiguration page(context_);
+  page.Initialise();
+  EXPECT_EQ(page.Caption().toStdString(), AdvancedPageTable().caption);
+  PageExtensionDialogLogic logic(page.logic(), false, -1, "", "");
+  DialogPageExtension dialog(logic, &page);
+  EXPECT_EQ(dialog.windowTitle().toStdString(), PageExtensionDialogTable().caption);
+  testing::ExpectWiredAsTable(dialog, dialog, PageExtensionDialogTable());
+  testing::ExpectWiredAsTable(page, page, AdvancedPageTable());
+}
 
 TEST_F(PanelWiringTest, TheDomainFilterPageAndItsDialog) {
   PageDomainFilter page(context_);

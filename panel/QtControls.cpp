@@ -80,6 +80,15 @@ void QtControls::AppendRow(int id, const std::vector<std::string>& cells) {
   list->AppendRow(texts);
 }
 
+void QtControls::SetRow(int id, int row, const std::vector<std::string>& cells) {
+  auto* list = Find<ReportList>(id);
+  QTreeWidgetItem* item = list == nullptr ? nullptr : list->topLevelItem(row);
+  if (item == nullptr) return;
+  for (size_t column = 0; column < cells.size(); ++column) {
+    item->setText(static_cast<int>(column), QString::fromStdString(cells[column]));
+  }
+}
+
 void QtControls::DeleteRow(int id, int row) {
   if (auto* list = Find<ReportList>(id)) list->DeleteRow(row);
 }

@@ -36,6 +36,7 @@ class QtControls : public virtual PanelView {
   void Select(int id, int index) override;
   void ClearRows(int id) override;
   void AppendRow(int id, const std::vector<std::string>& cells) override;
+  void SetRow(int id, int row, const std::vector<std::string>& cells) override;
   void DeleteRow(int id, int row) override;
   int RowCount(int id) const override;
   int SelectionMark(int id) const override;

@@ -26,18 +26,58 @@ namespace {
 using K = ControlKind;
 constexpr ControlEvent kClick = ControlEvent::kClicked;
 
-// The Add, Edit, Remove and Clear All buttons under each list.
-void AddListButtons(std::vector<ControlEntry>& controls) {
+// The Add, Edit, Remove and Clear All (`clearAll`) buttons beside each list.
+void AddListButtons(std::vector<ControlEntry>& controls, int clearAll = 1035) {
   controls.push_back({1032, K::kPushButton, "&Add", {}, kClick});
   controls.push_back({1033, K::kPushButton, "&Edit", {}, kClick});
   controls.push_back({1034, K::kPushButton, "&Remove", {}, kClick});
-  controls.push_back({1035, K::kPushButton, "&Clear All", {}, kClick});
+  controls.push_back({clearAll, K::kPushButton, "&Clear All", {}, kClick});
 }
 
 // A dialog's default button reading `ok` and its "&Cancel" button.
 void AddDialogButtons(std::vector<ControlEntry>& controls, const char* ok) {
   controls.push_back({kIdOk, K::kDefaultButton, ok, {}, kClick});
   controls.push_back({kIdCancel, K::kPushButton, "&Cancel", {}, kClick});
+}
+
+WindowTable MakeAdvancedPage() {
+  WindowTable table{"Advanced Configuration", {}};
+  table.controls = {
+      {kNoId, K::kGroupBox, "Page Extensions", {}},
+      {kNoId,
+       K::kStaticText,
+       "Quovara ISAPI filter only process pages with following extensions.",
+       {}},
+      {1031, K::kListManyRows, "", {{"MIME Type Name", 210}, {"Page Extension", 230}}},
+  };
+  AddListButtons(table.controls, 1037);
+  const std::vector<ControlEntry> rest = {
+      {kNoId, K::kGroupBox, "Logging", {}},
+      {1016, K::kCheckBox, "Enable logging", {}, kClick},
+      {kNoId, K::kStaticText, "Log file directory:", {}},
+      // The paths are shown only: the configuration takes them from the pickers alone.
+      {1017, K::kReadOnlyField, "", {}},
+      {114, K::kPushButton, "...", {}, kClick},
+      {kNoId, K::kGroupBox, "Quovara Database", {}},
+      {kNoId, K::kStaticText, "Database file directory:", {}},
+      {1043, K::kReadOnlyField, "", {}},
+      {1000, K::kPushButton, "...", {}, kClick},
+  };
+  table.controls.insert(table.controls.end(), rest.begin(), rest.end());
+  return table;
+}
+
+WindowTable MakePageExtensionDialog() {
+  WindowTable table{"Page Extension", {}};
+  table.controls = {
+      {kNoId, K::kGroupBox, "Page Extensions Properties", {}},
+      {kNoId, K::kStaticText, "MIME Type Name", {}},
+      {1044, K::kTextField, "", {}},
+      {kNoId, K::kStaticText, "Page Extension", {}},
+      {1042, K::kTextField, "", {}},
+  };
+  AddDialogButtons(table.controls, "&Apply");
+  return table;
 }
 
 WindowTable MakeDomainFilterPage() {
@@ -105,6 +145,16 @@ WindowTable MakeRedirectionDialog() {
 }
 
 }  // namespace
+
+const WindowTable& AdvancedPageTable() {
+  static const WindowTable table = MakeAdvancedPage();
+  return table;
+}
+
+const WindowTable& PageExtensionDialogTable() {
+  static const WindowTable table = MakePageExtensionDialog();
+  return table;
+}
 
 const WindowTable& RedirectionPageTable() {
   static const WindowTable table = MakeRedirectionPage();

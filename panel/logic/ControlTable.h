@@ -62,6 +62,10 @@ constexpr int kNoId = -1;
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
+// The Advanced Configuration page and its "Page Extension" dialog.
+const WindowTable& AdvancedPageTable();
+const WindowTable& PageExtensionDialogTable();
+
 // The Domain Filter page and its "Domain Name" dialog.
 const WindowTable& DomainFilterPageTable();
 const WindowTable& DomainDialogTable();

@@ -5,10 +5,20 @@
 namespace quovara {
 
 ListPageLogic::ListPageLogic(PageView& view, IniConfig& config, int listId,
-                             std::vector<std::string>& keys, std::vector<std::string>& values)
-    : view_(view), config_(config), listId_(listId), keys_(keys), values_(values) {}
+                             std::vector<std::string>& keys, std::vector<std::string>& values,
+                             int clearAllId)
+    : view_(view),
+      config_(config),
+      listId_(listId),
+      clearAllId_(clearAllId),
+      keys_(keys),
+      values_(values) {}
 
 bool ListPageLogic::OnListCommand(int id) {
+  if (id == clearAllId_) {
+    OnClickedClearAll();
+    return true;
+  }
   switch (id) {
     case kIdAdd:
       OnClickedAdd();
@@ -18,9 +28,6 @@ bool ListPageLogic::OnListCommand(int id) {
       return true;
     case kIdRemove:
       OnClickedRemove();
-      return true;
-    case kIdClearAll:
-      OnClickedClearAll();
       return true;
     default:
       return false;

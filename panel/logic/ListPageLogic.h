@@ -6,7 +6,8 @@
 // with one beyond the entries. Each page supplies its dialog, and the step its Remove
 // takes after the row is deleted.
 //
-// Owned by its page; GUI thread only.
+// The Clear All button is 1035 on the Domain Filter and Redirection pages and 1037 on
+// the Advanced page. Owned by its page; GUI thread only.
 #pragma once
 
 #include <string>
@@ -26,6 +27,7 @@ class ListPageLogic {
   static constexpr int kIdEdit = 1033;
   static constexpr int kIdRemove = 1034;
   static constexpr int kIdClearAll = 1035;
+  static constexpr int kIdClearAllOfTheAdvancedPage = 1037;
 
   // Handles a click on one of the four buttons; false for another control.
   bool OnListCommand(int id);
@@ -37,9 +39,9 @@ class ListPageLogic {
 
  protected:
   // The logic of list `listId` of `view`, showing the entries `keys` and `values` of
-  // `config` (both lists of `config`).
+  // `config` (both lists of `config`), emptied by button `clearAllId`.
   ListPageLogic(PageView& view, IniConfig& config, int listId, std::vector<std::string>& keys,
-                std::vector<std::string>& values);
+                std::vector<std::string>& values, int clearAllId = kIdClearAll);
 
   // Runs the page's dialog: to add an entry when `row` is -1, else to edit entry `row`.
   virtual void RunEntryDialog(int row) = 0;
@@ -52,6 +54,7 @@ class ListPageLogic {
   PageView& view_;
   IniConfig& config_;
   const int listId_;
+  const int clearAllId_;
   std::vector<std::string>& keys_;
   std::vector<std::string>& values_;
 };

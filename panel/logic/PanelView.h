@@ -39,11 +39,13 @@ class PanelView {
   virtual int Selection(int id) const = 0;
   virtual void Select(int id, int index) = 0;
 
-  // A report list's rows: all deleted, one appended (one text a column), one deleted
-  // (no row keeps the selection mark after), their number, and the row with the
-  // selection mark (the row most recently selected, while it is selected; -1 for none).
+  // A report list's rows: all deleted, one appended (one text a column), one's texts
+  // replaced, one deleted (no row keeps the selection mark after), their number, and the
+  // row with the selection mark (the row most recently selected, while it is selected;
+  // -1 for none).
   virtual void ClearRows(int id) = 0;
   virtual void AppendRow(int id, const std::vector<std::string>& cells) = 0;
+  virtual void SetRow(int id, int row, const std::vector<std::string>& cells) = 0;
   virtual void DeleteRow(int id, int row) = 0;
   virtual int RowCount(int id) const = 0;
   virtual int SelectionMark(int id) const = 0;

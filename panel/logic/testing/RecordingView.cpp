@@ -46,6 +46,13 @@ void RecordingView::AppendRow(int id, const std::vector<std::string>& cells) {
   At(id).rows.push_back(cells);
 }
 
+void RecordingView::SetRow(int id, int row, const std::vector<std::string>& cells) {
+  Control& control = At(id);
+  if (row >= 0 && static_cast<size_t>(row) < control.rows.size()) {
+    control.rows[static_cast<size_t>(row)] = cells;
+  }
+}
+
 void RecordingView::DeleteRow(int id, int row) {
   Control& control = At(id);
   if (row >= 0 && static_cast<size_t>(row) < control.rows.size()) {

@@ -52,6 +52,7 @@ class RecordingView : public virtual PanelView {
   void Select(int id, int index) override;
   void ClearRows(int id) override;
   void AppendRow(int id, const std::vector<std::string>& cells) override;
+  void SetRow(int id, int row, const std::vector<std::string>& cells) override;
   void DeleteRow(int id, int row) override;
   int RowCount(int id) const override { return static_cast<int>(At(id).rows.size()); }
   int SelectionMark(int id) const override { return At(id).mark; }
