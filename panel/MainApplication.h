@@ -11,7 +11,7 @@
 
 #include "panel/PanelStartup.h"
 #include "panel/QtPrompts.h"
-#include "panel/SystemActions.h"
+#include "panel/QtSystemActions.h"
 
 namespace quovara {
 
@@ -26,7 +26,7 @@ class MainApplication : public QApplication, public PanelStartup {
 
  private:
   QtPrompts prompts_;
-  SystemActions system_;
+  QtSystemActions system_;
 };
 
 }  // namespace quovara

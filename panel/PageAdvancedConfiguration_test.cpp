@@ -23,8 +23,8 @@
 
 #include "panel/DialogPageExtension.h"
 #include "panel/ReportList.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/FindControl.h"
-#include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
 

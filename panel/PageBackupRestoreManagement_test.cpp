@@ -12,7 +12,7 @@
 #include <ostream>
 
 #include "config/QuovaraKey.h"
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/NamedMutex.h"
 #include "platform/Registry.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "config/QuovaraKey.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/FindControl.h"
-#include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/MachinePaths.h"
 #include "platform/Registry.h"

@@ -19,7 +19,7 @@
 #include "config/IniConfig.h"
 #include "panel/ReportList.h"
 #include "panel/logic/ListEntryCheck.h"
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
 

@@ -20,7 +20,7 @@
 #include "config/QuovaraKey.h"
 #include "panel/DialogAbout.h"
 #include "panel/PanelStartup.h"
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/Registry.h"
 #include "platform/testing/TempFolder.h"

@@ -22,7 +22,7 @@
 #include "panel/PageDomainFilter.h"
 #include "panel/ReportList.h"
 #include "panel/logic/ListEntryCheck.h"
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
 

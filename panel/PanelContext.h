@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "config/IniConfig.h"
-#include "panel/SystemActions.h"
 #include "panel/logic/FileText.h"
 #include "panel/logic/ListEntries.h"
 #include "panel/logic/PanelPrompts.h"
+#include "panel/logic/SystemActions.h"
 
 namespace quovara {
 

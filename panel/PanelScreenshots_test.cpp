@@ -21,7 +21,7 @@
 #include "panel/PageMain.h"
 #include "panel/PanelStartup.h"
 #include "panel/ReportList.h"
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/MachinePaths.h"
 #include "platform/Registry.h"

@@ -8,13 +8,14 @@
 #include "panel/DialogPageExtension.h"
 #include "panel/DialogRedirection.h"
 #include "panel/PageAdvancedConfiguration.h"
+#include "panel/PageBasicConfiguration.h"
 #include "panel/PageDomainFilter.h"
 #include "panel/PageRedirection.h"
 #include "panel/logic/DomainDialogLogic.h"
 #include "panel/logic/PageExtensionDialogLogic.h"
 #include "panel/logic/RedirectionDialogLogic.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ExpectWiring.h"
-#include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
 
@@ -33,6 +34,13 @@ class PanelWiringTest : public ::testing::Test {
   testing::RecordingSystem system_;
   PanelContext context_{config_, prompts_, system_};
 };
+
+TEST_F(PanelWiringTest, TheBasicPage) {
+  PageBasicConfiguration page(context_);
+  page.Initialise();
+  EXPECT_EQ(page.Caption().toStdString(), BasicPageTable().caption);
+  testing::ExpectWiredAsTable(page, page, BasicPageTable());
+}
 
 TEST_F(PanelWiringTest, TheAdvancedPageAndItsDialog) {
   PageAdvancedConfiguration page(context_);

@@ -105,13 +105,21 @@ int QtControls::SelectionMark(int id) const {
 
 void QtControls::Wire(const WindowTable& table) {
   for (const ControlEntry& entry : table.controls) {
-    if (entry.event != ControlEvent::kClicked) continue;
-    auto* button = Find<QAbstractButton>(entry.id);
-    if (button == nullptr) continue;
     const int id = entry.id;
-    QObject::connect(button, &QAbstractButton::clicked, &window_, [this, id] {
+    const auto send = [this, id] {
       if (handler_) handler_(id);
-    });
+    };
+    if (entry.event == ControlEvent::kClicked) {
+      if (auto* button = Find<QAbstractButton>(id)) {
+        QObject::connect(button, &QAbstractButton::clicked, &window_, send);
+      }
+    } else if (entry.event == ControlEvent::kSelectionChanged) {
+      // activated, not currentIndexChanged: only the administrator's choice counts, not
+      // the selections the logic makes.
+      if (auto* list = Find<QComboBox>(id)) {
+        QObject::connect(list, &QComboBox::activated, &window_, send);
+      }
+    }
   }
 }
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <future>
 
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "platform/NamedMutex.h"
 #include "platform/testing/MutexHolder.h"
 #include "platform/testing/TempFolder.h"

@@ -12,7 +12,7 @@
 #include "host/FilterHost.h"
 #include "panel/PageMain.h"
 #include "panel/PanelStartup.h"
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
 

@@ -40,6 +40,28 @@ void AddDialogButtons(std::vector<ControlEntry>& controls, const char* ok) {
   controls.push_back({kIdCancel, K::kPushButton, "&Cancel", {}, kClick});
 }
 
+WindowTable MakeBasicPage() {
+  WindowTable table{"Basic Configuration", {}};
+  table.controls = {
+      {kNoId, K::kGroupBox, "Internet Information Services (IIS) Setup", {}},
+      {kNoId,
+       K::kStaticText,
+       "Configure Internet Information Services (IIS) to use Quovara ISAPI filter. IIS restart "
+       "is required before changes take effect.",
+       {}},
+      {1070, K::kCheckBox, "Enable Server Variables", {}, kClick},
+      {1078, K::kCheckBox, "Use X64 IIS", {}},
+      {1081, K::kDropDownList, "", {}, ControlEvent::kSelectionChanged},
+      {1003, K::kPushButton, "&Add to Web server", {}, kClick},
+      {1001, K::kPushButton, "R&emove from Web server", {}, kClick},
+      {1064, K::kGroupBox, "Priority", {}},
+      {1060, K::kRadioButton, "Low", {}, kClick},
+      {1065, K::kRadioButton, "Medium", {}, kClick},
+      {1062, K::kRadioButton, "High", {}, kClick},
+  };
+  return table;
+}
+
 WindowTable MakeAdvancedPage() {
   WindowTable table{"Advanced Configuration", {}};
   table.controls = {
@@ -145,6 +167,11 @@ WindowTable MakeRedirectionDialog() {
 }
 
 }  // namespace
+
+const WindowTable& BasicPageTable() {
+  static const WindowTable table = MakeBasicPage();
+  return table;
+}
 
 const WindowTable& AdvancedPageTable() {
   static const WindowTable table = MakeAdvancedPage();

@@ -26,8 +26,9 @@ enum class ControlKind {
   kListManyRows,  // a report-style list, several rows selected at a time
 };
 
-// What the window tells the logic of a control: nothing, or a click (OnCommand).
-enum class ControlEvent { kNone, kClicked };
+// What the window tells the logic of a control (OnCommand): nothing, a click, or a
+// drop-down list's selection changed by the administrator (not by the logic).
+enum class ControlEvent { kNone, kClicked, kSelectionChanged };
 
 struct ListColumn {
   const char* header;
@@ -61,6 +62,9 @@ constexpr int kNoId = -1;
 // The identifiers of the two buttons of every modal dialog.
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
+
+// The Basic Configuration page.
+const WindowTable& BasicPageTable();
 
 // The Advanced Configuration page and its "Page Extension" dialog.
 const WindowTable& AdvancedPageTable();

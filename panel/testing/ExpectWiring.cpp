@@ -107,6 +107,30 @@ void ExpectUnnamed(QWidget& window, const ControlEntry& entry) {
   }
 }
 
+// The events a click on each button, and a choice in each drop-down list, send to the
+// handler, checked against the table.
+void ExpectEvents(QWidget& window, QtControls& controls, const WindowTable& table) {
+  std::vector<int> events;
+  controls.Route([&events](int id) { events.push_back(id); });
+  for (const ControlEntry& entry : table.controls) {
+    if (entry.id == kNoId) continue;
+    events.clear();
+    if (auto* button = window.findChild<QAbstractButton*>(ControlName(entry.id))) {
+      const bool enabled = button->isEnabled();
+      button->setEnabled(true);
+      button->click();
+      button->setEnabled(enabled);
+    } else if (auto* list = window.findChild<QComboBox*>(ControlName(entry.id))) {
+      emit list->activated(list->currentIndex());
+    } else {
+      continue;
+    }
+    const bool sent = entry.event != ControlEvent::kNone;
+    EXPECT_EQ(events, sent ? std::vector<int>{entry.id} : std::vector<int>{})
+        << "the event of " << entry.id;
+  }
+}
+
 }  // namespace
 
 void ExpectWiredAsTable(QWidget& window, QtControls& controls, const WindowTable& table) {
@@ -118,23 +142,9 @@ void ExpectWiredAsTable(QWidget& window, QtControls& controls, const WindowTable
       ExpectControl(window, entry);
     }
   }
-  // Each button's click, and only the click of a control with an event, reaches the
-  // handler, with the button's identifier.
-  std::vector<int> events;
-  controls.Route([&events](int id) { events.push_back(id); });
-  for (const ControlEntry& entry : table.controls) {
-    if (entry.id == kNoId) continue;
-    auto* button = window.findChild<QAbstractButton*>(ControlName(entry.id));
-    if (button == nullptr) continue;
-    const bool enabled = button->isEnabled();
-    button->setEnabled(true);
-    events.clear();
-    button->click();
-    button->setEnabled(enabled);
-    const std::vector<int> expected =
-        entry.event == ControlEvent::kClicked ? std::vector<int>{entry.id} : std::vector<int>{};
-    EXPECT_EQ(events, expected) << "a click on " << entry.id;
-  }
+  // Each control's event, and only that of a control with an event, reaches the handler,
+  // with the control's identifier.
+  ExpectEvents(window, controls, table);
 }
 
 }  // namespace quovara::testing
