@@ -14,13 +14,13 @@
 #include <utility>
 
 #include "panel/DialogAbout.h"
-#include "panel/FileFailure.h"
 #include "panel/PageAdvancedConfiguration.h"
 #include "panel/PageBackupRestoreManagement.h"
 #include "panel/PageBasicConfiguration.h"
 #include "panel/PageDomainFilter.h"
 #include "panel/PageRedirection.h"
-#include "panel/UnsavedChanges.h"
+#include "panel/logic/FileFailure.h"
+#include "panel/logic/UnsavedChanges.h"
 
 namespace quovara {
 namespace {

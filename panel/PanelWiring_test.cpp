@@ -8,6 +8,7 @@
 #include "panel/DialogPageExtension.h"
 #include "panel/DialogRedirection.h"
 #include "panel/PageAdvancedConfiguration.h"
+#include "panel/PageBackupRestoreManagement.h"
 #include "panel/PageBasicConfiguration.h"
 #include "panel/PageDomainFilter.h"
 #include "panel/PageRedirection.h"
@@ -40,6 +41,13 @@ TEST_F(PanelWiringTest, TheBasicPage) {
   page.Initialise();
   EXPECT_EQ(page.Caption().toStdString(), BasicPageTable().caption);
   testing::ExpectWiredAsTable(page, page, BasicPageTable());
+}
+
+TEST_F(PanelWiringTest, TheBackupRestorePage) {
+  PageBackupRestoreManagement page(context_);
+  page.Initialise();
+  EXPECT_EQ(page.Caption().toStdString(), BackupRestorePageTable().caption);
+  testing::ExpectWiredAsTable(page, page, BackupRestorePageTable());
 }
 
 TEST_F(PanelWiringTest, TheAdvancedPageAndItsDialog) {

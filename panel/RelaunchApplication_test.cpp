@@ -1,7 +1,7 @@
 // The relaunch after a restore: the new instance's command line, and the restart mutex
 // that makes a second relaunch wait for the first process to end and start nothing, for
 // at most ten seconds.
-#include "panel/RelaunchApplication.h"
+#include "panel/logic/RelaunchApplication.h"
 
 #include <gtest/gtest.h>
 

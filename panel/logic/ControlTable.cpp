@@ -40,6 +40,22 @@ void AddDialogButtons(std::vector<ControlEntry>& controls, const char* ok) {
   controls.push_back({kIdCancel, K::kPushButton, "&Cancel", {}, kClick});
 }
 
+WindowTable MakeBackupRestorePage() {
+  WindowTable table{"Backup/Restore Management", {}};
+  table.controls = {
+      {kNoId, K::kGroupBox, "Backup/Restore configuration", {}},
+      {kNoId,
+       K::kStaticText,
+       "You can restore your previous configuration from your existed INI file. To backup your "
+       "current configuration, you can export your current INI file and save it at another "
+       "place.",
+       {}},
+      {115, K::kPushButton, "&Restore configuration file", {}, kClick},
+      {116, K::kPushButton, "&Backup configuration file", {}, kClick},
+  };
+  return table;
+}
+
 WindowTable MakeBasicPage() {
   WindowTable table{"Basic Configuration", {}};
   table.controls = {
@@ -167,6 +183,11 @@ WindowTable MakeRedirectionDialog() {
 }
 
 }  // namespace
+
+const WindowTable& BackupRestorePageTable() {
+  static const WindowTable table = MakeBackupRestorePage();
+  return table;
+}
 
 const WindowTable& BasicPageTable() {
   static const WindowTable table = MakeBasicPage();

@@ -63,6 +63,9 @@ constexpr int kNoId = -1;
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
+// The Backup/Restore Management page.
+const WindowTable& BackupRestorePageTable();
+
 // The Basic Configuration page.
 const WindowTable& BasicPageTable();
 
