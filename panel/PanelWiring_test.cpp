@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "config/IniConfig.h"
+#include "panel/DialogAbout.h"
 #include "panel/DialogDomain.h"
 #include "panel/DialogPageExtension.h"
 #include "panel/DialogRedirection.h"
@@ -11,6 +12,7 @@
 #include "panel/PageBackupRestoreManagement.h"
 #include "panel/PageBasicConfiguration.h"
 #include "panel/PageDomainFilter.h"
+#include "panel/PageMain.h"
 #include "panel/PageRedirection.h"
 #include "panel/logic/DomainDialogLogic.h"
 #include "panel/logic/PageExtensionDialogLogic.h"
@@ -35,6 +37,16 @@ class PanelWiringTest : public ::testing::Test {
   testing::RecordingSystem system_;
   PanelContext context_{config_, prompts_, system_};
 };
+
+TEST_F(PanelWiringTest, TheMainWindowAndItsAboutBox) {
+  PageMain window(context_);
+  EXPECT_EQ(window.windowTitle().toStdString(), MainWindowTable().caption);
+  AboutDialogLogic logic;
+  DialogAbout about(logic, &window);
+  EXPECT_EQ(about.windowTitle().toStdString(), AboutDialogTable().caption);
+  testing::ExpectWiredAsTable(about, about, AboutDialogTable());
+  testing::ExpectWiredAsTable(window, window, MainWindowTable());
+}
 
 TEST_F(PanelWiringTest, TheBasicPage) {
   PageBasicConfiguration page(context_);

@@ -40,6 +40,28 @@ void AddDialogButtons(std::vector<ControlEntry>& controls, const char* ok) {
   controls.push_back({kIdCancel, K::kPushButton, "&Cancel", {}, kClick});
 }
 
+WindowTable MakeMainWindow() {
+  WindowTable table{"Quovara ISAPI Filter - Control Panel", {}};
+  table.controls = {
+      {1055, K::kStaticText, "", {}},  // the banner, a picture
+      {1019, K::kDefaultButton, "About", {}, kClick},
+      {1023, K::kPushButton, "&Save", {}, kClick},
+      {1025, K::kPushButton, "&Exit", {}, kClick},
+  };
+  return table;
+}
+
+WindowTable MakeAboutDialog() {
+  WindowTable table{"About", {}};
+  table.controls = {
+      {kNoId, K::kStaticText, "Quovara ISAPI Filter Control Panel", {}},
+      // The one version, the project's.
+      {kNoId, K::kStaticText, "QuovaraPanel " QUOVARA_VERSION, {}},
+      {kIdOk, K::kDefaultButton, "Close", {}, kClick},
+  };
+  return table;
+}
+
 WindowTable MakeBackupRestorePage() {
   WindowTable table{"Backup/Restore Management", {}};
   table.controls = {
@@ -183,6 +205,16 @@ WindowTable MakeRedirectionDialog() {
 }
 
 }  // namespace
+
+const WindowTable& MainWindowTable() {
+  static const WindowTable table = MakeMainWindow();
+  return table;
+}
+
+const WindowTable& AboutDialogTable() {
+  static const WindowTable table = MakeAboutDialog();
+  return table;
+}
 
 const WindowTable& BackupRestorePageTable() {
   static const WindowTable table = MakeBackupRestorePage();

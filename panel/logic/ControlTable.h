@@ -63,6 +63,10 @@ constexpr int kNoId = -1;
 constexpr int kIdOk = 1;
 constexpr int kIdCancel = 2;
 
+// The main window (the five pages' tabs are not controls of it) and its "About" box.
+const WindowTable& MainWindowTable();
+const WindowTable& AboutDialogTable();
+
 // The Backup/Restore Management page.
 const WindowTable& BackupRestorePageTable();
 
