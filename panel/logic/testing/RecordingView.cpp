@@ -76,11 +76,8 @@ void RecordingView::Click(int id) {
     ADD_FAILURE() << "control " << id << " of \"" << table_.caption << "\" takes no click";
     return;
   }
-  if (!At(id).enabled) {
-    ADD_FAILURE() << "control " << id << " of \"" << table_.caption << "\" is disabled";
-    return;
-  }
-  if (handler_) handler_(id);
+  // A disabled control takes no click, as in a window.
+  if (At(id).enabled && handler_) handler_(id);
 }
 
 RecordingDialog::RecordingDialog(DialogLogic& logic) : RecordingView(logic.Table()), logic_(logic) {
