@@ -267,9 +267,6 @@ TEST_F(AdvancedPageTest, DialogTakesACorrectedEntryAfterARefusal) {
   EXPECT_TRUE(config_.modified);
 }
 
-// The file keeps one entry per MIME type name (compared as it compares names: ASCII
-// letters without case), so a second row with a name in the list is stored only when the
-// administrator goes on after a warning; going back leaves the dialog open with its texts.
 // Texts of a file written in the Windows code page are shown decoded, and the rows keep
 // their bytes: an edit that changes nothing stores them as they were, and an extension
 // typed in UTF-8 is the same extension as its Windows-1252 form.

@@ -263,10 +263,6 @@ TEST_F(RedirectionPageTest, EnableRedirectionStoresTheSwitchAndKeepsTheRules) {
   EXPECT_EQ(reloaded.countryValues, kValues);
 }
 
-// Keys as written by the panel, and as a hand-edited file may hold them: without "@"
-// before the first "/" the key has no country code, without "/" no original URL.
-// The redirect target is tested first: empty, the dialog closes storing nothing, whatever
-// else is chosen or typed.
 TEST_F(RedirectionPageTest, EditOpensOnTheRowMatchingDomainAndCountryIgnoringCase) {
   SelectRow(1);  // us@Example.ORG/ -> us.example.org
   Opened opened;
@@ -308,11 +304,6 @@ TEST_F(RedirectionPageTest, EditAndRemoveWithoutASelectedRowDoNothing) {
   EXPECT_EQ(Rows().size(), 2u);
 }
 
-// The checks of the configuration file come after the dialog's own and before anything
-// is stored; the dialog stays open with its inputs.
-// The Domain list keeps a domain as typed, but a rule's key is country code "@" domain
-// "/" original URL: a chosen domain holding "/" or "@" would split it at the wrong
-// place, so the dialog refuses it, in both modes, before anything is stored.
 // Texts of a file written in the Windows code page: the list and the pickers show them
 // decoded, Edit finds the rule's domain and country (letter case ignored beyond ASCII
 // too), and a rule applied unchanged keeps its bytes, through Save as well.

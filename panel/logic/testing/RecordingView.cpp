@@ -72,8 +72,8 @@ std::vector<std::string> RecordingView::Column(int id, int column) const {
 
 void RecordingView::Click(int id) {
   const ControlEntry* entry = table_.Find(id);
-  if (entry == nullptr || entry->event != ControlEvent::kClicked) {
-    ADD_FAILURE() << "control " << id << " of \"" << table_.caption << "\" takes no click";
+  if (entry == nullptr || entry->event == ControlEvent::kNone) {
+    ADD_FAILURE() << "control " << id << " of \"" << table_.caption << "\" has no event";
     return;
   }
   // A disabled control takes no click, as in a window.

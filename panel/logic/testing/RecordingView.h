@@ -63,8 +63,9 @@ class RecordingView : public virtual PanelView {
   std::vector<std::string> Column(int id, int column = 0) const;
   // Selects row `row` of list `id` as a click on it does; -1 leaves none selected.
   void SelectRow(int id, int row) { At(id).mark = row; }
-  // Clicks control `id`: its event goes to the window's handler unless it is disabled
-  // (nothing happens, as in a window); a control the table gives no event fails the test.
+  // Clicks control `id` (or, for a drop-down list, chooses its selected item): its event
+  // goes to the window's handler unless it is disabled (nothing happens, as in a window);
+  // a control the table gives no event fails the test.
   void Click(int id);
   // The handler of the clicks (the logic's OnCommand).
   void Route(std::function<void(int id)> handler) { handler_ = std::move(handler); }
