@@ -9,9 +9,9 @@
 
 #include <QApplication>
 
-#include "panel/PanelStartup.h"
 #include "panel/QtPrompts.h"
 #include "panel/QtSystemActions.h"
+#include "panel/logic/PanelStartup.h"
 
 namespace quovara {
 

@@ -11,7 +11,7 @@
 #include "filter/testing/FilterSandbox.h"
 #include "host/FilterHost.h"
 #include "panel/PageMain.h"
-#include "panel/PanelStartup.h"
+#include "panel/logic/PanelStartup.h"
 #include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
