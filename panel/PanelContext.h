@@ -10,8 +10,6 @@
 #include <vector>
 
 #include "config/IniConfig.h"
-#include "panel/logic/FileText.h"
-#include "panel/logic/ListEntries.h"
 #include "panel/logic/PanelPrompts.h"
 #include "panel/logic/SystemActions.h"
 
@@ -33,11 +31,6 @@ template <typename Control>
 Control* Named(Control* control, int id) {
   control->setObjectName(ControlName(id));
   return control;
-}
-
-// `bytes` of the configuration file as a field or list shows them (FileText::Shown).
-inline QString ShownText(const std::string& bytes) {
-  return QString::fromStdString(FileText::Shown(bytes));
 }
 
 }  // namespace quovara
