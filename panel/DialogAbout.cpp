@@ -10,8 +10,7 @@
 
 namespace quovara {
 
-DialogAbout::DialogAbout(QWidget* parent) : PanelDialog(parent) {
-  setWindowTitle(QStringLiteral("About"));
+DialogAbout::DialogAbout(DialogLogic& logic, QWidget* parent) : LogicDialog(logic, parent) {
   auto* icon = new QLabel(this);
   icon->setPixmap(PageMain::WindowIcon().pixmap(48, 48));
   auto* name = new QLabel(ProductName(), this);
@@ -19,10 +18,8 @@ DialogAbout::DialogAbout(QWidget* parent) : PanelDialog(parent) {
   bold.setBold(true);
   name->setFont(bold);
   auto* version = new QLabel(VersionLine(), this);
-  auto* close = new QPushButton(QStringLiteral("Close"), this);
-  close->setObjectName(ControlName(1));
+  auto* close = Named(new QPushButton(TableCaption(AboutDialogTable(), kIdOk), this), kIdOk);
   close->setDefault(true);
-  connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
   auto* texts = new QVBoxLayout;
   texts->addWidget(name);
@@ -39,10 +36,15 @@ DialogAbout::DialogAbout(QWidget* parent) : PanelDialog(parent) {
   layout->addLayout(top);
   layout->addLayout(bottom);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  WireToLogic();
 }
 
-QString DialogAbout::ProductName() { return QStringLiteral("Quovara ISAPI Filter Control Panel"); }
+QString DialogAbout::ProductName() {
+  return UnnamedCaption(AboutDialogTable(), ControlKind::kStaticText, 0);
+}
 
-QString DialogAbout::VersionLine() { return QStringLiteral("QuovaraPanel " QUOVARA_VERSION); }
+QString DialogAbout::VersionLine() {
+  return UnnamedCaption(AboutDialogTable(), ControlKind::kStaticText, 1);
+}
 
 }  // namespace quovara

@@ -1,65 +1,20 @@
-// DialogRedirection: the "Redirection" dialog, which adds a redirection rule or replaces
-// one (edit mode, with the row's index). The domain and the country are chosen from the
-// Domain and countryCode lists as they are when the dialog opens; it does not open when
-// the Domain list is empty. A rule that the configuration file cannot hold as one line
-// (an original URL with "=" or a line break, a redirect target with a line break, a line
-// longer than the file reads back) is refused with a message and the dialog stays open.
-// So is a chosen domain holding "/" or "@", which would split the rule's key at the wrong
-// place; the Domain list keeps such a domain as typed.
+// DialogRedirection: the window of the "Redirection" dialog (RedirectionDialogLogic): in
+// the group box "Redirection Properties", the domain and country pickers (selection only,
+// in the lists' order) and the original URL and redirect-to fields, each after its label;
+// and the "&Apply" and "&Cancel" buttons.
 //
-// Created on the stack by its page's handler, which it calls back; GUI thread only.
+// Created on the stack by the Redirection page's RunDialog; GUI thread only.
 #pragma once
 
-#include <QString>
-#include <string>
-
-#include "panel/PanelDialog.h"
-
-class QComboBox;
-class QLineEdit;
+#include "panel/LogicDialog.h"
 
 namespace quovara {
 
-class PageRedirection;
-
-class DialogRedirection : public PanelDialog {
+class DialogRedirection : public LogicDialog {
   Q_OBJECT
 
  public:
-  // `edit` false adds a rule; true replaces rule `index`. `country` and `domain` are the
-  // indexes to select in the pickers (-1, or any index past the end, selects nothing);
-  // `originalUrl` and `redirectTo` the texts the fields start with, as the file holds them.
-  DialogRedirection(PageRedirection& page, bool edit, int index, int country, int domain,
-                    const std::string& originalUrl, const std::string& redirectTo,
-                    QWidget* parent = nullptr);
-
-  // Fills the pickers and the fields; false (closed, after a message) when the Domain
-  // list is empty.
-  bool Initialise() override;
-
-  // The "&Apply" button (1): checks the input, stores the rule through the page, closes.
-  void OnClickedApply();
-  // The "&Cancel" button (2): closes without a change.
-  void OnClickedCancel();
-
- private:
-  // Shows a refusal of `what` for `problem`, as a warning.
-  void Refuse(const char* what, const std::string& problem);
-
-  PageRedirection& page_;
-  const bool edit_;
-  const int index_;
-  int country_;
-  int domain_;
-  // The texts the fields opened with, kept as bytes, and the texts of the fields.
-  const std::string openedOriginalUrl_;
-  const std::string openedRedirectTo_;
-  QString originalUrl_;
-  QString redirectTo_;
-  QComboBox* domainPicker_;
-  QComboBox* countryPicker_;
-  QLineEdit* originalField_;
-  QLineEdit* redirectField_;
+  DialogRedirection(DialogLogic& logic, QWidget* parent = nullptr);
 };
 
 }  // namespace quovara

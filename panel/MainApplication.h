@@ -9,9 +9,9 @@
 
 #include <QApplication>
 
-#include "panel/PanelStartup.h"
 #include "panel/QtPrompts.h"
-#include "panel/SystemActions.h"
+#include "panel/QtSystemActions.h"
+#include "panel/logic/PanelStartup.h"
 
 namespace quovara {
 
@@ -26,7 +26,7 @@ class MainApplication : public QApplication, public PanelStartup {
 
  private:
   QtPrompts prompts_;
-  SystemActions system_;
+  QtSystemActions system_;
 };
 
 }  // namespace quovara

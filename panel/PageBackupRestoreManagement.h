@@ -1,63 +1,36 @@
-// PageBackupRestoreManagement: the "Backup/Restore Management" page of the main window.
-// Backup exports the configuration file, as last saved, to a file the administrator
-// picks; Restore makes a picked file the configuration file and offers to restart the
-// web server and the control panel. Both go through temporary IniConfig objects (no
-// pre-save step), so only what the configuration knows is carried over. A file that
-// cannot be read or written is reported, with its path and the reason, and nothing is
-// restarted.
-//
-// A restore answered No reads the run's configuration anew from the restored file
-// (unsaved edits go, `modified` is cleared) and the pages show it, so that a later Save
-// keeps what was restored. A relaunch that finds the restart lock held past its time
-// limit says so before the panel ends.
+// PageBackupRestoreManagement: the window of the "Backup/Restore Management" page
+// (BackupRestoreLogic): the explanation and the Restore (115) and Backup (116) buttons,
+// built from the page's control table. When the logic has read the run's configuration
+// anew (a restore answered No), the page says so with ConfigurationReloaded.
 //
 // Owned by PageMain; GUI thread only.
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "panel/PanelContext.h"
 #include "panel/PanelPage.h"
-#include "panel/RelaunchApplication.h"
+#include "panel/QtControls.h"
+#include "panel/logic/BackupRestoreLogic.h"
 
 namespace quovara {
 
-class PageBackupRestoreManagement : public PanelPage {
+class PageBackupRestoreManagement : public PanelPage, public QtControls {
   Q_OBJECT
 
  public:
-  // The file pickers' type filter and the extension added to a name typed without one.
-  static constexpr const char* kFileFilter =
-      "Configuration Files(*.ini)|*.ini|All Files(*.*)|*.*||";
-  static constexpr const char* kDefaultSuffix = "TXT";
-
   explicit PageBackupRestoreManagement(PanelContext& context, QWidget* parent = nullptr);
 
-  QString Caption() const override { return QStringLiteral("Backup/Restore Management"); }
+  QString Caption() const override {
+    return QString::fromUtf8(BackupRestoreLogic::Table().caption);
+  }
   // The page has no data of its own: nothing to fill.
   void Initialise() override {}
 
-  // Button 115: a picked file becomes the configuration file; offers the restarts.
-  void OnClickedRestore();
-  // Button 116: the configuration file is exported to a picked file.
-  void OnClickedBackup();
-
+  BackupRestoreLogic& logic() { return logic_; }
   // The relaunch a restore answered with Yes runs (tests look at its command line).
-  const RelaunchApplication& relaunch() const { return relaunch_; }
+  const RelaunchApplication& relaunch() const { return logic_.relaunch(); }
 
  private:
-  // `source` loaded into a temporary configuration, after checking that it can be read;
-  // null after reporting that it cannot under `caption`.
-  std::unique_ptr<IniConfig> LoadFrom(const std::string& source, const char* caption);
-  // Exports `config` to `target`; false after reporting the failure under `caption`.
-  bool ExportTo(IniConfig& config, const std::string& target, const char* caption);
-  void Report(const std::string& text, const char* caption);
-  // Reads the run's configuration anew from its file, clears `modified` and says so.
-  void ReloadConfiguration();
-
-  PanelContext& context_;
-  RelaunchApplication relaunch_;
+  BackupRestoreLogic logic_;
 };
 
 }  // namespace quovara

@@ -1,6 +1,8 @@
-// Tests of the Basic page through its widgets, on a machine root of the test's own: the
+// Tests of the Basic page through its Qt widgets, on a machine root of the test's own (the
 // IIS 6 metabase store and IIS 7's applicationHost.config under QUOVARA_ROOT, read and
-// edited by the real IISEditor; the restart and the message boxes scripted.
+// edited by the real IISEditor): the controls, the layout as shown, the version list from
+// the keyboard, the radio group, and the hidden 64-bit box. The behaviour itself is
+// BasicConfigurationLogic's, tested on a recording view.
 #include "panel/PageBasicConfiguration.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +21,8 @@
 #include <vector>
 
 #include "config/QuovaraKey.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/FindControl.h"
-#include "panel/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/MachinePaths.h"
 #include "platform/Registry.h"
@@ -182,38 +184,6 @@ class BasicPageTest : public ::testing::Test {
 
 // ---- initialisation ----
 
-TEST_F(BasicPageTest, ServerVariablesBoxIsCheckedOnlyByOne) {
-  const struct {
-    const char* value;
-    bool checked;
-  } cases[] = {{"1", true}, {"0", false}, {"", false}, {"true", false}, {" 1", false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    config_.isServerVar = c.value;
-    Open();
-    EXPECT_EQ(ServerVariables()->isChecked(), c.checked);
-    EXPECT_EQ(config_.isServerVar, c.value);
-    EXPECT_FALSE(config_.modified);
-  }
-}
-
-TEST_F(BasicPageTest, PriorityChecksMediumOrHighOnlyWhenSpelledSo) {
-  const struct {
-    const char* value;
-    int checked;
-  } cases[] = {{"Medium", 1065}, {"High", 1062}, {"Low", 1060},    {"medium", 1060},
-               {"HIGH", 1060},   {"", 1060},     {"Normal", 1060}, {"High ", 1060}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.value);
-    config_.priority = c.value;
-    Open();
-    for (int id : {1060, 1065, 1062})
-      EXPECT_EQ(Find<QRadioButton>(id)->isChecked(), id == c.checked);
-    EXPECT_EQ(config_.priority, c.value);
-    EXPECT_FALSE(config_.modified);
-  }
-}
-
 TEST_F(BasicPageTest, ControlsCarryThePagesTexts) {
   Open();
   EXPECT_EQ(page_->Caption().toStdString(), "Basic Configuration");
@@ -323,25 +293,6 @@ TEST_F(BasicPageTest, ChoosingAFlavourOn64BitWindowsProposesTheBuildFound) {
 
 // ---- the settings ----
 
-TEST_F(BasicPageTest, ServerVariablesClicksWriteOneAndZero) {
-  const struct {
-    const char* start;
-    std::vector<std::string> written;  // after each click
-  } cases[] = {{"0", {"1", "0"}}, {"1", {"0", "1"}}, {"", {"1", "0"}}, {"true", {"1", "0"}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.start);
-    config_.isServerVar = c.start;
-    config_.modified = false;
-    Open();
-    for (const std::string& expected : c.written) {
-      ServerVariables()->click();
-      EXPECT_EQ(config_.isServerVar, expected);
-      EXPECT_EQ(ServerVariables()->isChecked(), expected == "1");
-      EXPECT_TRUE(config_.modified);
-    }
-  }
-}
-
 TEST_F(BasicPageTest, PriorityClicksStoreTheirTextEvenWhenAlreadyChecked) {
   config_.priority = "medium";
   Open();
@@ -360,166 +311,7 @@ TEST_F(BasicPageTest, PriorityClicksStoreTheirTextEvenWhenAlreadyChecked) {
   EXPECT_TRUE(prompts_.messages.empty());
 }
 
-// ---- Add and Remove ----
-
-enum class Restart { kNo, kYes, kYesFails };
-
-struct ActionCase {
-  const char* label;
-  bool iis7;
-  Restart restart;
-  Messages shown;
-  std::string layout;
-  int restarts;
-};
-
-void ScriptRestart(testing::ScriptedPrompts& prompts, EditorCountingSystem& system,
-                   Restart restart) {
-  prompts.Reply(restart == Restart::kNo ? Answer::kNo : Answer::kYes);
-  if (restart != Restart::kNo) system.restartResults.push_back(restart == Restart::kYes);
-}
-
-TEST_F(BasicPageTest, AddRegistersThenOffersTheRestart) {
-  // clang-format off
-  const ActionCase cases[] = {
-      {"IIS 7, no restart", true, Restart::kNo, {kQuestion}, "registered, x64 hidden unchecked", 0},
-      {"IIS 7, restarted", true, Restart::kYes, {kQuestion, kRestarted},
-       "registered, x64 hidden unchecked", 1},
-      {"IIS 7, restart failed: Add offered again", true, Restart::kYesFails,
-       {kQuestion, kRestartFailed}, "unregistered, x64 hidden unchecked", 1},
-      {"IIS 6, no restart", false, Restart::kNo, {kIis6Installed, kQuestion},
-       "registered, x64 hidden unchecked", 0},
-      {"IIS 6, restarted", false, Restart::kYes, {kIis6Installed, kQuestion, kRestarted},
-       "registered, x64 hidden unchecked", 1},
-      {"IIS 6, restart failed", false, Restart::kYesFails,
-       {kIis6Installed, kQuestion, kRestartFailed}, "unregistered, x64 hidden unchecked", 1},
-  };
-  // clang-format on
-  for (const ActionCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove_all(MachinePaths::SystemFolder());
-    c.iis7 ? MakeIis7({}) : MakeIis6({});
-    prompts_.messages.clear();
-    system_.restarts = 0;
-    Open();
-    ASSERT_EQ(Layout(), "unregistered, x64 hidden unchecked");
-    ScriptRestart(prompts_, system_, c.restart);
-    Add()->click();
-    EXPECT_TRUE(Registered(c.iis7, false));
-    EXPECT_FALSE(Registered(c.iis7, true));
-    EXPECT_EQ(Shown(), c.shown);
-    EXPECT_EQ(Layout(), c.layout);
-    EXPECT_EQ(system_.restarts, c.restarts);
-    EXPECT_FALSE(config_.modified);
-  }
-}
-
-TEST_F(BasicPageTest, RemoveUnregistersThenOffersTheRestart) {
-  // clang-format off
-  const ActionCase cases[] = {
-      {"IIS 7, no restart", true, Restart::kNo, {kQuestion}, "unregistered, x64 hidden unchecked",
-       0},
-      {"IIS 7, restarted: the 64-bit build proposed", true, Restart::kYes, {kQuestion, kRestarted},
-       "unregistered, x64 hidden checked", 1},
-      {"IIS 7, restart failed: Remove offered again", true, Restart::kYesFails,
-       {kQuestion, kRestartFailed}, "registered, x64 hidden unchecked", 1},
-      {"IIS 6, no restart", false, Restart::kNo, {kIis6Removed, kQuestion},
-       "unregistered, x64 hidden unchecked", 0},
-      {"IIS 6, restarted", false, Restart::kYes, {kIis6Removed, kQuestion, kRestarted},
-       "unregistered, x64 hidden checked", 1},
-      {"IIS 6, restart failed", false, Restart::kYesFails,
-       {kIis6Removed, kQuestion, kRestartFailed}, "registered, x64 hidden unchecked", 1},
-  };
-  // clang-format on
-  for (const ActionCase& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove_all(MachinePaths::SystemFolder());
-    c.iis7 ? MakeIis7({kFilter}) : MakeIis6({kFilter});
-    prompts_.messages.clear();
-    system_.restarts = 0;
-    Open();
-    ASSERT_EQ(Layout(), "registered, x64 hidden unchecked");
-    ScriptRestart(prompts_, system_, c.restart);
-    Remove()->click();
-    EXPECT_FALSE(Registered(c.iis7, false));
-    EXPECT_EQ(Shown(), c.shown);
-    EXPECT_EQ(Layout(), c.layout);
-    EXPECT_EQ(system_.restarts, c.restarts);
-    EXPECT_FALSE(config_.modified);
-  }
-}
-
-TEST_F(BasicPageTest, RegistrationThatFailsKeepsTheLayout) {
-  // IIS 7 refuses an install folder that cannot stand in an attribute.
-  MakeIis7({});
-  ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, "/opt/a\"b"), 0);
-  Open();
-  Add()->click();
-  EXPECT_FALSE(Registered(true, false));
-  EXPECT_EQ(Shown(), (Messages{kInstallFailed}));
-  EXPECT_EQ(Layout(), "unregistered, x64 hidden unchecked");
-
-  // IIS 6 goes away after the page started: both steps of Install report it.
-  fs::remove_all(MachinePaths::SystemFolder());
-  MakeIis6({});
-  prompts_.messages.clear();
-  Open();
-  fs::remove(MetabaseStore::DefaultPath());
-  Add()->click();
-  EXPECT_EQ(Shown(), (Messages{kNoIis6, kNoIis6, kInstallFailed}));
-  EXPECT_EQ(Layout(), "unregistered, x64 hidden unchecked");
-
-  // The registration was removed behind the page's back: Remove fails.
-  fs::remove_all(MachinePaths::SystemFolder());
-  MakeIis7({kFilter});
-  prompts_.messages.clear();
-  Open();
-  ASSERT_EQ(Layout(), "registered, x64 hidden unchecked");
-  MakeIis7({});
-  Remove()->click();
-  EXPECT_EQ(Shown(), (Messages{kUninstallFailed}));
-  EXPECT_EQ(Layout(), "registered, x64 hidden unchecked");
-  EXPECT_EQ(system_.restarts, 0);
-  EXPECT_FALSE(config_.modified);
-}
-
-// An install that does not take (no restriction list in applicationHost.config, a
-// numeric FilterLoadOrder) is reported as the failure it is: the editor's reason, then the
-// page's failure message, and the page stays ready to Add.
-TEST_F(BasicPageTest, InstallThatDoesNotTakeShowsTheFailure) {
-  const std::string appHost = MachinePaths::ApplicationHostConfig();
-  const struct {
-    const char* label;
-    bool iis7;
-    std::string path;
-    std::string store;
-    std::string reason;
-  } cases[] = {
-      {"IIS 7 without a restriction list", true, appHost,
-       "<configuration><system.webServer><isapiFilters /></system.webServer></configuration>",
-       "Quovara ISAPI Filter|" + appHost +
-           " has no <isapiCgiRestriction> element in <system.webServer><security>.\n"
-           "Quovara ISAPI Filter has not been installed."},
-      {"IIS 6 with a numeric load order", false, MetabaseStore::DefaultPath(),
-       "FilterLoadOrder=I:1\n",
-       "Quovara ISAPI Filter|FilterLoadOrder of IIS://localhost/w3svc/Filters is a number, not a "
-       "list of filter names.\nQuovara ISAPI Filter has not been installed."},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    fs::remove_all(MachinePaths::SystemFolder());
-    fs::create_directories(fs::path(c.path).parent_path());
-    ASSERT_TRUE(testing::WriteFile(c.path, c.store));
-    prompts_.messages.clear();
-    Open();
-    ASSERT_EQ(VersionList(), c.iis7 ? "[IIS 7.0 & later Version]" : "[IIS 6.0 Version]");
-    Add()->click();
-    EXPECT_EQ(Shown(), (Messages{c.reason, kInstallFailed}));
-    EXPECT_EQ(Layout(), "unregistered, x64 hidden unchecked");
-    EXPECT_EQ(testing::ReadFile(c.path), c.store);
-    EXPECT_EQ(system_.restarts, 0);
-  }
-}
+// ---- Add ----
 
 TEST_F(BasicPageTest, TheBuildFollowsTheVisibleBox) {
   const struct {
@@ -543,51 +335,6 @@ TEST_F(BasicPageTest, TheBuildFollowsTheVisibleBox) {
     EXPECT_EQ(Registered(true, false), !c.x64Registered);
     EXPECT_EQ(Layout().substr(0, 11), "registered,");
   }
-}
-
-TEST_F(BasicPageTest, RemoveOn64BitWindowsTakesTheBuildFound) {
-  MakeIis7({kFilterX64});
-  Open(1);
-  ASSERT_EQ(Layout(), "registered, x64 shown checked");
-  prompts_.Reply(Answer::kYes);
-  Remove()->click();
-  EXPECT_FALSE(Registered(true, true));
-  EXPECT_EQ(Shown(), (Messages{kQuestion, kRestarted}));
-  EXPECT_EQ(Layout(), "unregistered, x64 shown checked");
-}
-
-TEST_F(BasicPageTest, EachActionTakesAFreshEditorFromTheSystem) {
-  MakeIis6({});
-  MakeIis7({});
-  Open(1);
-  EXPECT_EQ(system_.editors.size(), 1u);
-  QTest::keyClick(Versions(), Qt::Key_Up);
-  EXPECT_EQ(system_.editors.size(), 2u);
-  prompts_.Reply(Answer::kNo);
-  Add()->click();
-  EXPECT_EQ(system_.editors.size(), 3u);
-  prompts_.Reply(Answer::kNo);
-  Remove()->click();
-  ASSERT_EQ(system_.editors.size(), 4u);
-  for (const auto& [messages, isWow64] : system_.editors) {
-    EXPECT_EQ(messages, &prompts_);  // the IIS 6 messages reach the administrator
-    EXPECT_EQ(isWow64, 1);
-  }
-  ServerVariables()->click();  // the settings need no editor
-  Find<QRadioButton>(1062)->click();
-  EXPECT_EQ(system_.editors.size(), 4u);
-}
-
-TEST_F(BasicPageTest, WithoutAFlavourAddAndRemoveReportTheFailure) {
-  Open(1);
-  ASSERT_EQ(Layout(), "all enabled, x64 shown unchecked");
-  Add()->click();
-  Remove()->click();
-  EXPECT_EQ(Shown(), (Messages{kInstallFailed, kUninstallFailed}));
-  EXPECT_EQ(Layout(), "all enabled, x64 shown unchecked");
-  EXPECT_FALSE(fs::exists(MachinePaths::SystemFolder()));  // nothing was created or asked
-  EXPECT_EQ(system_.editors.size(), 1u);                   // the initialisation's only
-  EXPECT_EQ(system_.restarts, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The Domain Filter page and its "Domain Name" dialog, through their widgets: the list
-// filled from the configuration, Add, Edit, Remove and Clear All with the dialog scripted,
-// and the domains the configuration file cannot hold refused in the dialog.
+// The Domain Filter page and its "Domain Name" dialog through their Qt widgets: the
+// controls, a row selected with the mouse, the dialog's field and buttons, and the bytes
+// of a text kept through the window. The behaviour itself is DomainFilterLogic's, tested
+// on a recording view.
 #include "panel/PageDomainFilter.h"
 
 #include <gtest/gtest.h>
@@ -16,9 +17,9 @@
 #include <vector>
 
 #include "config/IniConfig.h"
-#include "panel/ListEntryCheck.h"
 #include "panel/ReportList.h"
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/ListEntryCheck.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
 
@@ -145,67 +146,6 @@ TEST_F(DomainFilterPageTest, TheDialogHasItsCaptionFieldAndButtons) {
   EXPECT_FALSE(config_.modified);
 }
 
-TEST_F(DomainFilterPageTest, AddStoresTheDomainExactlyAsTyped) {
-  const Texts typed = {"new.example", "http://Shop.Example.COM/path/", " spaced domain ", "a@b/c"};
-  Texts keys = config_.domainKeys;
-  Texts values = config_.domainValues;
-  for (const std::string& domain : typed) {
-    prompts_.Dialog(Type(domain));
-    Click(1032);
-    keys.push_back(domain);
-    values.push_back(domain);
-  }
-  EXPECT_EQ(config_.domainKeys, keys);
-  EXPECT_EQ(config_.domainValues, values);
-  EXPECT_EQ(Rows(), values);
-  EXPECT_TRUE(config_.modified);
-  EXPECT_TRUE(prompts_.messages.empty());
-  for (const auto& run : prompts_.dialogRuns) {
-    EXPECT_TRUE(run.closed);
-    EXPECT_EQ(run.result, QDialog::Accepted);
-  }
-}
-
-TEST_F(DomainFilterPageTest, AnEmptyDomainOrCancelClosesWithoutAChange) {
-  const Texts before = config_.domainValues;
-  prompts_.Dialog(Type(""));
-  Click(1032);
-  prompts_.Dialog(Type("typed.example", 2));
-  Click(1032);
-  SelectRow(0);
-  prompts_.Dialog(Type(""));
-  Click(1033);
-  EXPECT_EQ(config_.domainValues, before);
-  EXPECT_EQ(Rows(), before);
-  EXPECT_FALSE(config_.modified);
-  EXPECT_TRUE(prompts_.messages.empty());
-  ASSERT_EQ(prompts_.dialogRuns.size(), 3u);
-  EXPECT_EQ(prompts_.dialogRuns[0].result, QDialog::Accepted);
-  EXPECT_EQ(prompts_.dialogRuns[1].result, QDialog::Rejected);
-  EXPECT_EQ(prompts_.dialogRuns[2].result, QDialog::Accepted);
-  for (const auto& run : prompts_.dialogRuns) EXPECT_TRUE(run.closed);
-}
-
-TEST_F(DomainFilterPageTest, TheSameDomainTwiceShowsTwoRowsAndIsSavedOnce) {
-  prompts_.Dialog(Type("twice.example"));
-  Click(1032);
-  prompts_.Dialog(Type("twice.example"));
-  Click(1032);
-  EXPECT_EQ(Rows().size(), 5u);
-  EXPECT_EQ(Rows()[3], "twice.example");
-  EXPECT_EQ(Rows()[4], "twice.example");
-
-  ASSERT_EQ(config_.Save().ToString(), "OK");
-  IniConfig reloaded(config_.iniPath);
-  ScriptedPrompts prompts;
-  PanelContext context{reloaded, prompts, system_};
-  PageDomainFilter page(context);
-  page.Initialise();
-  QTreeWidget* list = page.findChild<QTreeWidget*>(ControlName(1038));
-  ASSERT_EQ(list->topLevelItemCount(), 4);
-  EXPECT_EQ(list->topLevelItem(3)->text(0).toStdString(), "twice.example");
-}
-
 TEST_F(DomainFilterPageTest, EditReplacesTheSelectedRowAndLeavesNothingSelected) {
   SelectRow(1);
   prompts_.Dialog([](PanelDialog& dialog) {
@@ -240,97 +180,29 @@ TEST_F(DomainFilterPageTest, EditAndRemoveWithoutASelectedRowDoNothing) {
   EXPECT_FALSE(config_.modified);
 }
 
-TEST_F(DomainFilterPageTest, RemoveDropsTheSelectedEntryAndLeavesNothingSelected) {
-  SelectRow(1);
-  Click(1034);
-  EXPECT_EQ(config_.domainKeys, (Texts{"example.com", "third.example.net"}));
-  EXPECT_EQ(config_.domainValues, (Texts{"example.com", "third.example.net"}));
-  EXPECT_EQ(Rows(), (Texts{"example.com", "third.example.net"}));
-  EXPECT_TRUE(config_.modified);
-  Click(1034);
-  EXPECT_EQ(Rows().size(), 2u);
-
-  SelectRow(1);
-  Click(1034);
-  SelectRow(0);
-  Click(1034);
-  ExpectDomains({});
-}
-
-TEST_F(DomainFilterPageTest, ClearAllEmptiesTheList) {
-  Click(1035);
-  ExpectDomains({});
-  EXPECT_TRUE(config_.modified);
-  EXPECT_TRUE(prompts_.messages.empty());
-  prompts_.Dialog(Type("after.example"));
+// A refused domain (the cases are the logic's test's) leaves the window open with the
+// text typed, and the message shown.
+TEST_F(DomainFilterPageTest, ARefusedDomainLeavesTheDialogOpenWithTheTextTyped) {
+  const std::string domain = "a=b.example";
+  prompts_.Dialog([&domain](PanelDialog& dialog) {
+    QLineEdit* field = dialog.findChild<QLineEdit*>(ControlName(1076));
+    field->setText(QString::fromStdString(domain));
+    dialog.findChild<QPushButton*>(ControlName(1))->click();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(field->text().toStdString(), domain);
+  });
   Click(1032);
-  ExpectDomains({"after.example"});
-}
-
-TEST_F(DomainFilterPageTest, OperationsKeepKeysValuesAndRowsInStep) {
-  page_.AddDomain("added.example");
-  page_.UpdateDomain("updated.example", 0);
-  page_.UpdateDomain("ignored.example", 9);  // no such entry
-  EXPECT_EQ(config_.domainValues,
-            (Texts{"updated.example", "shop.example.org", "third.example.net", "added.example"}));
-  EXPECT_EQ(config_.domainKeys[0], "updated.example");
-  EXPECT_EQ(Rows(), config_.domainValues);
-  EXPECT_TRUE(config_.modified);
-
-  config_.domainValues = {"reloaded.example"};
-  page_.ReloadDomainList();
-  EXPECT_EQ(Rows(), Texts{"reloaded.example"});
-}
-
-struct RefusedDomain {
-  const char* what;
-  std::string domain;
-};
-
-// A domain is kept as key and value of one line; one that the file cannot give back
-// whole is refused in the dialog, which stays open with the text typed.
-TEST_F(DomainFilterPageTest, RefusesADomainTheConfigurationFileCannotHold) {
-  const RefusedDomain cases[] = {
-      {"equals sign", "a=b.example"},
-      {"section opener", "[x].example"},
-      {"comment opener", ";x.example"},
-      {"line feed", "a\nb.example"},
-      {"line of 261 characters", std::string(130, 'd')},
-  };
-  for (const RefusedDomain& c : cases) {
-    for (bool edit : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (edit ? " (edit)" : " (add)"));
-      prompts_.messages.clear();
-      prompts_.Dialog([&c](PanelDialog& dialog) {
-        QLineEdit* field = dialog.findChild<QLineEdit*>(ControlName(1076));
-        field->setText(QString::fromStdString(c.domain));
-        ASSERT_EQ(field->text().toStdString(), c.domain);
-        dialog.findChild<QPushButton*>(ControlName(1))->click();
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(field->text().toStdString(), c.domain);
-      });
-      if (edit) SelectRow(0);
-      Click(edit ? 1033 : 1032);
-      ASSERT_EQ(prompts_.messages.size(), 1u);
-      EXPECT_EQ(prompts_.messages[0].text,
-                ListEntryCheck::Message("The domain", ListEntryCheck::Problem(c.domain, c.domain)));
-      EXPECT_EQ(prompts_.messages[0].caption, ListEntryCheck::kCaption);
-      EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
-      EXPECT_FALSE(prompts_.dialogRuns.back().closed);
-      EXPECT_EQ(config_.domainValues,
-                (Texts{"example.com", "shop.example.org", "third.example.net"}));
-      EXPECT_FALSE(config_.modified);
-    }
-  }
+  ASSERT_EQ(prompts_.messages.size(), 1u);
   EXPECT_EQ(prompts_.messages[0].text,
-            "The domain cannot be stored in the configuration file: its line in the "
-            "configuration file would be longer than 259 characters.");
+            ListEntryCheck::Message("The domain", ListEntryCheck::Problem(domain, domain)));
+  EXPECT_FALSE(prompts_.dialogRuns.back().closed);
+  EXPECT_FALSE(config_.modified);
 
-  // The longest domain that fits: 129 + "=" + 129 characters.
-  prompts_.Dialog(Type(std::string(129, 'd')));
+  // A domain that fits is taken through the window.
+  prompts_.Dialog(Type("fits.example"));
   Click(1032);
-  EXPECT_EQ(config_.domainValues.back(), std::string(129, 'd'));
-  EXPECT_TRUE(config_.modified);
+  EXPECT_EQ(config_.domainValues.back(), "fits.example");
+  EXPECT_EQ(Rows(), config_.domainValues);
 }
 
 // A domain of a file written in the Windows code page is shown decoded, and an edit that
@@ -338,7 +210,7 @@ TEST_F(DomainFilterPageTest, RefusesADomainTheConfigurationFileCannotHold) {
 TEST_F(DomainFilterPageTest, ShowsAWindows1252DomainAndKeepsItsBytes) {
   config_.domainKeys = {"caf\xE9.example"};
   config_.domainValues = config_.domainKeys;
-  page_.ReloadDomainList();
+  page_.logic().ReloadDomainList();
   EXPECT_EQ(Rows(), Texts{"caf\xC3\xA9.example"});
   std::string opened;
   prompts_.Dialog([&](PanelDialog& dialog) {

@@ -14,13 +14,11 @@
 #include <utility>
 
 #include "panel/DialogAbout.h"
-#include "panel/FileFailure.h"
 #include "panel/PageAdvancedConfiguration.h"
 #include "panel/PageBackupRestoreManagement.h"
 #include "panel/PageBasicConfiguration.h"
 #include "panel/PageDomainFilter.h"
 #include "panel/PageRedirection.h"
-#include "panel/UnsavedChanges.h"
 
 namespace quovara {
 namespace {
@@ -66,9 +64,13 @@ PageMain::PageMain(PanelContext& context, std::vector<PanelPage*> pages, QWidget
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint),
+      QtControls(static_cast<QWidget&>(*this)),
       context_(context),
+      logic_(*this, context.config, context.prompts, context.system),
       pages_(std::move(pages)) {
-  setWindowTitle(QString::fromUtf8(kCaption));
+  using Logic = MainWindowLogic;
+  const WindowTable& table = Logic::Table();
+  setWindowTitle(QString::fromUtf8(table.caption));
   setWindowIcon(WindowIcon());
 
   // The banner spans the window; its picture is drawn at its size when the window shows.
@@ -92,17 +94,13 @@ PageMain::PageMain(PanelContext& context, std::vector<PanelPage*> pages, QWidget
     if (isVisible()) ShowPage(index);
   });
 
-  auto* about = new QPushButton(QStringLiteral("About"), this);
-  about->setObjectName(ControlName(1019));
+  auto* about = Named(new QPushButton(TableCaption(table, Logic::kIdAbout), this), Logic::kIdAbout);
   about->setDefault(true);
-  auto* save = new QPushButton(QStringLiteral("&Save"), this);
-  save->setObjectName(ControlName(1023));
-  auto* exit = new QPushButton(QStringLiteral("&Exit"), this);
-  exit->setObjectName(ControlName(1025));
+  auto* save = Named(new QPushButton(TableCaption(table, Logic::kIdSave), this), Logic::kIdSave);
+  auto* exit = Named(new QPushButton(TableCaption(table, Logic::kIdExit), this), Logic::kIdExit);
   for (QPushButton* button : {about, save, exit}) button->setMinimumWidth(96);
-  connect(about, &QPushButton::clicked, this, &PageMain::OnClickedAbout);
-  connect(save, &QPushButton::clicked, this, &PageMain::OnClickedSave);
-  connect(exit, &QPushButton::clicked, this, &PageMain::OnClickedExit);
+  Route([this](int id) { logic_.OnCommand(id); });
+  Wire(table);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(about);
@@ -138,36 +136,13 @@ void PageMain::ReloadPages() {
   }
 }
 
-void PageMain::OnClickedAbout() {
-  DialogAbout about(this);
-  context_.prompts.RunDialog(about);
-}
-
-void PageMain::OnClickedSave() {
-  IniConfig& config = context_.config;
-  config.modified = false;
-  if (const Status saved = config.Save(); !saved.ok()) {
-    // Nothing was written: the changes are still unsaved, and a restart would not show
-    // them.
-    config.modified = true;
-    context_.prompts.Show(
-        FileFailure::Text("Failed to save the configuration file.", config.iniPath, saved),
-        "Save failed", MessageSink::Buttons::kOk, MessageSink::Icon::kWarning);
-    return;
-  }
-  const MessageSink::Answer answer = context_.prompts.Show(
-      "IIS requires restart to make the new configurations take effect.\nDo you want to "
-      "restart your IIS now?",
-      "Restart IIS", MessageSink::Buttons::kYesNo);
-  if (answer == MessageSink::Answer::kYes) context_.system.RestartWebServer();
-}
-
-void PageMain::OnClickedExit() {
-  if (UnsavedChanges::MayEnd(context_.config, context_.prompts)) context_.system.EndProcess(0);
+int PageMain::RunDialog(DialogLogic& dialog) {
+  DialogAbout about(dialog, this);
+  return context_.prompts.RunDialog(about);
 }
 
 void PageMain::reject() {
-  if (UnsavedChanges::MayEnd(context_.config, context_.prompts)) QDialog::reject();
+  if (logic_.MayClose()) QDialog::reject();
 }
 
 QIcon PageMain::WindowIcon() {

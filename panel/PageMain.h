@@ -22,6 +22,8 @@
 
 #include "panel/PanelContext.h"
 #include "panel/PanelPage.h"
+#include "panel/QtControls.h"
+#include "panel/logic/MainWindowLogic.h"
 
 class QLabel;
 class QShowEvent;
@@ -29,22 +31,18 @@ class QTabWidget;
 
 namespace quovara {
 
-class PageMain : public QDialog {
+class PageMain : public QDialog, public QtControls, public PageView {
   Q_OBJECT
 
  public:
-  static constexpr const char* kCaption = "Quovara ISAPI Filter - Control Panel";
-
   explicit PageMain(PanelContext& context, QWidget* parent = nullptr);
   // The window with other pages in the tabs (tests); it takes ownership of them.
   PageMain(PanelContext& context, std::vector<PanelPage*> pages, QWidget* parent = nullptr);
 
-  // Button 1019: the About box.
-  void OnClickedAbout();
-  // Button 1023: saves the configuration and offers the web server restart.
-  void OnClickedSave();
-  // Button 1025: ends the control panel, asking first when there are unsaved changes.
-  void OnClickedExit();
+  // Button 1019: the About box (MainWindowLogic; Save and Exit are its too).
+  void OnClickedAbout() { logic_.OnClickedAbout(); }
+  // Runs the window's dialog, DialogAbout, through the prompts.
+  int RunDialog(DialogLogic& dialog) override;
   // Escape and the title bar's close: end the dialog, asking first when there are unsaved
   // changes.
   void reject() override;
@@ -67,6 +65,7 @@ class PageMain : public QDialog {
   void ReloadPages();
 
   PanelContext& context_;
+  MainWindowLogic logic_;
   QLabel* banner_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   std::vector<PanelPage*> pages_;

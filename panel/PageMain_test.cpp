@@ -19,8 +19,8 @@
 
 #include "config/QuovaraKey.h"
 #include "panel/DialogAbout.h"
-#include "panel/PanelStartup.h"
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/PanelStartup.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/Registry.h"
 #include "platform/testing/TempFolder.h"
@@ -163,154 +163,15 @@ TEST_F(PageMainTest, AboutShowsTheProductAndVersionAndCloses) {
   EXPECT_TRUE(prompts_.messages.empty());
 }
 
-struct SaveCase {
-  const char* label;
-  Answer answer;
-  int restarts;
-};
-
-void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.label; }
-
-class PageMainSave : public PageMainTest, public ::testing::WithParamInterface<SaveCase> {};
-
-TEST_P(PageMainSave, WritesTheFileThenOffersTheRestart) {
+// Exit answered No leaves the window up (the rest of Save and Exit is MainWindowLogic's,
+// tested on a recording view).
+TEST_F(PageMainTest, ExitWithChangesAndNoLeavesTheWindowUp) {
   Open();
-  Config().ipdb = "/data/new.bin";
-  Config().modified = true;
-  prompts_.Reply(GetParam().answer);
-  Button(1023)->click();
-  EXPECT_NE(ReadFile(ini_).find("IPDB=/data/new.bin\n"), std::string::npos) << ReadFile(ini_);
-  EXPECT_FALSE(Config().modified);
-  ASSERT_EQ(prompts_.messages.size(), 1u);
-  EXPECT_EQ(prompts_.messages[0].text, kRestartQuestion);
-  EXPECT_EQ(prompts_.messages[0].caption, "Restart IIS");
-  EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kYesNo);
-  EXPECT_EQ(system_.restarts, GetParam().restarts);
-  EXPECT_TRUE(system_.endCodes.empty());
-  EXPECT_TRUE(prompts_.Done());
-}
-
-INSTANTIATE_TEST_SUITE_P(Answers, PageMainSave,
-                         ::testing::Values(SaveCase{"YesRestarts", Answer::kYes, 1},
-                                           SaveCase{"NoDoesNot", Answer::kNo, 0}),
-                         [](const auto& info) { return std::string(info.param.label); });
-
-TEST_F(PageMainTest, SaveWithoutChangesStillWritesAndOffersTheRestart) {
-  Open();
-  // Changed on disk since start-up: the Save writes what the panel holds over it.
-  ASSERT_TRUE(testing::WriteFile(ini_, "[BaseConfig]\nIPDB=/elsewhere.bin\n"));
-  prompts_.Reply(Answer::kNo);
-  Button(1023)->click();
-  EXPECT_NE(ReadFile(ini_).find("IPDB=/data/old.bin\n"), std::string::npos) << ReadFile(ini_);
-  ASSERT_EQ(prompts_.messages.size(), 1u);
-  EXPECT_EQ(prompts_.messages[0].caption, "Restart IIS");
-}
-
-// Saves that cannot write: each is reported with the file and the reason, the changes
-// stay marked unsaved, the old file stays whole, and no restart is offered.
-struct SaveFailure {
-  const char* label;
-  // Makes the case; returns the configuration path to start up with.
-  std::function<std::string(TempFolder&, std::string& ini)> prepare;
-  std::function<void(IniConfig&)> edit;
-  std::function<std::string(const std::string& ini)> text;
-};
-
-void PrintTo(const SaveFailure& c, std::ostream* os) { *os << c.label; }
-
-const SaveFailure kSaveFailures[] = {
-    {"FolderIsAFile",
-     [](TempFolder& root, std::string&) {
-       root.Write("plain", "a file where a folder should be");
-       return root.File("plain/quovara.ini");
-     },
-     [](IniConfig&) {},
-     [](const std::string&) {
-       return "Failed to save the configuration file.\n" + std::string(getenv("QUOVARA_ROOT")) +
-              "/plain/quovara.ini\nNot a directory";
-     }},
-    {"ValueTheFileCannotHold", [](TempFolder&, std::string& ini) { return ini; },
-     [](IniConfig& c) { c.ipdb = "/data/a\nb.bin"; },
-     [](const std::string& ini) {
-       return "Failed to save the configuration file.\n" + ini + "\nInvalid argument";
-     }},
-    {"NoConfigurationPath", [](TempFolder&, std::string&) { return std::string(); },
-     [](IniConfig&) {},
-     [](const std::string&) {
-       return "Failed to save the configuration file.\nNo configuration file is named: cannot "
-              "read the registry \"" +
-              std::string(getenv("QUOVARA_ROOT")) +
-              "/etc/quovara/registry.ini\": No such file or directory.";
-     }},
-};
-
-class PageMainSaveFailure : public PageMainTest,
-                            public ::testing::WithParamInterface<SaveFailure> {};
-
-TEST_P(PageMainSaveFailure, ReportsTheFileAndReasonAndKeepsTheChangesUnsaved) {
-  const std::string before = ReadFile(ini_);
-  Open(GetParam().prepare(root_, ini_));
-  GetParam().edit(Config());
-  Button(1023)->click();
-  ASSERT_EQ(prompts_.messages.size(), 1u);
-  EXPECT_EQ(prompts_.messages[0].text, GetParam().text(ini_));
-  EXPECT_EQ(prompts_.messages[0].caption, "Save failed");
-  EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kOk);
-  EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
-  EXPECT_TRUE(Config().modified) << "set again although nothing had changed";
-  EXPECT_EQ(ReadFile(ini_), before);
-  EXPECT_EQ(system_.restarts, 0);
-  // Exit now asks, since the changes are not saved.
-  prompts_.Reply(Answer::kNo);
-  Button(1025)->click();
-  EXPECT_EQ(prompts_.messages.back().text, kExitQuestion);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, PageMainSaveFailure, ::testing::ValuesIn(kSaveFailures),
-                         [](const auto& info) { return std::string(info.param.label); });
-
-TEST_F(PageMainTest, ExitWithChangesAsksAndYesEndsWithoutWriting) {
-  Open();
-  const std::string before = ReadFile(ini_);
-  Config().ipdb = "/data/new.bin";
-  Config().modified = true;
-  prompts_.Reply(Answer::kYes);
-  Button(1025)->click();
-  ASSERT_EQ(prompts_.messages.size(), 1u);
-  EXPECT_EQ(prompts_.messages[0].text, kExitQuestion);
-  EXPECT_EQ(prompts_.messages[0].caption, "Exit without save?");
-  EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kYesNo);
-  EXPECT_EQ(system_.endCodes, std::vector<int>{0});
-  EXPECT_EQ(ReadFile(ini_), before);
-}
-
-TEST_F(PageMainTest, ExitWithChangesAndNoStaysWithTheEditsWhichALaterSaveWrites) {
-  Open();
-  Config().ipdb = "/data/new.bin";
   Config().modified = true;
   prompts_.Reply(Answer::kNo);
   Button(1025)->click();
   EXPECT_TRUE(system_.endCodes.empty());
   EXPECT_TRUE(window_->isVisible());
-  EXPECT_EQ(Config().ipdb, "/data/new.bin");
-  EXPECT_TRUE(Config().modified);
-  prompts_.Reply(Answer::kNo);
-  Button(1023)->click();
-  EXPECT_NE(ReadFile(ini_).find("IPDB=/data/new.bin\n"), std::string::npos);
-}
-
-TEST_F(PageMainTest, ExitWithoutChangesOrRightAfterASaveEndsAtOnce) {
-  Open();
-  Button(1025)->click();
-  EXPECT_TRUE(prompts_.messages.empty());
-  EXPECT_EQ(system_.endCodes, std::vector<int>{0});
-
-  Config().modified = true;
-  prompts_.Reply(Answer::kNo);
-  Button(1023)->click();
-  Button(1025)->click();
-  EXPECT_EQ(prompts_.messages.size(), 1u) << "only the restart question of the Save";
-  EXPECT_EQ(system_.endCodes, (std::vector<int>{0, 0}));
 }
 
 // A restore answered No, then Save: the running panel took the restored file, so the

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "config/IniConfig.h"
-#include "panel/PanelPrompts.h"
-#include "panel/SystemActions.h"
+#include "panel/logic/PanelPrompts.h"
+#include "panel/logic/SystemActions.h"
 
 namespace quovara {
 
@@ -31,14 +31,6 @@ template <typename Control>
 Control* Named(Control* control, int id) {
   control->setObjectName(ControlName(id));
   return control;
-}
-
-// Removes entry `row` of the parallel lists `keys` and `values`, as far as each has it.
-inline void EraseEntry(std::vector<std::string>& keys, std::vector<std::string>& values, int row) {
-  const size_t i = static_cast<size_t>(row);
-  if (row < 0) return;
-  if (i < keys.size()) keys.erase(keys.begin() + row);
-  if (i < values.size()) values.erase(values.begin() + row);
 }
 
 }  // namespace quovara

@@ -20,10 +20,10 @@
 
 #include "iis/RestartWebServer.h"
 #include "panel/DialogIISRestart.h"
-#include "panel/ListEntryCheck.h"
 #include "panel/PanelContext.h"
 #include "panel/QtPrompts.h"
 #include "panel/ReportList.h"
+#include "panel/logic/ListEntryCheck.h"
 
 namespace quovara {
 namespace {

@@ -1,6 +1,6 @@
 // The control panel's start-up: the registry values it reads, the configuration it
 // loads from the file they name, and the log-folder step it attaches to it.
-#include "panel/PanelStartup.h"
+#include "panel/logic/PanelStartup.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "panel/PanelPrompts.h"
+#include "panel/logic/PanelPrompts.h"
 
 namespace quovara {
 

@@ -1,7 +1,7 @@
 // The relaunch after a restore: the new instance's command line, and the restart mutex
 // that makes a second relaunch wait for the first process to end and start nothing, for
 // at most ten seconds.
-#include "panel/RelaunchApplication.h"
+#include "panel/logic/RelaunchApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <future>
 
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "platform/NamedMutex.h"
 #include "platform/testing/MutexHolder.h"
 #include "platform/testing/TempFolder.h"

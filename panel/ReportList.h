@@ -17,16 +17,16 @@
 #include <QTreeWidget>
 #include <vector>
 
+#include "panel/logic/ControlTable.h"
+
 namespace quovara {
 
 class ReportList : public QTreeWidget {
   Q_OBJECT
 
  public:
-  struct Column {
-    const char* header;
-    int width;  // pixels at the Windows dialog font
-  };
+  // A column's header and its width in pixels at the Windows dialog font.
+  using Column = ListColumn;
 
   // The average width of a letter, in pixels, of the Windows dialog font the given widths
   // are measured at (4 dialog units: MS Shell Dlg at 9 points on a 96 dpi screen).

@@ -10,6 +10,9 @@
 #   panel  <- iis, registration, config, platform
 #   tools  <- host, iis, registration, geodb, config, platform
 #   tests, bench, fuzz, packaging  <- anything
+# Within panel/, panel/logic/ (the pages' behaviour without a toolkit) includes no Qt
+# header and nothing of panel/ outside panel/logic/, and its targets link no Qt6:: target
+# and no target of panel/ outside panel/logic/, so that any toolkit's view can sit on it.
 # Test code (*_test.cpp and testing/ folders, and the targets built only from them) may
 # also use host/, to run a filter library in the in-process host.
 #
@@ -90,6 +93,22 @@ check() {
   fi
 }
 
+# check_logic_include FILE KIND INCLUDED: reports an include of panel/logic/'s FILE that
+# names a Qt header or a header of panel/ outside panel/logic/.
+check_logic_include() {
+  local file=$1 kind=$2 included=$3 path
+  if [ "$kind" = angled ] && [[ $included == Q* ]]; then
+    echo "$file includes <$included>: panel/logic may use no Qt header" >&2
+    failures=$((failures + 1))
+    return
+  fi
+  path=$(resolved "$file" "$included")
+  if [[ $path == panel/* && $path != panel/logic/* ]]; then
+    echo "$file includes \"$included\": panel/logic may use only panel/logic of panel/" >&2
+    failures=$((failures + 1))
+  fi
+}
+
 # The includes.
 declare -A own_folder=()
 for folder in */; do own_folder[${folder%/}]=1; done
@@ -101,6 +120,9 @@ while IFS= read -r file; do
   while IFS= read -r line; do
     kind=${line%% *}
     included=${line#* }
+    if [[ $file == panel/logic/* ]]; then
+      check_logic_include "$file" "$kind" "$included"
+    fi
     [[ $included == */* ]] || continue
     path=$(resolved "$file" "$included")
     if [ "$kind" = angled ] && [ -z "${own_folder[${path%%/*}]+set}" ]; then
@@ -132,7 +154,7 @@ commands=$(for list in "${lists[@]}"; do
 done)
 
 # Which folder each target belongs to, and whether it is built only from test code (1).
-declare -A target_folder=() target_test=()
+declare -A target_folder=() target_test=() target_dir=()
 # note_sources DIR TARGET WORD...: the sources of TARGET given to add_library,
 # add_executable or target_sources. A test source makes a target test code unless it has
 # another source; any other source (a list in a variable too) makes it production code.
@@ -159,6 +181,7 @@ while read -r folder dir command target rest; do
   case $command in
     add_library | add_executable)
       target_folder[$target]=$folder
+      target_dir[$target]=$dir
       note_sources "$dir" "$target" "$@"
       ;;
     quovara_test | quovara_panel_test)
@@ -168,6 +191,17 @@ while read -r folder dir command target rest; do
     target_sources) note_sources "$dir" "$target" "$@" ;;
   esac
 done <<<"$commands"
+
+# check_logic_link DIR TARGET NAME: reports TARGET of panel/logic/ linking a Qt6:: target
+# or a target of panel/ outside panel/logic/.
+check_logic_link() {
+  local dir=$1 target=$2 name=$3 used=${target_dir[$3]:-}
+  if [[ $name == Qt6::* || $name == Qt::* ]] ||
+    [[ $used == panel || ($used == panel/* && $used != panel/logic*) ]]; then
+    echo "$dir/CMakeLists.txt: $target links $name: panel/logic may link no Qt and only panel/logic of panel/" >&2
+    failures=$((failures + 1))
+  fi
+}
 
 # libs_of WORD...: the words after LIBS of a quovara_test call, one a line.
 libs_of() {
@@ -191,6 +225,9 @@ while read -r folder dir command target rest; do
     *) linked=() ;;
   esac
   for name in "${linked[@]}"; do
+    if [[ $dir == panel/logic || $dir == panel/logic/* ]]; then
+      check_logic_link "$dir" "$target" "$name"
+    fi
     [ -n "${target_folder[$name]+set}" ] || continue
     check "$folder" "${target_test[$target]:-0}" \
       "$dir/CMakeLists.txt: $target links $name (${target_folder[$name]}/)" "${target_folder[$name]}"

@@ -9,7 +9,7 @@ QUOVARA_PACKAGES=(
   libacl1-dev acl
   nginx nginx-dev libexpat1-dev curl wrk python3
   dpkg-dev
-  qt6-base-dev xvfb xauth x11-utils openbox xdotool
+  qt6-base-dev libicu-dev xvfb xauth x11-utils openbox xdotool
   libnginx-mod-http-geoip2 valgrind
   clang-14 libclang-rt-14-dev
 )

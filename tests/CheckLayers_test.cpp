@@ -47,6 +47,9 @@ constexpr struct {
      "target_link_libraries(quovara_iis PRIVATE quovara_registration_apphost)\n"},
     {"panel/PageMain.h", "#pragma once\n"},
     {"panel/CMakeLists.txt", "add_library(quovara_panel STATIC PageMain.cpp)\n"},
+    {"panel/logic/PageLogic.h",
+     "#pragma once\n#include \"config/IniConfig.h\"\n#include <string>\n"},
+    {"panel/logic/CMakeLists.txt", "add_library(quovara_panel_logic STATIC PageLogic.cpp)\n"},
 };
 
 struct PlantCase {
@@ -87,6 +90,18 @@ constexpr PlantCase kCases[] = {
     {"RelativeIncludeWithinTheLayers", "geodb/Planted.cpp",
      "#include \"../platform/MappedFile.h\"\n#include \"GeoDatabase.h\"\n#include <sys/types.h>\n",
      true, false, ""},
+    {"LogicIncludingQt", "panel/logic/Planted.cpp", "#include <QWidget>\n", true, true,
+     "panel/logic/Planted.cpp includes <QWidget>: panel/logic may use no Qt header"},
+    {"LogicIncludingTheQtPanel", "panel/logic/Planted.cpp", "#include \"../PageMain.h\"\n", true,
+     true, "panel/logic/Planted.cpp includes \"../PageMain.h\": panel/logic may use only"},
+    {"LogicLinkingQt", "panel/logic/CMakeLists.txt",
+     "target_link_libraries(quovara_panel_logic PUBLIC Qt6::Widgets)\n", true, true,
+     "quovara_panel_logic links Qt6::Widgets: panel/logic may link no Qt"},
+    {"LogicLinkingTheQtPanel", "panel/logic/CMakeLists.txt",
+     "target_link_libraries(quovara_panel_logic PUBLIC quovara_panel)\n", true, true,
+     "quovara_panel_logic links quovara_panel: panel/logic may link no Qt"},
+    {"QtPanelUsingItsLogic", "panel/Planted.cpp",
+     "#include \"panel/logic/PageLogic.h\"\n#include <QWidget>\n", true, false, ""},
     {"TestCodeUsingTheHost", "filter/testing/Kit.cpp", "#include \"host/FilterHost.h\"\n", true,
      false, ""},
 };

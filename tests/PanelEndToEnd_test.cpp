@@ -11,8 +11,8 @@
 #include "filter/testing/FilterSandbox.h"
 #include "host/FilterHost.h"
 #include "panel/PageMain.h"
-#include "panel/PanelStartup.h"
-#include "panel/testing/RecordingSystem.h"
+#include "panel/logic/PanelStartup.h"
+#include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
 

@@ -1,8 +1,8 @@
-// ScriptedPrompts: the panel's prompts answered from a script, for tests. Each message box
-// is recorded and answered with the next scripted answer; each picker takes the next
-// scripted path (or a cancel); each modal dialog is shown, handed to the next scripted
-// step (which fills its controls and clicks its buttons), and recorded as closed or left
-// open. An answer, path or step that the script lacks fails the running test.
+// ScriptedPrompts: the panel's prompts answered from a script, for tests of the Qt
+// windows: the message boxes and pickers of ScriptedAnswers, and each modal Qt dialog
+// shown, handed to the next scripted step (which fills its controls and clicks its
+// buttons), and recorded as closed or left open. A step that the script lacks fails the
+// running test.
 //
 // Test code only; GUI thread.
 #pragma once
@@ -14,19 +14,12 @@
 #include <vector>
 
 #include "panel/PanelDialog.h"
-#include "panel/PanelPrompts.h"
+#include "panel/logic/testing/ScriptedAnswers.h"
 
 namespace quovara::testing {
 
-class ScriptedPrompts : public PanelPrompts {
+class ScriptedPrompts : public ScriptedAnswers {
  public:
-  // One message box as it was shown.
-  struct Message {
-    std::string text;
-    std::string caption;
-    Buttons buttons;
-    Icon icon;
-  };
   // One run of a modal dialog: whether it closed (accept or reject) and its result.
   struct DialogRun {
     bool closed = false;
@@ -34,33 +27,17 @@ class ScriptedPrompts : public PanelPrompts {
   };
   using DialogStep = std::function<void(PanelDialog&)>;
 
-  // The answer to the next Yes/No box (an OK box needs none).
-  void Reply(MessageSink::Answer answer) { answers_.push_back(answer); }
-  // The path the next file picker returns; nullopt cancels it.
-  void File(std::optional<std::string> path) { files_.push_back(std::move(path)); }
-  // The path the next folder picker returns; nullopt cancels it.
-  void Folder(std::optional<std::string> path) { folders_.push_back(std::move(path)); }
   // What to do in the next modal dialog once it is initialised and shown.
   void Dialog(DialogStep step) { dialogs_.push_back(std::move(step)); }
   // True when every scripted answer, path and step has been used.
   bool Done() const;
 
-  Answer Show(const std::string& text, const std::string& caption, Buttons buttons = Buttons::kOk,
-              Icon icon = Icon::kNone) override;
-  bool ChooseFile(const FileChoice& choice, std::string& path) override;
-  bool ChooseFolder(const std::string& title, std::string& path) override;
   int RunDialog(PanelDialog& dialog) override;
 
-  // What was shown, in order.
-  std::vector<Message> messages;
-  std::vector<FileChoice> fileChoices;
-  std::vector<std::string> folderTitles;
+  // The dialogs run, in order.
   std::vector<DialogRun> dialogRuns;
 
  private:
-  std::deque<MessageSink::Answer> answers_;
-  std::deque<std::optional<std::string>> files_;
-  std::deque<std::optional<std::string>> folders_;
   std::deque<DialogStep> dialogs_;
 };
 

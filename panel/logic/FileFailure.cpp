@@ -1,4 +1,4 @@
-#include "panel/FileFailure.h"
+#include "panel/logic/FileFailure.h"
 
 #include "config/StartupProblem.h"
 

@@ -1,4 +1,4 @@
-#include "panel/RelaunchApplication.h"
+#include "panel/logic/RelaunchApplication.h"
 
 namespace quovara {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/SystemActions.h"
+#include "panel/logic/SystemActions.h"
 
 namespace quovara::testing {
 

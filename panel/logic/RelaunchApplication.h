@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "panel/SystemActions.h"
+#include "panel/logic/SystemActions.h"
 #include "platform/NamedMutex.h"
 
 namespace quovara {

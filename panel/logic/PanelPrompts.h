@@ -36,8 +36,10 @@ class PanelPrompts : public MessageSink {
   // true with the chosen path in `path`, false when cancelled.
   virtual bool ChooseFolder(const std::string& title, std::string& path) = 0;
 
-  // Initialises `dialog` (PanelDialog::Initialise) and, unless that closed it, runs it
-  // modally; returns its result (QDialog::Accepted or QDialog::Rejected).
+  // Initialises the Qt view's modal dialog `dialog` (PanelDialog::Initialise) and, unless
+  // that closed it, runs it modally; returns its result (kAccepted or kRejected). The
+  // logic never calls it: it runs its dialogs through PageView::RunDialog, which the Qt
+  // view implements with this.
   virtual int RunDialog(PanelDialog& dialog) = 0;
 };
 

@@ -1,6 +1,6 @@
 // How the panel shows a text of the configuration file (UTF-8 when it is valid UTF-8, else
 // the Windows code page 1252) and what it stores back from a field that showed one.
-#include "panel/FileText.h"
+#include "panel/logic/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ TEST(FileText, ShowsValidUtf8AsUtf8AndAnyOtherTextAsWindows1252) {
       {"a byte-order mark is kept", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FileText::Shown(c.bytes).toStdString(), c.shown) << c.what;
+    EXPECT_EQ(FileText::Shown(c.bytes), c.shown) << c.what;
   }
 }
 
@@ -37,15 +37,14 @@ TEST(FileText, AFieldLeftAsShownGivesBackTheOriginalBytes) {
   const struct {
     const char* what;
     std::string original;
-    QString text;
+    std::string text;
     std::string stored;
   } cases[] = {
-      {"unchanged Windows-1252", "C\xF4te", QString::fromUtf8("C\xC3\xB4te"), "C\xF4te"},
-      {"unchanged UTF-8", "C\xC3\xB4te", QString::fromUtf8("C\xC3\xB4te"), "C\xC3\xB4te"},
-      {"changed: the new text in UTF-8", "C\xF4te", QString::fromUtf8("C\xC3\xB4tes"),
-       "C\xC3\xB4tes"},
-      {"typed into an empty field", "", QStringLiteral("x"), "x"},
-      {"emptied", "C\xF4te", QString(), ""},
+      {"unchanged Windows-1252", "C\xF4te", "C\xC3\xB4te", "C\xF4te"},
+      {"unchanged UTF-8", "C\xC3\xB4te", "C\xC3\xB4te", "C\xC3\xB4te"},
+      {"changed: the new text in UTF-8", "C\xF4te", "C\xC3\xB4tes", "C\xC3\xB4tes"},
+      {"typed into an empty field", "", "x", "x"},
+      {"emptied", "C\xF4te", "", ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FileText::Edited(c.original, c.text), c.stored) << c.what;

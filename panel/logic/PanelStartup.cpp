@@ -1,4 +1,4 @@
-#include "panel/PanelStartup.h"
+#include "panel/logic/PanelStartup.h"
 
 #include "config/QuovaraKey.h"
 #include "iis/LogFolderAccess.h"

@@ -1,18 +1,16 @@
 // SystemActions: what the control panel does to the machine beyond its configuration
 // file: the web server's registration and restart, and ending and starting processes.
 //
-// The base class does the real thing; tests derive from it and replace what they must
-// not do for real (restarting a service, ending the test program, starting a process).
-// The application owns the one object of a run; GUI thread only.
+// The base class does the real thing but for the restart, which shows a window of the
+// toolkit's (QtSystemActions); tests derive from it and replace what they must not do
+// for real (restarting a service, ending the test program, starting a process). The
+// application owns the one object of a run; GUI thread only.
 #pragma once
 
 #include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <QPointer>
-#include <QWidget>
 
 #include "iis/IISEditor.h"
 #include "iis/MessageSink.h"
@@ -28,7 +26,7 @@ class SystemActions {
 
   // Stops and starts the web service with the "Restarting IIS" progress window shown;
   // true when it was restarted.
-  virtual bool RestartWebServer();
+  virtual bool RestartWebServer() = 0;
 
   // Ends the process at once with exit code `code`, without the window's close sequence.
   virtual void EndProcess(int code);
@@ -43,12 +41,6 @@ class SystemActions {
   // Waits `time` on this thread (the relaunch's wait for the restart mutex pauses so
   // between its tries).
   virtual void Pause(std::chrono::milliseconds time);
-
-  // The window that the restart's progress window disables while it is shown.
-  void SetMainWindow(QWidget* window) { mainWindow_ = window; }
-
- private:
-  QPointer<QWidget> mainWindow_;
 };
 
 }  // namespace quovara

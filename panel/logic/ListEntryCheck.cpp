@@ -1,4 +1,4 @@
-#include "panel/ListEntryCheck.h"
+#include "panel/logic/ListEntryCheck.h"
 
 #include "config/IniConfig.h"
 #include "platform/ProfileDocument.h"

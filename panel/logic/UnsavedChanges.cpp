@@ -1,4 +1,4 @@
-#include "panel/UnsavedChanges.h"
+#include "panel/logic/UnsavedChanges.h"
 
 namespace quovara {
 

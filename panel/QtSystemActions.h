@@ -1,0 +1,28 @@
+// QtSystemActions: the panel's machine actions with the web server's restart shown in the
+// "Restarting IIS" progress window (DialogIISRestart), which disables the main window
+// while it is up.
+//
+// The application owns the one object of a run; GUI thread only.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "panel/logic/SystemActions.h"
+
+namespace quovara {
+
+class QtSystemActions : public SystemActions {
+ public:
+  // Stops and starts the web service with the progress window shown; true when it was
+  // restarted.
+  bool RestartWebServer() override;
+
+  // The window that the restart's progress window disables while it is shown.
+  void SetMainWindow(QWidget* window) { mainWindow_ = window; }
+
+ private:
+  QPointer<QWidget> mainWindow_;
+};
+
+}  // namespace quovara
