@@ -134,11 +134,12 @@ run_suite() {
 
 # suite_passed NAME LOG: true when the test program's output LOG ends its PASS lines with
 # "NAME: N passed, 0 failed" (N the number of PASS lines, more than none) and
-# "NAME: SUITE PASSED"; prints its FAIL lines.
+# "NAME: SUITE PASSED"; prints its FAIL lines and its SKIP lines (cases this machine
+# cannot run, with the reason).
 suite_passed() {
   local name=$1 log=$2 passed
   tr -d '\r' <"$log" >"$log.lf"
-  grep '^FAIL ' "$log.lf" || true
+  grep -E '^(FAIL|SKIP) ' "$log.lf" || true
   passed=$(grep -c '^PASS ' "$log.lf" || true)
   grep -qx "$name: $passed passed, 0 failed" "$log.lf" &&
     grep -qx "$name: SUITE PASSED" "$log.lf" && [ "$passed" -gt 0 ]
