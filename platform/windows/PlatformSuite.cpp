@@ -3,7 +3,8 @@
 // writes in the 64-bit view (RegistryWrite_win32.cpp), whole-file reads
 // (WholeFile_win32.c), atomic replacement (AtomicFile_win32.cpp), the service control
 // manager (ServiceManager_win32.cpp), on a test service (TestService) it installs, and the
-// folder access rights (FolderAcl_win32.cpp, GrantedDescriptor_win32.cpp). Built
+// folder access rights (FolderAcl_win32.cpp, GrantedDescriptor_win32.cpp) and IIS 7's
+// file in the system folder (MachinePaths_win32.cpp). Built
 // for i686 and x86_64: in the 64-bit prefix of scripts/windows.sh the 32-bit build runs
 // under WOW64.
 //
@@ -25,6 +26,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/FolderAcl.h"
 #include "platform/GrantedDescriptor_win32.h"
+#include "platform/MachinePaths.h"
 #include "platform/Registry.h"
 #include "platform/ServiceManager.h"
 #include "platform/WholeFile.h"
@@ -117,6 +119,54 @@ void GuardReachesSystem32(Suite& suite) {
   if (madeFolder) RemoveDirectoryA(inetsrv.c_str());
   if (again) Wow64::RevertFsRedirection(old);
   suite.tally.Report("Wow64/GuardReachesSystem32", why);
+}
+
+// IIS 7's file is in the machine's system folder; written through that path inside the
+// redirection guard, whole and atomically as the registration writes it, it lands in the
+// real system32 (under WOW64: not in SysWOW64, and seen without the guard only through
+// Sysnative) and reads back there.
+void ApplicationHostConfigIsInSystem32(Suite& suite) {
+  const std::string path = MachinePaths::ApplicationHostConfig();
+  const std::string expected = SystemFolder() + "\\inetsrv\\config\\ApplicationHost.config";
+  std::string why;
+  if (path != expected) why = "the path is \"" + path + "\", not \"" + expected + "\"";
+  suite.tally.Report("MachinePaths/ApplicationHostConfigIsInTheSystemFolder", why);
+
+  why.clear();
+  const std::string bytes = "\xEF\xBB\xBF<configuration>\r\n</configuration>\r\n";
+  const std::string folders[] = {SystemFolder() + "\\inetsrv",
+                                 SystemFolder() + "\\inetsrv\\config"};
+  void* old = nullptr;
+  const bool disabled = Wow64::DisableFsRedirection(old);
+  if (ExpectWow64() && !disabled) why = "the redirection cannot be turned off";
+  bool made[2] = {};
+  for (int i = 0; i < 2; ++i) made[i] = CreateDirectoryA(folders[i].c_str(), nullptr) != 0;
+  const bool existed = Exists(path);
+  if (why.empty() && existed) why = path + " is there already";
+  if (why.empty()) {
+    if (const int rc = AtomicFile().Replace(path, bytes))
+      why = "Replace gave " + std::to_string(rc);
+  }
+  std::string text;
+  if (why.empty() &&
+      (ReadWholeFile(path, text, QUOVARA_WHOLE_FILE_WRITABLE, 0) != 0 || text != bytes))
+    why = "the file does not read back inside the guard";
+  if (disabled) Wow64::RevertFsRedirection(old);
+  const std::string wow64 = SystemWow64Folder() + "\\inetsrv\\config\\ApplicationHost.config";
+  const std::string sysnative = SystemFolder().substr(0, SystemFolder().rfind('\\')) +
+                                "\\Sysnative\\inetsrv\\config\\ApplicationHost.config";
+  if (why.empty() && !SystemWow64Folder().empty() && Exists(wow64))
+    why = "the file went to " + wow64;
+  if (why.empty() && ExpectWow64() && Exists(path)) why = "no redirection without the guard";
+  if (why.empty() && ExpectWow64() && ReadBytes(sysnative) != bytes)
+    why = "the file is not in the real system32 (" + sysnative + ")";
+  const bool again = Wow64::DisableFsRedirection(old);
+  if (!existed) DeleteFileA(path.c_str());
+  for (int i = 1; i >= 0; --i) {
+    if (made[i]) RemoveDirectoryA(folders[i].c_str());
+  }
+  if (again) Wow64::RevertFsRedirection(old);
+  suite.tally.Report("MachinePaths/ApplicationHostConfigWrittenInTheGuardIsInSystem32", why);
 }
 
 // The value of `name` under kTestKey in the view `wow64Flag` names, through the registry's
@@ -687,6 +737,7 @@ int main(int argc, char** argv) {
   quovara::Suite suite{argv[1], argv[2], {}};
   quovara::DetectsWow64(suite);
   quovara::GuardReachesSystem32(suite);
+  quovara::ApplicationHostConfigIsInSystem32(suite);
   quovara::MirrorsIntoThe64BitView(suite);
   quovara::WritesAndDeletesInTheOwnView(suite);
   quovara::ReadsWholeFiles(suite);
