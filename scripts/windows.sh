@@ -9,8 +9,10 @@
 # architecture, the profile-file engine's agreement table runs through the Windows profile
 # functions (platform/testing/ProfileCases), the Win32 file mapping through its cases, the
 # Win32 sides of the panel's stand-ins (WOW64 and the redirection guard, where the 32-bit
-# build runs under WOW64, the registry's 64-bit view, whole-file reads, atomic replacement),
-# and the applicationHost.config reader, with Debian's expat cross-built and linked in
+# build runs under WOW64, the registry's 64-bit view, whole-file reads, atomic replacement,
+# the service control manager, the folder access rights, IIS 7's file in system32), IIS 6's
+# metabase through ADSI (on test doubles, and Wine's ADSI, which has no IIS provider), and
+# the applicationHost.config reader, with Debian's expat cross-built and linked in
 # statically, on the sample file of registration/testing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -134,19 +136,20 @@ run_suite() {
 
 # suite_passed NAME LOG: true when the test program's output LOG ends its PASS lines with
 # "NAME: N passed, 0 failed" (N the number of PASS lines, more than none) and
-# "NAME: SUITE PASSED"; prints its FAIL lines.
+# "NAME: SUITE PASSED"; prints its FAIL lines and its SKIP lines (cases this machine
+# cannot run, with the reason).
 suite_passed() {
   local name=$1 log=$2 passed
   tr -d '\r' <"$log" >"$log.lf"
-  grep '^FAIL ' "$log.lf" || true
+  grep -E '^(FAIL|SKIP) ' "$log.lf" || true
   passed=$(grep -c '^PASS ' "$log.lf" || true)
   grep -qx "$name: $passed passed, 0 failed" "$log.lf" &&
     grep -qx "$name: SUITE PASSED" "$log.lf" && [ "$passed" -gt 0 ]
 }
 
 # run_folder_suite ARCH PROGRAM NAME [FILE]: a test program that takes its name and a folder
-# of its own (the profile-file agreement table, the file mapping, the panel's stand-ins, the
-# applicationHost.config reader), FILE copied into the folder first.
+# of its own (the profile-file agreement table, the file mapping, the panel's stand-ins, IIS
+# 6 through ADSI, the applicationHost.config reader), FILE copied into the folder first.
 run_folder_suite() {
   local arch=$1 program=$2 name=$3 file=${4:-} run log
   run=$out/$arch/$program
@@ -171,6 +174,7 @@ for arch in x64 x86; do
   run_folder_suite $arch ProfileAgreement "profiles-$arch"
   run_folder_suite $arch MappedFileSuite "mapped-file-$arch"
   run_folder_suite $arch PlatformSuite "platform-$arch"
+  run_folder_suite $arch AdsiSuite "adsi-$arch"
   run_folder_suite $arch AppHostReaderSuite "apphost-$arch" \
     "$top/registration/testing/applicationHost.config"
 done

@@ -26,6 +26,12 @@ class SuiteTally {
     std::fflush(stdout);
   }
 
+  // Prints "SKIP case: why" for cases this machine cannot run; counted neither way.
+  void Skip(const std::string& label, const std::string& why) {
+    std::printf("SKIP %s: %s\n", label.c_str(), why.c_str());
+    std::fflush(stdout);
+  }
+
   // Prints the summary of suite `name`; the program's exit status, 0 when all passed.
   int Finish(const std::string& name) const {
     std::printf("%s: %d passed, %d failed\n", name.c_str(), passed_, failed_);

@@ -1,8 +1,10 @@
 // PlatformSuite: the Win32 sides of the stand-ins the control panel uses, run under Wine:
 // WOW64 detection and the file-system redirection guard (Wow64_win32.cpp), the registry's
 // writes in the 64-bit view (RegistryWrite_win32.cpp), whole-file reads
-// (WholeFile_win32.c), atomic replacement (AtomicFile_win32.cpp) and the service control
-// manager (ServiceManager_win32.cpp), on a test service (TestService) it installs. Built
+// (WholeFile_win32.c), atomic replacement (AtomicFile_win32.cpp), the service control
+// manager (ServiceManager_win32.cpp), on a test service (TestService) it installs, and the
+// folder access rights (FolderAcl_win32.cpp, GrantedDescriptor_win32.cpp) and IIS 7's
+// file in the system folder (MachinePaths_win32.cpp). Built
 // for i686 and x86_64: in the 64-bit prefix of scripts/windows.sh the 32-bit build runs
 // under WOW64.
 //
@@ -10,7 +12,8 @@
 //
 // works in FOLDER, under HKEY_LOCAL_MACHINE\software\QuovaraPlatformSuite and with the
 // service "QuovaraTest-NAME", which it removes again. Prints one "PASS case" or
-// "FAIL case: why" line per case and last "NAME: SUITE PASSED" only when all passed.
+// "FAIL case: why" line per case ("SKIP case: why" for one this Wine cannot show) and last
+// "NAME: SUITE PASSED" only when all passed.
 #include <windows.h>
 
 #include <cerrno>
@@ -21,6 +24,9 @@
 #include <vector>
 
 #include "platform/AtomicFile.h"
+#include "platform/FolderAcl.h"
+#include "platform/GrantedDescriptor_win32.h"
+#include "platform/MachinePaths.h"
 #include "platform/Registry.h"
 #include "platform/ServiceManager.h"
 #include "platform/WholeFile.h"
@@ -113,6 +119,54 @@ void GuardReachesSystem32(Suite& suite) {
   if (madeFolder) RemoveDirectoryA(inetsrv.c_str());
   if (again) Wow64::RevertFsRedirection(old);
   suite.tally.Report("Wow64/GuardReachesSystem32", why);
+}
+
+// IIS 7's file is in the machine's system folder; written through that path inside the
+// redirection guard, whole and atomically as the registration writes it, it lands in the
+// real system32 (under WOW64: not in SysWOW64, and seen without the guard only through
+// Sysnative) and reads back there.
+void ApplicationHostConfigIsInSystem32(Suite& suite) {
+  const std::string path = MachinePaths::ApplicationHostConfig();
+  const std::string expected = SystemFolder() + "\\inetsrv\\config\\ApplicationHost.config";
+  std::string why;
+  if (path != expected) why = "the path is \"" + path + "\", not \"" + expected + "\"";
+  suite.tally.Report("MachinePaths/ApplicationHostConfigIsInTheSystemFolder", why);
+
+  why.clear();
+  const std::string bytes = "\xEF\xBB\xBF<configuration>\r\n</configuration>\r\n";
+  const std::string folders[] = {SystemFolder() + "\\inetsrv",
+                                 SystemFolder() + "\\inetsrv\\config"};
+  void* old = nullptr;
+  const bool disabled = Wow64::DisableFsRedirection(old);
+  if (ExpectWow64() && !disabled) why = "the redirection cannot be turned off";
+  bool made[2] = {};
+  for (int i = 0; i < 2; ++i) made[i] = CreateDirectoryA(folders[i].c_str(), nullptr) != 0;
+  const bool existed = Exists(path);
+  if (why.empty() && existed) why = path + " is there already";
+  if (why.empty()) {
+    if (const int rc = AtomicFile().Replace(path, bytes))
+      why = "Replace gave " + std::to_string(rc);
+  }
+  std::string text;
+  if (why.empty() &&
+      (ReadWholeFile(path, text, QUOVARA_WHOLE_FILE_WRITABLE, 0) != 0 || text != bytes))
+    why = "the file does not read back inside the guard";
+  if (disabled) Wow64::RevertFsRedirection(old);
+  const std::string wow64 = SystemWow64Folder() + "\\inetsrv\\config\\ApplicationHost.config";
+  const std::string sysnative = SystemFolder().substr(0, SystemFolder().rfind('\\')) +
+                                "\\Sysnative\\inetsrv\\config\\ApplicationHost.config";
+  if (why.empty() && !SystemWow64Folder().empty() && Exists(wow64))
+    why = "the file went to " + wow64;
+  if (why.empty() && ExpectWow64() && Exists(path)) why = "no redirection without the guard";
+  if (why.empty() && ExpectWow64() && ReadBytes(sysnative) != bytes)
+    why = "the file is not in the real system32 (" + sysnative + ")";
+  const bool again = Wow64::DisableFsRedirection(old);
+  if (!existed) DeleteFileA(path.c_str());
+  for (int i = 1; i >= 0; --i) {
+    if (made[i]) RemoveDirectoryA(folders[i].c_str());
+  }
+  if (again) Wow64::RevertFsRedirection(old);
+  suite.tally.Report("MachinePaths/ApplicationHostConfigWrittenInTheGuardIsInSystem32", why);
 }
 
 // The value of `name` under kTestKey in the view `wow64Flag` names, through the registry's
@@ -406,6 +460,270 @@ void StopsAndStartsAService(Suite& suite) {
   suite.tally.Report("ServiceManager/MissingServiceRefusesBoth", why);
 }
 
+// One access-allowed entry of a DACL, as the folder-rights cases build and read them: the
+// account by its well-known SID (WinNullSid for any other account or kind of entry).
+struct AllowedEntry {
+  WELL_KNOWN_SID_TYPE account;
+  DWORD mask;
+  BYTE flags;
+
+  bool operator==(const AllowedEntry&) const = default;
+};
+using Entries = std::vector<AllowedEntry>;
+
+std::vector<BYTE> WellKnownSid(WELL_KNOWN_SID_TYPE type) {
+  std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
+  DWORD size = static_cast<DWORD>(sid.size());
+  if (!CreateWellKnownSid(type, nullptr, sid.data(), &size)) return {};
+  sid.resize(size);
+  return sid;
+}
+
+constexpr WELL_KNOWN_SID_TYPE kAccounts[] = {WinWorldSid, WinBuiltinAdministratorsSid,
+                                             WinBuiltinUsersSid};
+constexpr BYTE kBoth = CONTAINER_INHERIT_ACE | OBJECT_INHERIT_ACE;
+
+// An in-memory descriptor with a DACL of `entries` (none when `dacl` is 0, a null one when
+// it is 1) and the control bits `control`.
+class TestDescriptor {
+ public:
+  TestDescriptor(const Entries& entries, SECURITY_DESCRIPTOR_CONTROL control, int dacl = 2)
+      : acl_(1024) {
+    InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION);
+    auto* acl = reinterpret_cast<PACL>(acl_.data());
+    InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION);
+    for (const AllowedEntry& entry : entries) {
+      std::vector<BYTE> sid = WellKnownSid(entry.account);
+      ok_ = ok_ && AddAccessAllowedAceEx(acl, ACL_REVISION, entry.flags, entry.mask, sid.data());
+    }
+    if (dacl > 0)
+      ok_ = ok_ && SetSecurityDescriptorDacl(&descriptor_, TRUE, dacl == 2 ? acl : nullptr, FALSE);
+    if (control != 0) ok_ = ok_ && SetSecurityDescriptorControl(&descriptor_, control, control);
+  }
+  bool ok() const { return ok_; }
+  PSECURITY_DESCRIPTOR get() { return &descriptor_; }
+
+ private:
+  std::vector<BYTE> acl_;
+  SECURITY_DESCRIPTOR descriptor_{};
+  bool ok_ = true;
+};
+
+// The DACL's entries and the control bits of `descriptor`; false when a call fails.
+bool ReadEntries(PSECURITY_DESCRIPTOR descriptor, Entries& entries,
+                 SECURITY_DESCRIPTOR_CONTROL& control) {
+  entries.clear();
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL acl = nullptr;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) ||
+      !GetSecurityDescriptorControl(descriptor, &control, &revision))
+    return false;
+  ACL_SIZE_INFORMATION info{};
+  if (present && acl != nullptr && !GetAclInformation(acl, &info, sizeof(info), AclSizeInformation))
+    return false;
+  for (DWORD i = 0; i < info.AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(acl, i, &ace)) return false;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    AllowedEntry entry{WinNullSid, allowed->Mask, allowed->Header.AceFlags};
+    for (WELL_KNOWN_SID_TYPE account : kAccounts) {
+      if (allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
+          EqualSid(const_cast<DWORD*>(&allowed->SidStart), WellKnownSid(account).data()))
+        entry.account = account;
+    }
+    entries.push_back(entry);
+  }
+  return true;
+}
+
+// The DACL of `path` read back through GetFileSecurityA.
+bool ReadDacl(const std::string& path, Entries& entries, SECURITY_DESCRIPTOR_CONTROL& control) {
+  DWORD size = 0;
+  GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<BYTE> descriptor(size + 1);
+  return GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size,
+                          &size) &&
+         ReadEntries(descriptor.data(), entries, control);
+}
+
+bool SetDacl(const std::string& path, const Entries& entries) {
+  TestDescriptor descriptor(entries, 0);
+  return descriptor.ok() &&
+         SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.get());
+}
+
+std::string Describe(const Entries& entries) {
+  std::string text;
+  char line[64];
+  for (const AllowedEntry& entry : entries) {
+    std::snprintf(line, sizeof line, "[sid %d mask %08lx flags %x]",
+                  static_cast<int>(entry.account), entry.mask, entry.flags);
+    text += line;
+  }
+  return text.empty() ? "no entry" : text;
+}
+
+// The grant's new descriptor, built in memory from old ones: the explicit entries less the
+// account's, the new entry with both inheritance flags, the inherited entries (all those
+// from the first inherited one on), and the old inheritance control bit.
+void BuildsTheGrantedDescriptor(Suite& suite) {
+  constexpr DWORD kRead = FILE_GENERIC_READ, kWrite = FILE_GENERIC_WRITE;
+  const AllowedEntry fresh{WinWorldSid, GENERIC_ALL, kBoth};
+  const struct {
+    const char* label;
+    Entries old;
+    SECURITY_DESCRIPTOR_CONTROL oldControl;
+    int dacl;
+    Entries entries;
+    SECURITY_DESCRIPTOR_CONTROL control;  // of the inheritance bits
+  } cases[] = {
+      {"NoDacl", {}, 0, 0, {fresh}, 0},
+      {"NullDacl", {}, 0, 1, {fresh}, 0},
+      {"EmptyDacl", {}, 0, 2, {fresh}, 0},
+      {"ExplicitThenNewThenInherited",
+       {{WinWorldSid, kRead, 0},
+        {WinBuiltinAdministratorsSid, GENERIC_ALL, kBoth},
+        {WinBuiltinUsersSid, kRead, INHERITED_ACE},
+        {WinWorldSid, kWrite, INHERITED_ACE}},
+       0,
+       2,
+       {{WinBuiltinAdministratorsSid, GENERIC_ALL, kBoth},
+        fresh,
+        {WinBuiltinUsersSid, kRead, INHERITED_ACE},
+        {WinWorldSid, kWrite, INHERITED_ACE}},
+       0},
+      {"EveryExplicitEntryOfTheAccountGoes",
+       {{WinWorldSid, kRead, 0}, {WinBuiltinUsersSid, kRead, 0}, {WinWorldSid, kWrite, kBoth}},
+       0,
+       2,
+       {{WinBuiltinUsersSid, kRead, 0}, fresh},
+       0},
+      {"ExplicitAfterAnInheritedEntryIsKept",
+       {{WinBuiltinUsersSid, kRead, INHERITED_ACE}, {WinWorldSid, kRead, 0}},
+       0,
+       2,
+       {fresh, {WinBuiltinUsersSid, kRead, INHERITED_ACE}, {WinWorldSid, kRead, 0}},
+       0},
+      {"AutoInheritedBitsCarried",
+       {{WinBuiltinUsersSid, kRead, 0}},
+       SE_DACL_AUTO_INHERITED | SE_DACL_PROTECTED,
+       2,
+       {{WinBuiltinUsersSid, kRead, 0}, fresh},
+       SE_DACL_AUTO_INHERIT_REQ | SE_DACL_AUTO_INHERITED},
+      {"ProtectedBitCarried",
+       {{WinBuiltinUsersSid, kRead, 0}},
+       SE_DACL_PROTECTED,
+       2,
+       {{WinBuiltinUsersSid, kRead, 0}, fresh},
+       SE_DACL_PROTECTED},
+  };
+  constexpr SECURITY_DESCRIPTOR_CONTROL kInheritanceBits =
+      SE_DACL_AUTO_INHERIT_REQ | SE_DACL_AUTO_INHERITED | SE_DACL_PROTECTED;
+  const std::vector<BYTE> everyone = WellKnownSid(WinWorldSid);
+  for (const auto& c : cases) {
+    TestDescriptor old(c.old, c.oldControl, c.dacl);
+    GrantedDescriptor granted;
+    Entries entries;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    std::string why;
+    if (!old.ok()) why = "cannot build the old descriptor";
+    if (why.empty() && !granted.Build(old.get(), const_cast<BYTE*>(everyone.data()), GENERIC_ALL))
+      why = "Build failed";
+    if (why.empty() && !ReadEntries(granted.get(), entries, control)) why = "cannot read it";
+    if (why.empty() && entries != c.entries) why = "the DACL is " + Describe(entries);
+    if (why.empty() && (control & kInheritanceBits) != c.control)
+      why = "the control bits are " + std::to_string(control);
+    if (why.empty() && !IsValidSecurityDescriptor(granted.get())) why = "not a valid descriptor";
+    suite.tally.Report(std::string("FolderAcl/Builds") + c.label, why);
+  }
+}
+
+// Whether this Wine keeps the descriptor set on a file as it was given. Upstream Wine makes
+// the descriptor it reports up from the Unix mode bits (wine-staging keeps the given one
+// in the extended attribute user.wine.sd), so an entry's flags and order do not come back.
+bool KeepsDescriptors(const std::string& path) {
+  const Entries probe = {{WinBuiltinUsersSid, FILE_GENERIC_READ, 0}};
+  Entries read;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  return SetDacl(path, probe) && ReadDacl(path, read, control) && read == probe;
+}
+
+// The grant on a real folder, read back through GetFileSecurityA: the folder becomes
+// writable for Everyone; where the descriptor is kept as written, the entry stands with
+// both inheritance flags where it belongs and a file made in the folder later inherits it.
+// A grant that must fail leaves the DACL as it was.
+void GrantsFolderAccess(Suite& suite) {
+  constexpr unsigned kAll = FolderAcl::kRead | FolderAcl::kWrite | FolderAcl::kSearch;
+  const std::string folder = suite.PathOf("logs");
+  CreateDirectoryA(folder.c_str(), nullptr);
+  const Entries usersRead = {{WinBuiltinUsersSid, FILE_GENERIC_READ, 0}};
+  Entries read;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  std::string why;
+  if (!SetDacl(folder, usersRead)) why = "cannot set the folder's first DACL";
+  if (why.empty() && !FolderAcl::Grant(folder, "Everyone", kAll)) why = "Grant failed";
+  if (why.empty() && !ReadDacl(folder, read, control)) why = "cannot read the DACL back";
+  bool writable = false;
+  for (const AllowedEntry& entry : read) {
+    const DWORD write = FILE_WRITE_DATA | FILE_APPEND_DATA;
+    writable = writable || (entry.account == WinWorldSid &&
+                            ((entry.mask & write) == write || entry.mask == GENERIC_ALL));
+  }
+  if (why.empty() && !writable) why = "Everyone may not write: " + Describe(read);
+  suite.tally.Report("FolderAcl/GrantLetsEveryoneWrite", why);
+
+  const struct {
+    const char* label;
+    std::string path;
+    const char* account;
+    unsigned mask;
+  } refused[] = {
+      {"MissingPath", suite.PathOf("none"), "Everyone", kAll},
+      {"UnknownAccount", folder, "QuovaraNoSuchAccount", kAll},
+      {"OtherMaskBits", folder, "Everyone", kAll | 8},
+  };
+  for (const auto& c : refused) {
+    SetDacl(folder, usersRead);
+    Entries before;
+    ReadDacl(folder, before, control);
+    why.clear();
+    if (FolderAcl::Grant(c.path, c.account, c.mask)) why = "Grant succeeded";
+    if (why.empty() && (!ReadDacl(folder, read, control) || read != before))
+      why = "the folder's DACL changed to " + Describe(read);
+    suite.tally.Report(std::string("FolderAcl/Refuses") + c.label, why);
+  }
+
+  if (!KeepsDescriptors(folder)) {
+    suite.tally.Skip("FolderAcl/GrantReadBack, FolderAcl/AFileMadeLaterInheritsTheEntry",
+                     "this Wine reports a descriptor made up from the Unix mode bits, not the "
+                     "one written (upstream Wine keeps none; wine-staging keeps it in the "
+                     "extended attribute user.wine.sd)");
+    RemoveDirectoryA(folder.c_str());
+    return;
+  }
+  why.clear();
+  const Entries before = {{WinWorldSid, FILE_GENERIC_READ, 0},
+                          {WinBuiltinUsersSid, FILE_GENERIC_READ, 0}};
+  const Entries after = {{WinBuiltinUsersSid, FILE_GENERIC_READ, 0},
+                         {WinWorldSid, GENERIC_ALL, kBoth}};
+  if (!SetDacl(folder, before) || !FolderAcl::Grant(folder, "Everyone", kAll)) why = "Grant failed";
+  if (why.empty() && (!ReadDacl(folder, read, control) || read != after))
+    why = "the DACL is " + Describe(read);
+  suite.tally.Report("FolderAcl/GrantReadBack", why);
+
+  why.clear();
+  const std::string later = suite.Write("logs\\quovara.log", "");
+  bool inherited = false;
+  if (!ReadDacl(later, read, control)) why = "cannot read the new file's DACL";
+  for (const AllowedEntry& entry : read)
+    inherited = inherited || (entry.account == WinWorldSid && (entry.flags & INHERITED_ACE) != 0);
+  if (why.empty() && !inherited) why = "the new file's DACL is " + Describe(read);
+  suite.tally.Report("FolderAcl/AFileMadeLaterInheritsTheEntry", why);
+  DeleteFileA(later.c_str());
+  RemoveDirectoryA(folder.c_str());
+}
+
 }  // namespace
 }  // namespace quovara
 
@@ -419,11 +737,14 @@ int main(int argc, char** argv) {
   quovara::Suite suite{argv[1], argv[2], {}};
   quovara::DetectsWow64(suite);
   quovara::GuardReachesSystem32(suite);
+  quovara::ApplicationHostConfigIsInSystem32(suite);
   quovara::MirrorsIntoThe64BitView(suite);
   quovara::WritesAndDeletesInTheOwnView(suite);
   quovara::ReadsWholeFiles(suite);
   quovara::ReplacesWhole(suite);
   quovara::FailedStepsLeaveTheOldFile(suite);
   quovara::StopsAndStartsAService(suite);
+  quovara::BuildsTheGrantedDescriptor(suite);
+  quovara::GrantsFolderAccess(suite);
   return suite.tally.Finish(suite.name);
 }
