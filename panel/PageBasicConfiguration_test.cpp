@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "config/QuovaraKey.h"
+#include "panel/logic/testing/BasicConfigurationSamples.h"
 #include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/FindControl.h"
 #include "panel/testing/ScriptedPrompts.h"
@@ -38,44 +39,21 @@ namespace fs = std::filesystem;
 using Answer = MessageSink::Answer;
 using Messages = std::vector<std::string>;
 
-const char kFilter[] = "QuovaraFilter.so";
-const char kFilterX64[] = "QuovaraFilter_X64.so";
-
-const std::string kQuestion =
-    "Restart IIS|IIS requires restart to make the new configurations take effect.\n"
-    "Do you want to restart your IIS now?";
-const std::string kRestarted = "Web Server Status|Web server has been restarted.";
-const std::string kRestartFailed =
-    "Web Server Status|Failed to restart Web server.\nPlease restart manually.";
-const std::string kInstallFailed =
-    "Error int Web Server|Failed to Install Quovara to Web server.\nPlease check you "
-    "configuration.";
-const std::string kUninstallFailed =
-    "Error int Web Server|Failed to UnInstall Quovara to Web server.\nPlease check you "
-    "configuration.";
-const std::string kIis6Installed = "Quovara ISAPI Filter|Quovara ISAPI Filter has been installed!";
-const std::string kIis6Removed = "Quovara ISAPI Filter|Quovara ISAPI Filter has been removed!";
-const std::string kNoIis6 =
-    "Unable to connect to IIS|Please make sure your machine has IIS installed and running.\n"
-    "Quovara ISAPI filter is not compatible with IIS 7.0.";
-
-// Swallows the messages of the IISEditor that the tests ask for the machine's state.
-class QuietMessages : public MessageSink {
- public:
-  Answer Show(const std::string&, const std::string&, Buttons, Icon) override {
-    return Answer::kOk;
-  }
-};
-
-// The recorded machine actions, also noting each editor handed out and what it was given.
-class EditorCountingSystem : public testing::RecordingSystem {
- public:
-  std::unique_ptr<IISEditor> NewEditor(MessageSink& messages, int isWow64) override {
-    editors.push_back({&messages, isWow64});
-    return RecordingSystem::NewEditor(messages, isWow64);
-  }
-  std::vector<std::pair<MessageSink*, int>> editors;
-};
+using testing::EditorCountingSystem;
+using testing::kFilter;
+using testing::kFilterX64;
+using testing::kIis6Installed;
+using testing::kIis6Removed;
+using testing::kInstallFailed;
+using testing::kNoIis6;
+using testing::kQuestion;
+using testing::kRestarted;
+using testing::kRestartFailed;
+using testing::kUninstallFailed;
+using testing::MakeIis6;
+using testing::MakeIis7;
+using testing::QuietMessages;
+using testing::Registered;
 
 class BasicPageTest : public ::testing::Test {
  protected:
@@ -90,35 +68,6 @@ class BasicPageTest : public ::testing::Test {
       EXPECT_EQ(m.icon, MessageSink::Icon::kNone) << m.text;
       EXPECT_EQ(m.buttons == MessageSink::Buttons::kYesNo, m.caption == "Restart IIS") << m.text;
     }
-  }
-
-  // IIS 6 with these filter libraries in its load order (registered when listed).
-  void MakeIis6(const std::vector<std::string>& registered) {
-    MetabaseStore store;
-    std::string order = "sspifilt";
-    for (const std::string& name : registered) {
-      order += "," + name;
-      store.children.push_back({"IIsFilter", name, {{"FilterPath", "/opt/quovara/" + name}}});
-    }
-    store.container.Set("FilterLoadOrder", order);
-    fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
-    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()).ok());
-  }
-  // IIS 7 with these filter libraries registered in applicationHost.config.
-  void MakeIis7(const std::vector<std::string>& registered) {
-    std::string text = testing::IisConfig(testing::FilterElement("Other", "/x/Other.so"),
-                                          testing::AllowEntry("/x/Other.so"));
-    for (const std::string& name : registered)
-      ASSERT_TRUE(ApplicationHostText::Insert(text, name, "/opt/quovara/").ok());
-    const std::string path = MachinePaths::ApplicationHostConfig();
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(testing::WriteFile(path, text));
-  }
-  // What the web server holds now.
-  static bool Registered(bool iis7, bool x64) {
-    QuietMessages quiet;
-    IISEditor editor(quiet);
-    return editor.IsInstalled(iis7, x64);
   }
 
   // Builds the page, shows it and runs its initialisation.
