@@ -275,15 +275,7 @@ TEST_F(RedirectionPageTest, EditAndRemoveWithoutASelectedRowDoNothing) {
 // decoded, Edit finds the rule's domain and country (letter case ignored beyond ASCII
 // too), and a rule applied unchanged keeps its bytes, through Save as well.
 TEST_F(RedirectionPageTest, ShowsWindows1252TextsAndKeepsTheirBytes) {
-  const std::string file =
-      "[Country]\r\n"
-      "CI@CAF\xC9.example/pr\xE9sent=caf\xE9.example/ci\r\n"
-      "[Domain]\r\n"
-      "caf\xE9.example=caf\xE9.example\r\n"
-      "[countryCode]\r\n"
-      "FRANCE=FR\r\n"
-      "C\xF4te d'Ivoire=CI\r\n";
-  IniConfig config(folder_.Write("cp1252.ini", file));
+  IniConfig config(folder_.Write("cp1252.ini", testing::kWindows1252Redirection));
   PanelContext context{config, prompts_, system_};
   PageRedirection page(context);
   page.Initialise();

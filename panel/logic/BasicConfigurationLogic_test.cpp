@@ -32,21 +32,7 @@ namespace fs = std::filesystem;
 using Answer = MessageSink::Answer;
 using Messages = std::vector<std::string>;
 
-using testing::EditorCountingSystem;
-using testing::kFilter;
-using testing::kFilterX64;
-using testing::kIis6Installed;
-using testing::kIis6Removed;
-using testing::kInstallFailed;
-using testing::kNoIis6;
-using testing::kQuestion;
-using testing::kRestarted;
-using testing::kRestartFailed;
-using testing::kUninstallFailed;
-using testing::MakeIis6;
-using testing::MakeIis7;
-using testing::QuietMessages;
-using testing::Registered;
+using namespace testing;  // the Basic page's samples and machine set-up
 
 class BasicLogicTest : public ::testing::Test {
  protected:
@@ -168,54 +154,8 @@ TEST_F(BasicLogicTest, PriorityChecksMediumOrHighOnlyWhenSpelledSo) {
   }
 }
 
-struct LayoutCase {
-  const char* label;
-  std::optional<std::vector<std::string>> iis6;  // nullopt: no IIS 6; else what is registered
-  std::optional<std::vector<std::string>> iis7;
-  int isWow64;
-  std::string list;
-  std::string layout;
-};
-
 TEST_F(BasicLogicTest, StartsInTheLayoutOfTheSelectedFlavour) {
-  using Names = std::vector<std::string>;
-  const std::string kIis6 = "[IIS 6.0 Version]";
-  const std::string kIis7 = "[IIS 7.0 & later Version]";
-  const std::string kBoth = "IIS 6.0 Version|[IIS 7.0 & later Version]";
-  // clang-format off
-  const LayoutCase cases[] = {
-      {"neither, 32-bit", std::nullopt, std::nullopt, 0, "", "all enabled, x64 hidden unchecked"},
-      {"neither, 64-bit", std::nullopt, std::nullopt, 1, "", "all enabled, x64 shown unchecked"},
-      {"IIS 6, nothing registered, 32-bit", Names{}, std::nullopt, 0, kIis6,
-       "unregistered, x64 hidden unchecked"},
-      {"IIS 6, 32-bit build registered, 32-bit", Names{kFilter}, std::nullopt, 0, kIis6,
-       "registered, x64 hidden unchecked"},
-      {"IIS 6, only the 64-bit build registered, 32-bit: not looked at", Names{kFilterX64},
-       std::nullopt, 0, kIis6, "unregistered, x64 hidden unchecked"},
-      {"IIS 6, 64-bit build registered, 64-bit", Names{kFilterX64}, std::nullopt, 1, kIis6,
-       "registered, x64 shown checked"},
-      {"IIS 6, nothing registered, 64-bit: the 64-bit build proposed", Names{}, std::nullopt, 1,
-       kIis6, "unregistered, x64 shown checked"},
-      {"IIS 7, nothing registered, 32-bit", std::nullopt, Names{}, 0, kIis7,
-       "unregistered, x64 hidden unchecked"},
-      {"IIS 7, 32-bit build registered, 64-bit", std::nullopt, Names{kFilter}, 1, kIis7,
-       "registered, x64 shown unchecked"},
-      {"IIS 7, both builds registered, 64-bit: the 32-bit build first", std::nullopt,
-       Names{kFilter, kFilterX64}, 1, kIis7, "registered, x64 shown unchecked"},
-      {"IIS 7, 64-bit build registered, 64-bit", std::nullopt, Names{kFilterX64}, 1, kIis7,
-       "registered, x64 shown checked"},
-      {"IIS 7, nothing registered, 64-bit", std::nullopt, Names{}, 1, kIis7,
-       "unregistered, x64 shown checked"},
-      {"both, nothing registered", Names{}, Names{}, 0, kBoth, "unregistered, x64 hidden unchecked"},
-      {"both, registered for IIS 6 only: IIS 7 decides", Names{kFilter}, Names{}, 0, kBoth,
-       "unregistered, x64 hidden unchecked"},
-      {"both, registered for IIS 7 only", Names{}, Names{kFilter}, 0, kBoth,
-       "registered, x64 hidden unchecked"},
-      {"both, 64-bit build registered for IIS 7, 64-bit", Names{kFilter}, Names{kFilterX64}, 1,
-       kBoth, "registered, x64 shown checked"},
-  };
-  // clang-format on
-  for (const LayoutCase& c : cases) {
+  for (const LayoutCase& c : LayoutCases()) {
     SCOPED_TRACE(c.label);
     fs::remove_all(MachinePaths::SystemFolder());
     if (c.iis6) MakeIis6(*c.iis6);

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,59 @@ inline bool Registered(bool iis7, bool x64) {
   QuietMessages quiet;
   IISEditor editor(quiet);
   return editor.IsInstalled(iis7, x64);
+}
+
+// A machine the page may start on, and how the page starts there: the version list (the
+// chosen flavour in brackets, "|" between entries) and the layout as the tests' Layout()
+// describes it.
+struct LayoutCase {
+  const char* label;
+  std::optional<std::vector<std::string>> iis6;  // nullopt: no IIS 6; else what is registered
+  std::optional<std::vector<std::string>> iis7;
+  int isWow64;
+  std::string list;
+  std::string layout;
+};
+
+// The machines of StartsInTheLayoutOfTheSelectedFlavour, each with how the page starts.
+inline std::vector<LayoutCase> LayoutCases() {
+  using Names = std::vector<std::string>;
+  const std::string kIis6 = "[IIS 6.0 Version]";
+  const std::string kIis7 = "[IIS 7.0 & later Version]";
+  const std::string kBoth = "IIS 6.0 Version|[IIS 7.0 & later Version]";
+  // clang-format off
+  return {
+      {"neither, 32-bit", std::nullopt, std::nullopt, 0, "", "all enabled, x64 hidden unchecked"},
+      {"neither, 64-bit", std::nullopt, std::nullopt, 1, "", "all enabled, x64 shown unchecked"},
+      {"IIS 6, nothing registered, 32-bit", Names{}, std::nullopt, 0, kIis6,
+       "unregistered, x64 hidden unchecked"},
+      {"IIS 6, 32-bit build registered, 32-bit", Names{kFilter}, std::nullopt, 0, kIis6,
+       "registered, x64 hidden unchecked"},
+      {"IIS 6, only the 64-bit build registered, 32-bit: not looked at", Names{kFilterX64},
+       std::nullopt, 0, kIis6, "unregistered, x64 hidden unchecked"},
+      {"IIS 6, 64-bit build registered, 64-bit", Names{kFilterX64}, std::nullopt, 1, kIis6,
+       "registered, x64 shown checked"},
+      {"IIS 6, nothing registered, 64-bit: the 64-bit build proposed", Names{}, std::nullopt, 1,
+       kIis6, "unregistered, x64 shown checked"},
+      {"IIS 7, nothing registered, 32-bit", std::nullopt, Names{}, 0, kIis7,
+       "unregistered, x64 hidden unchecked"},
+      {"IIS 7, 32-bit build registered, 64-bit", std::nullopt, Names{kFilter}, 1, kIis7,
+       "registered, x64 shown unchecked"},
+      {"IIS 7, both builds registered, 64-bit: the 32-bit build first", std::nullopt,
+       Names{kFilter, kFilterX64}, 1, kIis7, "registered, x64 shown unchecked"},
+      {"IIS 7, 64-bit build registered, 64-bit", std::nullopt, Names{kFilterX64}, 1, kIis7,
+       "registered, x64 shown checked"},
+      {"IIS 7, nothing registered, 64-bit", std::nullopt, Names{}, 1, kIis7,
+       "unregistered, x64 shown checked"},
+      {"both, nothing registered", Names{}, Names{}, 0, kBoth, "unregistered, x64 hidden unchecked"},
+      {"both, registered for IIS 6 only: IIS 7 decides", Names{kFilter}, Names{}, 0, kBoth,
+       "unregistered, x64 hidden unchecked"},
+      {"both, registered for IIS 7 only", Names{}, Names{kFilter}, 0, kBoth,
+       "registered, x64 hidden unchecked"},
+      {"both, 64-bit build registered for IIS 7, 64-bit", Names{kFilter}, Names{kFilterX64}, 1,
+       kBoth, "registered, x64 shown checked"},
+  };
+  // clang-format on
 }
 
 }  // namespace quovara::testing

@@ -28,6 +28,17 @@ inline constexpr const char* kRedirectionConfig =
 inline const std::vector<std::string> kRedirectionKeys = {"FR@example.com/shop", "us@Example.ORG/"};
 inline const std::vector<std::string> kRedirectionValues = {"example.com/fr", "us.example.org"};
 
+// A rule, its domain and its country written in the Windows code page (bytes beyond ASCII,
+// in letter cases that differ between the rule and the lists).
+inline constexpr const char* kWindows1252Redirection =
+    "[Country]\r\n"
+    "CI@CAF\xC9.example/pr\xE9sent=caf\xE9.example/ci\r\n"
+    "[Domain]\r\n"
+    "caf\xE9.example=caf\xE9.example\r\n"
+    "[countryCode]\r\n"
+    "FRANCE=FR\r\n"
+    "C\xF4te d'Ivoire=CI\r\n";
+
 // What to do in the dialog: pick entries (nullopt leaves a picker as it opened), fill the
 // fields, click a button.
 struct Fill {
