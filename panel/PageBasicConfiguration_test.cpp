@@ -43,18 +43,8 @@ using namespace testing;  // the Basic page's samples and machine set-up
 
 class BasicPageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_.UseAsRoot();
-    ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, "/opt/quovara"), 0);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(prompts_.Done()) << "scripted answers left over";
-    // No box carries an icon; only the restart question asks Yes or No.
-    for (const auto& m : prompts_.messages) {
-      EXPECT_EQ(m.icon, MessageSink::Icon::kNone) << m.text;
-      EXPECT_EQ(m.buttons == MessageSink::Buttons::kYesNo, m.caption == "Restart IIS") << m.text;
-    }
-  }
+  void SetUp() override { UseBasicMachine(root_); }
+  void TearDown() override { ExpectBasicBoxes(prompts_); }
 
   // Builds the page, shows it and runs its initialisation.
   PageBasicConfiguration& Open(int isWow64 = 0) {

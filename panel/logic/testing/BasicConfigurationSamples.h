@@ -16,9 +16,12 @@
 #include <utility>
 #include <vector>
 
+#include "config/QuovaraKey.h"
 #include "iis/IISEditor.h"
 #include "panel/logic/testing/RecordingSystem.h"
+#include "panel/logic/testing/ScriptedAnswers.h"
 #include "platform/MachinePaths.h"
+#include "platform/Registry.h"
 #include "platform/testing/TempFolder.h"
 #include "registration/ApplicationHostText.h"
 #include "registration/MetabaseStore.h"
@@ -66,6 +69,22 @@ class EditorCountingSystem : public RecordingSystem {
   }
   std::vector<std::pair<MessageSink*, int>> editors;
 };
+
+// Makes `root` the machine root, with Quovara installed in /opt/quovara.
+inline void UseBasicMachine(TempFolder& root) {
+  root.UseAsRoot();
+  ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, "/opt/quovara"), 0);
+}
+
+// What every test of the page ends on: every scripted answer used, no box carrying an
+// icon, and only the restart question asking Yes or No.
+inline void ExpectBasicBoxes(const ScriptedAnswers& prompts) {
+  EXPECT_TRUE(prompts.Done()) << "scripted answers left over";
+  for (const auto& m : prompts.messages) {
+    EXPECT_EQ(m.icon, MessageSink::Icon::kNone) << m.text;
+    EXPECT_EQ(m.buttons == MessageSink::Buttons::kYesNo, m.caption == "Restart IIS") << m.text;
+  }
+}
 
 // IIS 6 with these filter libraries in its load order (registered when listed).
 inline void MakeIis6(const std::vector<std::string>& registered) {
