@@ -24,6 +24,7 @@
 
 #include "panel/DialogPageExtension.h"
 #include "panel/ReportList.h"
+#include "panel/logic/testing/AdvancedConfigurationSamples.h"
 #include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/FindControl.h"
 #include "panel/testing/ScriptedPrompts.h"
@@ -35,16 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using Rows = std::vector<std::string>;
 
-// Moves the process into another folder while its file picker is open, as a picker that
-// browses may; the page must come back to where it was.
-class WanderingPrompts : public testing::ScriptedPrompts {
- public:
-  bool ChooseFile(const FileChoice& choice, std::string& path) override {
-    if (!wanderTo.empty()) fs::current_path(wanderTo);
-    return ScriptedPrompts::ChooseFile(choice, path);
-  }
-  std::string wanderTo;
-};
+using WanderingPrompts = testing::WanderingPrompts<testing::ScriptedPrompts>;
 
 class AdvancedPageTest : public ::testing::Test {
  protected:
@@ -54,15 +46,7 @@ class AdvancedPageTest : public ::testing::Test {
   }
 
   // Sets the MIMEType lists from "name|extension" rows.
-  void SetList(const Rows& rows) {
-    config_.mimeTypeKeys.clear();
-    config_.mimeTypeValues.clear();
-    for (const std::string& row : rows) {
-      const size_t bar = row.find('|');
-      config_.mimeTypeKeys.push_back(row.substr(0, bar));
-      config_.mimeTypeValues.push_back(row.substr(bar + 1));
-    }
-  }
+  void SetList(const Rows& rows) { testing::SetMimeTypes(config_, rows); }
 
   // Builds the page, shows it and runs its initialisation.
   PageAdvancedConfiguration& Open() {

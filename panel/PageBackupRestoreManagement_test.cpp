@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "config/QuovaraKey.h"
+#include "panel/logic/testing/BackupRestoreSamples.h"
 #include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/Registry.h"
@@ -19,19 +20,13 @@ namespace quovara {
 namespace {
 
 using Answer = MessageSink::Answer;
-using testing::ReadFile;
 using testing::RecordingSystem;
 using testing::ScriptedPrompts;
 using testing::TempFolder;
 
-constexpr const char* kConfigured =
-    "[BaseConfig]\nLogging=/var/log/quovara\nIPDB=/data/geo.bin\nisServerVar=1\nPriority=Low\n"
-    "Redirection=0\n[Domain]\nexample.com=example.com\n";
-constexpr const char* kBackup =
-    "[BaseConfig]\nIPDB=/backup/geo.bin\nPriority=High\n[Domain]\nexample.org=example.org\n"
-    "[NotOurs]\nkept=no\n";
-constexpr const char* kRestoreQuestion =
-    "Settings file has been loaded successfully.\nDo you to restart your application and IIS now?";
+using testing::kBackup;
+using testing::kConfigured;
+using testing::kRestoreQuestion;
 
 class PageBackupRestoreTest : public ::testing::Test {
  protected:
@@ -46,9 +41,6 @@ class PageBackupRestoreTest : public ::testing::Test {
   }
 
   QPushButton* Button(int id) const { return page_->findChild<QPushButton*>(ControlName(id)); }
-
-  // The configuration a file holds, as the panel loads it.
-  static IniConfig Loaded(const std::string& path) { return IniConfig(path); }
 
   TempFolder root_{"panel-backup"};
   std::string ini_;
@@ -76,7 +68,10 @@ TEST_F(PageBackupRestoreTest, ShowsItsTextsAndButtons) {
   EXPECT_EQ(Button(116)->text().toStdString(), "&Backup configuration file");
 }
 
-TEST_F(PageBackupRestoreTest, RestoreAnsweredNoReplacesTheFileAndTheRunningSettings) {
+// What the restore writes and carries over is BackupRestoreLogic's (its test of a restore
+// answered No); the window's part is the button and the signal the main window shows its
+// pages again on, which it sends once.
+TEST_F(PageBackupRestoreTest, RestoreAnsweredNoTellsTheMainWindowOnce) {
   const std::string source = root_.Write("backup.ini", kBackup);
   config_->ipdb = "/unsaved/edit.bin";
   config_->modified = true;
@@ -87,27 +82,9 @@ TEST_F(PageBackupRestoreTest, RestoreAnsweredNoReplacesTheFileAndTheRunningSetti
   Button(115)->click();
   ASSERT_EQ(prompts_.messages.size(), 1u);
   EXPECT_EQ(prompts_.messages[0].text, kRestoreQuestion);
-  EXPECT_EQ(prompts_.messages[0].caption, "Restart Application");
-  EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kYesNo);
-  // Only what the configuration knows is carried over.
-  const std::string written = ReadFile(ini_);
-  EXPECT_EQ(written.find("NotOurs"), std::string::npos) << written;
-  const IniConfig restored = Loaded(ini_);
-  EXPECT_EQ(restored.ipdb, "/backup/geo.bin");
-  EXPECT_EQ(restored.priority, "High");
-  EXPECT_EQ(restored.logging, "");
-  EXPECT_EQ(restored.domainValues, std::vector<std::string>{"example.org"});
-  // The running panel takes the restored settings (its unsaved edit goes), so that a
-  // later Save keeps them; the pages are told. Nothing restarts or ends.
   EXPECT_EQ(config_->ipdb, "/backup/geo.bin");
-  EXPECT_EQ(config_->priority, "High");
-  EXPECT_EQ(config_->logging, "");
-  EXPECT_EQ(config_->domainValues, std::vector<std::string>{"example.org"});
   EXPECT_FALSE(config_->modified);
   EXPECT_EQ(reloads, 1);
-  EXPECT_EQ(system_.restarts, 0);
-  EXPECT_TRUE(system_.started.empty());
-  EXPECT_TRUE(system_.endCodes.empty());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "config/IniConfig.h"
 #include "panel/ReportList.h"
 #include "panel/logic/ListEntryCheck.h"
+#include "panel/logic/testing/DomainFilterSamples.h"
 #include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
@@ -29,14 +30,7 @@ namespace {
 using Texts = std::vector<std::string>;
 using testing::ScriptedPrompts;
 
-// Key and value differ in the second entry, so that the rows show which one is read.
-constexpr const char* kConfigFile =
-    "[BaseConfig]\r\n"
-    "Redirection=0\r\n"
-    "[Domain]\r\n"
-    "example.com=example.com\r\n"
-    "shop.key=shop.example.org\r\n"
-    "third.example.net=third.example.net\r\n";
+constexpr const char* kConfigFile = testing::kDomainFilterConfig;
 
 // The page on a configuration in a folder of the test's own, initialised and shown.
 class DomainFilterPageTest : public ::testing::Test {

@@ -20,6 +20,7 @@
 #include "config/QuovaraKey.h"
 #include "panel/DialogAbout.h"
 #include "panel/logic/PanelStartup.h"
+#include "panel/logic/testing/MainWindowSamples.h"
 #include "panel/logic/testing/RecordingSystem.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/Registry.h"
@@ -34,11 +35,8 @@ using testing::RecordingSystem;
 using testing::ScriptedPrompts;
 using testing::TempFolder;
 
-constexpr const char* kRestartQuestion =
-    "IIS requires restart to make the new configurations take effect.\nDo you want to restart "
-    "your IIS now?";
-constexpr const char* kExitQuestion =
-    "You have made changes to the configuration.\nAre you sure you want to exit without saving?";
+using testing::kExitQuestion;
+using testing::kRestartQuestion;
 
 // The control panel as start-up leaves it, with the configuration file MyConfig names
 // (or none), and its main window.
@@ -46,15 +44,12 @@ class PageMainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.UseAsRoot();
-    ini_ = root_.Write("quovara.ini", "[BaseConfig]\nIPDB=/data/old.bin\nPriority=Low\n");
+    ini_ = root_.Write("quovara.ini", testing::kStartingConfig);
   }
 
   // Starts up with MyConfig naming `path` (none when empty) and opens the window.
   void Open(const std::string& path) {
-    if (!path.empty()) {
-      ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, path), 0);
-    }
-    startup_.StartUp(prompts_);
+    testing::StartUpWith(startup_, prompts_, path);
     context_ = std::make_unique<PanelContext>(
         PanelContext{*startup_.config, prompts_, system_, startup_.isWow64});
     window_ = std::make_unique<PageMain>(*context_);

@@ -23,6 +23,7 @@
 #include "panel/ReportList.h"
 #include "panel/logic/ListEntryCheck.h"
 #include "panel/logic/testing/RecordingSystem.h"
+#include "panel/logic/testing/RedirectionSamples.h"
 #include "panel/testing/ScriptedPrompts.h"
 #include "platform/testing/TempFolder.h"
 
@@ -32,47 +33,13 @@ namespace {
 using Texts = std::vector<std::string>;
 using testing::ScriptedPrompts;
 
-constexpr const char* kConfigFile =
-    "[BaseConfig]\r\n"
-    "Redirection=1\r\n"
-    "[Country]\r\n"
-    "FR@example.com/shop=example.com/fr\r\n"
-    "us@Example.ORG/=us.example.org\r\n"
-    "[Domain]\r\n"
-    "example.com=example.com\r\n"
-    "example.org=example.org\r\n"
-    "[countryCode]\r\n"
-    "FRANCE=FR\r\n"
-    "UNITED STATES=US\r\n"
-    "GERMANY=DE\r\n";
-
-const Texts kKeys = {"FR@example.com/shop", "us@Example.ORG/"};
-const Texts kValues = {"example.com/fr", "us.example.org"};
-
-// What to do in the dialog: pick entries (nullopt leaves a picker as it opened), fill the
-// fields, click a button.
-struct Fill {
-  std::optional<int> domain;
-  std::optional<int> country;
-  std::optional<std::string> originalUrl;
-  std::optional<std::string> redirectTo;
-  int button = 1;
-};
-
-// Leaves the dialog as it opened and clicks "&Cancel".
-const Fill kCancel{std::nullopt, std::nullopt, std::nullopt, std::nullopt, 2};
-// Leaves the dialog as it opened and clicks "&Apply".
-const Fill kApply{std::nullopt, std::nullopt, std::nullopt, std::nullopt};
-
-// The state of the dialog as it opened.
-struct Opened {
-  Texts domains;
-  Texts countries;
-  int domain = -2;
-  int country = -2;
-  std::string originalUrl;
-  std::string redirectTo;
-};
+using testing::Fill;
+using testing::kApply;
+using testing::kCancel;
+using testing::Opened;
+constexpr const char* kConfigFile = testing::kRedirectionConfig;
+const Texts& kKeys = testing::kRedirectionKeys;
+const Texts& kValues = testing::kRedirectionValues;
 
 // The Redirection page, with the Domain Filter page beside it, on a configuration in a
 // folder of the test's own, initialised and shown.
@@ -308,15 +275,7 @@ TEST_F(RedirectionPageTest, EditAndRemoveWithoutASelectedRowDoNothing) {
 // decoded, Edit finds the rule's domain and country (letter case ignored beyond ASCII
 // too), and a rule applied unchanged keeps its bytes, through Save as well.
 TEST_F(RedirectionPageTest, ShowsWindows1252TextsAndKeepsTheirBytes) {
-  const std::string file =
-      "[Country]\r\n"
-      "CI@CAF\xC9.example/pr\xE9sent=caf\xE9.example/ci\r\n"
-      "[Domain]\r\n"
-      "caf\xE9.example=caf\xE9.example\r\n"
-      "[countryCode]\r\n"
-      "FRANCE=FR\r\n"
-      "C\xF4te d'Ivoire=CI\r\n";
-  IniConfig config(folder_.Write("cp1252.ini", file));
+  IniConfig config(folder_.Write("cp1252.ini", testing::kWindows1252Redirection));
   PanelContext context{config, prompts_, system_};
   PageRedirection page(context);
   page.Initialise();

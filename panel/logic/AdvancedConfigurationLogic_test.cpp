@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "panel/logic/testing/AdvancedConfigurationSamples.h"
 #include "panel/logic/testing/RecordingView.h"
 #include "panel/logic/testing/ScriptedAnswers.h"
 #include "platform/testing/TempFolder.h"
@@ -25,16 +26,7 @@ using Rows = std::vector<std::string>;
 using testing::RecordingDialog;
 using testing::RecordingPageView;
 
-// Moves the process into another folder while its file picker is open, as a picker that
-// browses may; the page must come back to where it was.
-class WanderingPrompts : public testing::ScriptedAnswers {
- public:
-  bool ChooseFile(const FileChoice& choice, std::string& path) override {
-    if (!wanderTo.empty()) fs::current_path(wanderTo);
-    return ScriptedAnswers::ChooseFile(choice, path);
-  }
-  std::string wanderTo;
-};
+using WanderingPrompts = testing::WanderingPrompts<testing::ScriptedAnswers>;
 
 class AdvancedLogicTest : public ::testing::Test {
  protected:
@@ -44,15 +36,7 @@ class AdvancedLogicTest : public ::testing::Test {
   }
 
   // Sets the MIMEType lists from "name|extension" rows.
-  void SetList(const Rows& rows) {
-    config_.mimeTypeKeys.clear();
-    config_.mimeTypeValues.clear();
-    for (const std::string& row : rows) {
-      const size_t bar = row.find('|');
-      config_.mimeTypeKeys.push_back(row.substr(0, bar));
-      config_.mimeTypeValues.push_back(row.substr(bar + 1));
-    }
-  }
+  void SetList(const Rows& rows) { testing::SetMimeTypes(config_, rows); }
 
   // Builds the page's logic on a new view and runs its initialisation.
   AdvancedConfigurationLogic& Open() {

@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "config/QuovaraKey.h"
+#include "panel/logic/testing/BackupRestoreSamples.h"
 #include "panel/logic/testing/RecordingSystem.h"
 #include "panel/logic/testing/RecordingView.h"
 #include "panel/logic/testing/ScriptedAnswers.h"
@@ -28,14 +29,9 @@ using testing::RecordingView;
 using testing::ScriptedAnswers;
 using testing::TempFolder;
 
-constexpr const char* kConfigured =
-    "[BaseConfig]\nLogging=/var/log/quovara\nIPDB=/data/geo.bin\nisServerVar=1\nPriority=Low\n"
-    "Redirection=0\n[Domain]\nexample.com=example.com\n";
-constexpr const char* kBackup =
-    "[BaseConfig]\nIPDB=/backup/geo.bin\nPriority=High\n[Domain]\nexample.org=example.org\n"
-    "[NotOurs]\nkept=no\n";
-constexpr const char* kRestoreQuestion =
-    "Settings file has been loaded successfully.\nDo you to restart your application and IIS now?";
+using testing::kBackup;
+using testing::kConfigured;
+using testing::kRestoreQuestion;
 
 class BackupRestoreLogicTest : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/QuovaraKey.h"
+#include "panel/logic/testing/BasicConfigurationSamples.h"
 #include "panel/logic/testing/RecordingSystem.h"
 #include "panel/logic/testing/RecordingView.h"
 #include "panel/logic/testing/ScriptedAnswers.h"
@@ -31,88 +32,12 @@ namespace fs = std::filesystem;
 using Answer = MessageSink::Answer;
 using Messages = std::vector<std::string>;
 
-const char kFilter[] = "QuovaraFilter.so";
-const char kFilterX64[] = "QuovaraFilter_X64.so";
-
-const std::string kQuestion =
-    "Restart IIS|IIS requires restart to make the new configurations take effect.\n"
-    "Do you want to restart your IIS now?";
-const std::string kRestarted = "Web Server Status|Web server has been restarted.";
-const std::string kRestartFailed =
-    "Web Server Status|Failed to restart Web server.\nPlease restart manually.";
-const std::string kInstallFailed =
-    "Error int Web Server|Failed to Install Quovara to Web server.\nPlease check you "
-    "configuration.";
-const std::string kUninstallFailed =
-    "Error int Web Server|Failed to UnInstall Quovara to Web server.\nPlease check you "
-    "configuration.";
-const std::string kIis6Installed = "Quovara ISAPI Filter|Quovara ISAPI Filter has been installed!";
-const std::string kIis6Removed = "Quovara ISAPI Filter|Quovara ISAPI Filter has been removed!";
-const std::string kNoIis6 =
-    "Unable to connect to IIS|Please make sure your machine has IIS installed and running.\n"
-    "Quovara ISAPI filter is not compatible with IIS 7.0.";
-
-// Swallows the messages of the IISEditor that the tests ask for the machine's state.
-class QuietMessages : public MessageSink {
- public:
-  Answer Show(const std::string&, const std::string&, Buttons, Icon) override {
-    return Answer::kOk;
-  }
-};
-
-// The recorded machine actions, also noting each editor handed out and what it was given.
-class EditorCountingSystem : public testing::RecordingSystem {
- public:
-  std::unique_ptr<IISEditor> NewEditor(MessageSink& messages, int isWow64) override {
-    editors.push_back({&messages, isWow64});
-    return RecordingSystem::NewEditor(messages, isWow64);
-  }
-  std::vector<std::pair<MessageSink*, int>> editors;
-};
+using namespace testing;  // the Basic page's samples and machine set-up
 
 class BasicLogicTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    root_.UseAsRoot();
-    ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, "/opt/quovara"), 0);
-  }
-  void TearDown() override {
-    EXPECT_TRUE(prompts_.Done()) << "scripted answers left over";
-    // No box carries an icon; only the restart question asks Yes or No.
-    for (const auto& m : prompts_.messages) {
-      EXPECT_EQ(m.icon, MessageSink::Icon::kNone) << m.text;
-      EXPECT_EQ(m.buttons == MessageSink::Buttons::kYesNo, m.caption == "Restart IIS") << m.text;
-    }
-  }
-
-  // IIS 6 with these filter libraries in its load order (registered when listed).
-  void MakeIis6(const std::vector<std::string>& registered) {
-    MetabaseStore store;
-    std::string order = "sspifilt";
-    for (const std::string& name : registered) {
-      order += "," + name;
-      store.children.push_back({"IIsFilter", name, {{"FilterPath", "/opt/quovara/" + name}}});
-    }
-    store.container.Set("FilterLoadOrder", order);
-    fs::create_directories(fs::path(MetabaseStore::DefaultPath()).parent_path());
-    ASSERT_TRUE(store.Save(MetabaseStore::DefaultPath()).ok());
-  }
-  // IIS 7 with these filter libraries registered in applicationHost.config.
-  void MakeIis7(const std::vector<std::string>& registered) {
-    std::string text = testing::IisConfig(testing::FilterElement("Other", "/x/Other.so"),
-                                          testing::AllowEntry("/x/Other.so"));
-    for (const std::string& name : registered)
-      ASSERT_TRUE(ApplicationHostText::Insert(text, name, "/opt/quovara/").ok());
-    const std::string path = MachinePaths::ApplicationHostConfig();
-    fs::create_directories(fs::path(path).parent_path());
-    ASSERT_TRUE(testing::WriteFile(path, text));
-  }
-  // What the web server holds now.
-  static bool Registered(bool iis7, bool x64) {
-    QuietMessages quiet;
-    IISEditor editor(quiet);
-    return editor.IsInstalled(iis7, x64);
-  }
+  void SetUp() override { UseBasicMachine(root_); }
+  void TearDown() override { ExpectBasicBoxes(prompts_); }
 
   // Builds the page's logic on a new view and runs its initialisation.
   BasicConfigurationLogic& Open(int isWow64 = 0) {
@@ -219,54 +144,8 @@ TEST_F(BasicLogicTest, PriorityChecksMediumOrHighOnlyWhenSpelledSo) {
   }
 }
 
-struct LayoutCase {
-  const char* label;
-  std::optional<std::vector<std::string>> iis6;  // nullopt: no IIS 6; else what is registered
-  std::optional<std::vector<std::string>> iis7;
-  int isWow64;
-  std::string list;
-  std::string layout;
-};
-
 TEST_F(BasicLogicTest, StartsInTheLayoutOfTheSelectedFlavour) {
-  using Names = std::vector<std::string>;
-  const std::string kIis6 = "[IIS 6.0 Version]";
-  const std::string kIis7 = "[IIS 7.0 & later Version]";
-  const std::string kBoth = "IIS 6.0 Version|[IIS 7.0 & later Version]";
-  // clang-format off
-  const LayoutCase cases[] = {
-      {"neither, 32-bit", std::nullopt, std::nullopt, 0, "", "all enabled, x64 hidden unchecked"},
-      {"neither, 64-bit", std::nullopt, std::nullopt, 1, "", "all enabled, x64 shown unchecked"},
-      {"IIS 6, nothing registered, 32-bit", Names{}, std::nullopt, 0, kIis6,
-       "unregistered, x64 hidden unchecked"},
-      {"IIS 6, 32-bit build registered, 32-bit", Names{kFilter}, std::nullopt, 0, kIis6,
-       "registered, x64 hidden unchecked"},
-      {"IIS 6, only the 64-bit build registered, 32-bit: not looked at", Names{kFilterX64},
-       std::nullopt, 0, kIis6, "unregistered, x64 hidden unchecked"},
-      {"IIS 6, 64-bit build registered, 64-bit", Names{kFilterX64}, std::nullopt, 1, kIis6,
-       "registered, x64 shown checked"},
-      {"IIS 6, nothing registered, 64-bit: the 64-bit build proposed", Names{}, std::nullopt, 1,
-       kIis6, "unregistered, x64 shown checked"},
-      {"IIS 7, nothing registered, 32-bit", std::nullopt, Names{}, 0, kIis7,
-       "unregistered, x64 hidden unchecked"},
-      {"IIS 7, 32-bit build registered, 64-bit", std::nullopt, Names{kFilter}, 1, kIis7,
-       "registered, x64 shown unchecked"},
-      {"IIS 7, both builds registered, 64-bit: the 32-bit build first", std::nullopt,
-       Names{kFilter, kFilterX64}, 1, kIis7, "registered, x64 shown unchecked"},
-      {"IIS 7, 64-bit build registered, 64-bit", std::nullopt, Names{kFilterX64}, 1, kIis7,
-       "registered, x64 shown checked"},
-      {"IIS 7, nothing registered, 64-bit", std::nullopt, Names{}, 1, kIis7,
-       "unregistered, x64 shown checked"},
-      {"both, nothing registered", Names{}, Names{}, 0, kBoth, "unregistered, x64 hidden unchecked"},
-      {"both, registered for IIS 6 only: IIS 7 decides", Names{kFilter}, Names{}, 0, kBoth,
-       "unregistered, x64 hidden unchecked"},
-      {"both, registered for IIS 7 only", Names{}, Names{kFilter}, 0, kBoth,
-       "registered, x64 hidden unchecked"},
-      {"both, 64-bit build registered for IIS 7, 64-bit", Names{kFilter}, Names{kFilterX64}, 1,
-       kBoth, "registered, x64 shown checked"},
-  };
-  // clang-format on
-  for (const LayoutCase& c : cases) {
+  for (const LayoutCase& c : LayoutCases()) {
     SCOPED_TRACE(c.label);
     fs::remove_all(MachinePaths::SystemFolder());
     if (c.iis6) MakeIis6(*c.iis6);

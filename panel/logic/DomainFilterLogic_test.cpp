@@ -12,6 +12,7 @@
 #include "config/IniConfig.h"
 #include "panel/logic/DomainDialogLogic.h"
 #include "panel/logic/ListEntryCheck.h"
+#include "panel/logic/testing/DomainFilterSamples.h"
 #include "panel/logic/testing/RecordingView.h"
 #include "panel/logic/testing/ScriptedAnswers.h"
 #include "platform/testing/TempFolder.h"
@@ -26,14 +27,7 @@ using testing::RecordingPageView;
 constexpr int kList = DomainFilterLogic::kIdList;
 constexpr int kField = DomainDialogLogic::kIdDomain;
 
-// Key and value differ in the second entry, so that the rows show which one is read.
-constexpr const char* kConfigFile =
-    "[BaseConfig]\r\n"
-    "Redirection=0\r\n"
-    "[Domain]\r\n"
-    "example.com=example.com\r\n"
-    "shop.key=shop.example.org\r\n"
-    "third.example.net=third.example.net\r\n";
+constexpr const char* kConfigFile = testing::kDomainFilterConfig;
 
 // The page's logic on a configuration in a folder of the test's own, initialised.
 class DomainFilterLogicTest : public ::testing::Test {

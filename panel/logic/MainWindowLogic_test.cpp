@@ -13,6 +13,7 @@
 
 #include "config/QuovaraKey.h"
 #include "panel/logic/PanelStartup.h"
+#include "panel/logic/testing/MainWindowSamples.h"
 #include "panel/logic/testing/RecordingSystem.h"
 #include "panel/logic/testing/RecordingView.h"
 #include "panel/logic/testing/ScriptedAnswers.h"
@@ -30,11 +31,8 @@ using testing::RecordingSystem;
 using testing::ScriptedAnswers;
 using testing::TempFolder;
 
-constexpr const char* kRestartQuestion =
-    "IIS requires restart to make the new configurations take effect.\nDo you want to restart "
-    "your IIS now?";
-constexpr const char* kExitQuestion =
-    "You have made changes to the configuration.\nAre you sure you want to exit without saving?";
+using testing::kExitQuestion;
+using testing::kRestartQuestion;
 
 // The control panel as start-up leaves it, with the configuration file MyConfig names
 // (or none), and its main window's logic.
@@ -42,15 +40,12 @@ class MainWindowLogicTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_.UseAsRoot();
-    ini_ = root_.Write("quovara.ini", "[BaseConfig]\nIPDB=/data/old.bin\nPriority=Low\n");
+    ini_ = root_.Write("quovara.ini", testing::kStartingConfig);
   }
 
   // Starts up with MyConfig naming `path` (none when empty) and opens the window.
   void Open(const std::string& path) {
-    if (!path.empty()) {
-      ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, path), 0);
-    }
-    startup_.StartUp(prompts_);
+    testing::StartUpWith(startup_, prompts_, path);
     window_ = std::make_unique<MainWindowLogic>(view_, *startup_.config, prompts_, system_);
     view_.Route([this](int id) { window_->OnCommand(id); });
   }
