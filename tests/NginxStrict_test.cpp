@@ -114,6 +114,39 @@ INSTANTIATE_TEST_SUITE_P(Table, NginxStrictBroken, ::testing::ValuesIn(kBrokenCa
 
 class NginxStrictTest : public QuovaraNginxTest {};
 
+// Both directives of the filters' loading stand at http level, each once, with the values
+// they take.
+TEST_F(NginxStrictTest, TheLoadingsDirectivesAreCheckedByNginxTest) {
+  Register();
+  const struct {
+    const char* http;
+    const char* server;
+    int exitCode;
+    const char* message;
+  } cases[] = {
+      {"  isapi_filters_strict off;\n", "", 0, "test is successful"},
+      {"  isapi_filters_strict perhaps;\n", "", 1, "invalid value \"perhaps\""},
+      {"", "    isapi_filters_strict on;\n", 1,
+       "\"isapi_filters_strict\" directive is not allowed here"},
+      {"  isapi_filters_auto_reload 30s;\n", "", 0, "test is successful"},
+      {"  isapi_filters_auto_reload off;\n", "", 0, "test is successful"},
+      {"  isapi_filters_auto_reload soon;\n", "", 1, "invalid value"},
+      {"  isapi_filters_auto_reload 30s;\n  isapi_filters_auto_reload off;\n", "", 1,
+       "\"isapi_filters_auto_reload\" directive is duplicate"},
+      {"", "    isapi_filters_auto_reload 30s;\n", 1,
+       "\"isapi_filters_auto_reload\" directive is not allowed here"},
+  };
+  for (const auto& c : cases) {
+    NginxSettings settings;
+    settings.http = c.http;
+    settings.server = c.server;
+    Configure(settings);
+    std::string output;
+    EXPECT_EQ(nginx_->Test(&output), c.exitCode) << c.http << c.server << output;
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+  }
+}
+
 TEST_F(NginxStrictTest, AWorkingFilterPassesAndServesWithoutStartLinesFromTheTest) {
   Register();
   NginxSettings settings;
