@@ -110,8 +110,8 @@ void DLL::OpenLog(bool report) {
   if (config->logging.empty()) {
     if (report) {
       ReportProblem("the configuration file " + StartupProblem::Quoted(config->iniPath) +
-                               " names no log folder (" + IniConfig::kLogging + " is empty)",
-                           kNoLog);
+                        " names no log folder (" + IniConfig::kLogging + " is empty)",
+                    kNoLog);
     }
     return;
   }
@@ -136,8 +136,8 @@ void DLL::OpenGeoDatabase(bool report) {
     WriteLog("# Not able to allocate Quovara database.");
     if (report) {
       ReportProblem("the configuration file " + StartupProblem::Quoted(config->iniPath) +
-                               " names no database (" + IniConfig::kIPDB + " is empty)",
-                           kPassive);
+                        " names no database (" + IniConfig::kIPDB + " is empty)",
+                    kPassive);
     }
     return;
   }

@@ -4,12 +4,12 @@
 // Construction reads the configuration path from the registry stand-in, loads the
 // configuration, opens the log and the geolocation database, and reports each of these
 // that fails on standard error (the web server's error log) besides the filter's own log;
-// destruction logs the stop and closes both. What start-up read and the problems it met
-// stay known for the host's report (Report: the files, so that a host may load the filter
-// again when one changes, and the problems, so that a configuration test may fail on them). In between the host registers the filter
+// destruction logs the stop and closes both. In between the host registers the filter
 // (GetFilterVersion) and hands it every request (OnPreprocHeaders), which sets the
 // "X-Country-" request headers for the domains and pages served, removes a client's own
-// from every request and redirects by country.
+// from every request and redirects by country. What start-up read and the problems it
+// met stay known for the host's report (Report: the files, so that a host may load the
+// filter again when one changes; the problems, so that a configuration test may fail).
 //
 // Threads: construction, destruction and GetFilterVersion run before the first and after
 // the last request. OnPreprocHeaders runs on any number of host threads at once; it reads

@@ -198,7 +198,8 @@ class FilterStartup : public ::testing::Test {
   // The report's problems as the lines standard error has for them.
   std::string ReportedLines() const {
     std::string lines;
-    for (const std::string& problem : report_.problems) lines += "quovara filter: " + problem + "\n";
+    for (const std::string& problem : report_.problems)
+      lines += "quovara filter: " + problem + "\n";
     return lines;
   }
 
@@ -263,8 +264,7 @@ const FilesCase kFilesCases[] = {
      [](const FilterSandbox&) { return std::vector<std::string>{MachinePaths::RegistryStore()}; }},
 };
 
-class FilterStartupFiles : public FilterStartup,
-                           public ::testing::WithParamInterface<FilesCase> {};
+class FilterStartupFiles : public FilterStartup, public ::testing::WithParamInterface<FilesCase> {};
 
 TEST_P(FilterStartupFiles, TheReportNamesThemEvenWhereOneIsMissing) {
   GetParam().prepare(sandbox_, config_);
