@@ -207,7 +207,8 @@ ngx_http_isapi_problem(ngx_http_isapi_load_t *load, ngx_uint_t level,
     ngx_log_error(level, load->log, 0, "%*s", (size_t) (p - text), text);
 
     if (load->note) {
-        load->note(load, NGX_HTTP_ISAPI_NOTE_PROBLEM, text, p - text);
+        load->note(load, NGX_HTTP_ISAPI_NOTE_PROBLEM, text,
+                   (size_t) (p - text));
     }
 }
 
@@ -238,7 +239,8 @@ ngx_http_isapi_report_entry(void *context, DWORD kind, const char *text)
     if (kind == FILTER_REPORT_PROBLEM) {
         p = ngx_snprintf(line, sizeof(line), "isapi filter \"%V\": %s",
                          &report->filter->name, text);
-        load->note(load, NGX_HTTP_ISAPI_NOTE_FILTER_PROBLEM, line, p - line);
+        load->note(load, NGX_HTTP_ISAPI_NOTE_FILTER_PROBLEM, line,
+                   (size_t) (p - line));
     }
 }
 

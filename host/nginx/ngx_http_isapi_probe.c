@@ -144,7 +144,8 @@ ngx_http_isapi_probe_become_worker(ngx_conf_t *cf, int fd)
     if (ngx_http_isapi_probe_account(ccf, &uid, &gid, &name) != NGX_OK) {
         p = ngx_snprintf(text, sizeof(text), "isapi filters: no account \"%s\" or"
                          " group \"%s\" for the workers", NGX_USER, NGX_GROUP);
-        ngx_http_isapi_probe_send(fd, NGX_HTTP_ISAPI_PROBE_PROBLEM, text, p - text);
+        ngx_http_isapi_probe_send(fd, NGX_HTTP_ISAPI_PROBE_PROBLEM, text,
+                                  (size_t) (p - text));
         return NGX_ERROR;
     }
 
@@ -152,7 +153,8 @@ ngx_http_isapi_probe_become_worker(ngx_conf_t *cf, int fd)
         p = ngx_snprintf(text, sizeof(text), "isapi filters: cannot take the"
                          " workers' account \"%s\"", name);
         p = ngx_log_errno(p, text + sizeof(text), ngx_errno);
-        ngx_http_isapi_probe_send(fd, NGX_HTTP_ISAPI_PROBE_PROBLEM, text, p - text);
+        ngx_http_isapi_probe_send(fd, NGX_HTTP_ISAPI_PROBE_PROBLEM, text,
+                                  (size_t) (p - text));
         return NGX_ERROR;
     }
 
