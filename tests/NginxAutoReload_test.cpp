@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -133,6 +134,11 @@ class SilentUpstream {
   SilentUpstream(const SilentUpstream&) = delete;
   SilentUpstream& operator=(const SilentUpstream&) = delete;
   int Port() const { return port_; }
+  // Waits at most 15 s for a connection to come in (nginx passing a request on).
+  bool WaitForConnection() const {
+    pollfd incoming{fd_, POLLIN, 0};
+    return poll(&incoming, 1, 15000) == 1;
+  }
 
  private:
   int fd_ = -1;
@@ -167,7 +173,7 @@ TEST_F(QuovaraNginxTest, ARequestAliveKeepsTheFiltersItRanUntilItEnds) {
                                 &error))
         << error;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the request reaches nginx
+  EXPECT_TRUE(silent.WaitForConnection()) << "the slow request never reached its upstream";
   Register();
   EXPECT_TRUE(WaitForEchoed("X-Isapi-Order", "")) << nginx_->ErrorLog();
   request.join();
