@@ -29,6 +29,10 @@ class StartupProblem {
   // no MyConfig value under it.
   static std::string WhyNoConfigPath();
 
+  // The file the registry is read from (the stand-in's store), or empty where the
+  // registry is no file of its own (Windows).
+  static std::string RegistryFile();
+
   // OK when the configuration file at `path` can be read, else an IOError "cannot read
   // the configuration file "PATH"" whose detail() is the system's text for why: "File
   // too large" when it is larger than IniConfig::kMaxFileSize, "No such file or

@@ -25,4 +25,6 @@ std::string StartupProblem::WhyNoConfigPath() {
   return "the registry " + Quoted(store) + " has no key " + KeyName();
 }
 
+std::string StartupProblem::RegistryFile() { return MachinePaths::RegistryStore(); }
+
 }  // namespace quovara

@@ -14,4 +14,6 @@ std::string StartupProblem::WhyNoConfigPath() {
   return "the registry has no key " + KeyName();
 }
 
+std::string StartupProblem::RegistryFile() { return std::string(); }
+
 }  // namespace quovara

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -32,18 +33,14 @@ constexpr const char* kPassive = StartupProblem::kPassive;
 constexpr const char* kNoLog = StartupProblem::kNoLog;
 constexpr const char* kPassiveNoLog = StartupProblem::kPassiveNoLog;
 
-// Reports one start-up problem on standard error, which a web server keeps in its own
-// error log (nginx's workers write theirs there): the filter's log may be the very
-// thing that failed. One whole line in one write, as several workers start at once.
-void ReportStartupProblem(const std::string& problem, const char* consequence) {
-  const std::string line = "quovara filter: " + problem + " (" + consequence + ")\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-}
-
 }  // namespace
 
 DLL::DLL() {
+  const char* probing = std::getenv(FILTER_REPORT_PROBE_ENV);
+  probe = probing != nullptr && std::string_view(probing) == "1";
   try {
+    if (std::string registry = StartupProblem::RegistryFile(); !registry.empty())
+      startupFiles.push_back(std::move(registry));
     config = std::make_unique<IniConfig>(QuovaraKey::ConfigPath());
   } catch (...) {
     config.reset();
@@ -54,7 +51,7 @@ DLL::DLL() {
       OpenLog(configured);
       OpenGeoDatabase(configured);
     }
-    WriteLog("# Quovara ISAPI Filter (Version 6.0) started.");
+    if (!probe) WriteLog("# Quovara ISAPI Filter (Version 6.0) started.");
   } catch (...) {
     // Out of memory at start-up: the filter stays loaded and passes every request on.
     ready = false;
@@ -65,7 +62,7 @@ DLL::DLL() {
 DLL::~DLL() {
   if (logOpen) {
     try {
-      WriteLog("# Quovara ISAPI Filter stopped.\n");
+      if (!probe) WriteLog("# Quovara ISAPI Filter stopped.\n");
     } catch (...) {
     }
     std::fclose(logFile);
@@ -78,16 +75,32 @@ DLL::~DLL() {
   config.reset();
 }
 
-bool DLL::ConfigurationRead() const {
+// One whole line in one write, as several workers start at once; the filter's log may be
+// the very thing that failed.
+void DLL::ReportProblem(const std::string& problem, const char* consequence) {
+  const std::string sentence = problem + " (" + consequence + ")";
+  const std::string line = "quovara filter: " + sentence + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  startupProblems.push_back(sentence);
+}
+
+void DLL::Report(PFN_FILTERREPORTENTRY entry, void* context) const {
+  for (const std::string& file : startupFiles) entry(context, FILTER_REPORT_FILE, file.c_str());
+  for (const std::string& problem : startupProblems)
+    entry(context, FILTER_REPORT_PROBLEM, problem.c_str());
+}
+
+bool DLL::ConfigurationRead() {
   const std::string& path = config->iniPath;
   if (path.empty()) {
-    ReportStartupProblem(StartupProblem::WhyNoConfigPath(), kPassiveNoLog);
+    ReportProblem(StartupProblem::WhyNoConfigPath(), kPassiveNoLog);
     return false;
   }
+  startupFiles.push_back(path);
   // IniConfig reads a file it cannot read as empty; say why it could not.
   const std::string why = StartupProblem::WhyUnreadable(path);
   if (!why.empty()) {
-    ReportStartupProblem(why, kPassiveNoLog);
+    ReportProblem(why, kPassiveNoLog);
     return false;
   }
   return true;
@@ -96,9 +109,9 @@ bool DLL::ConfigurationRead() const {
 void DLL::OpenLog(bool report) {
   if (config->logging.empty()) {
     if (report) {
-      ReportStartupProblem("the configuration file " + StartupProblem::Quoted(config->iniPath) +
-                               " names no log folder (" + IniConfig::kLogging + " is empty)",
-                           kNoLog);
+      ReportProblem("the configuration file " + StartupProblem::Quoted(config->iniPath) +
+                        " names no log folder (" + IniConfig::kLogging + " is empty)",
+                    kNoLog);
     }
     return;
   }
@@ -108,7 +121,7 @@ void DLL::OpenLog(bool report) {
   logFile = OpenLogStream(logPath);
   logOpen = logFile != nullptr;
   if (!logOpen) {
-    ReportStartupProblem(
+    ReportProblem(
         "cannot open the log file " + StartupProblem::Quoted(logPath) + ": " + std::strerror(errno),
         kNoLog);
   }
@@ -122,24 +135,25 @@ void DLL::OpenGeoDatabase(bool report) {
   if (config->ipdb.empty()) {
     WriteLog("# Not able to allocate Quovara database.");
     if (report) {
-      ReportStartupProblem("the configuration file " + StartupProblem::Quoted(config->iniPath) +
-                               " names no database (" + IniConfig::kIPDB + " is empty)",
-                           kPassive);
+      ReportProblem("the configuration file " + StartupProblem::Quoted(config->iniPath) +
+                        " names no database (" + IniConfig::kIPDB + " is empty)",
+                    kPassive);
     }
     return;
   }
   dbPath = config->ipdb;
+  startupFiles.push_back(dbPath);
   Status opened;
   database = OpenDatabase(dbPath.c_str(), &opened);
   if (database == nullptr) {
     WriteLog("# Failed to open Quovara database.");
-    ReportStartupProblem(opened.message(), kPassive);
+    ReportProblem(opened.message(), kPassive);
     return;
   }
   // The reader opens a file of any content; one that cannot be a database still serves
   // its lookups, which find nothing or nonsense.
   if (Status header = CheckHeader(*database, dbPath); !header.ok())
-    ReportStartupProblem(header.message(), "its lookups find nothing or nonsense");
+    ReportProblem(header.message(), "its lookups find nothing or nonsense");
   WriteLog("# Quovara database loaded.");
   ready = true;
   LowerCaseLists();

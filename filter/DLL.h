@@ -7,7 +7,9 @@
 // destruction logs the stop and closes both. In between the host registers the filter
 // (GetFilterVersion) and hands it every request (OnPreprocHeaders), which sets the
 // "X-Country-" request headers for the domains and pages served, removes a client's own
-// from every request and redirects by country.
+// from every request and redirects by country. What start-up read and the problems it
+// met stay known for the host's report (Report: the files, so that a host may load the
+// filter again when one changes; the problems, so that a configuration test may fail).
 //
 // Threads: construction, destruction and GetFilterVersion run before the first and after
 // the last request. OnPreprocHeaders runs on any number of host threads at once; it reads
@@ -30,9 +32,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/IniConfig.h"
 #include "filter/HttpFilter.h"
+#include "platform/FilterReport.h"
 
 namespace quovara {
 
@@ -67,6 +71,11 @@ class DLL : public HttpFilter {
   // the visitor, is compared as uk.
   int FindRedirectRule(std::string_view countryCode, std::string_view host, std::string_view page);
 
+  // Calls entry back once for each file start-up read or tried to read (the registry's,
+  // the configuration, the database) and once for each start-up problem, each the
+  // sentence also written on standard error (platform/FilterReport.h).
+  void Report(PFN_FILTERREPORTENTRY entry, void* context) const;
+
   // Writes one ordinary log line "[timestamp] message" when the log is open.
   void WriteLog(std::string message);
   // Writes one detailed log line when the detailed log is switched on.
@@ -85,6 +94,10 @@ class DLL : public HttpFilter {
   bool detailLog = false;
   std::mutex lookupLock;
   std::atomic<GeoRecord*> spareRecord{nullptr};
+  std::vector<std::string> startupFiles;
+  std::vector<std::string> startupProblems;
+  // Loaded by a host only to see whether it starts: the log gets no start and stop lines.
+  bool probe = false;
 
  private:
   struct Request;
@@ -95,9 +108,12 @@ class DLL : public HttpFilter {
     void operator()(GeoRecord* record) const { filter->ReturnRecord(record); }
   };
 
+  // Reports one start-up problem on standard error, which a web server keeps in its own
+  // error log, and keeps it for Report.
+  void ReportProblem(const std::string& problem, const char* consequence);
   // Reports on standard error why the configuration could not be read (no registry
   // value, no readable file); true when it was read.
-  bool ConfigurationRead() const;
+  bool ConfigurationRead();
   // Each opens its part and reports on standard error a failure to open it, and, when
   // `report`, an empty value in the configuration.
   void OpenLog(bool report);

@@ -1,4 +1,6 @@
-// The two exports of the QuovaraFilter library and the life of its single filter object.
+// The exports of the QuovaraFilter library and the life of its single filter object: the
+// two ISAPI entry points and, in the Linux library only, GetFilterReport, the start-up
+// report of platform/FilterReport.h (the Windows DLLs export exactly the two).
 //
 // The object is created when the host loads the library and destroyed when the host
 // unloads it. The exports forward to it and never let an exception out: any failure
@@ -8,6 +10,7 @@
 // code must not rely on objects that need dynamic initialisation (it has none); the
 // finaliser runs before the library's static objects are destroyed.
 #include "filter/DLL.h"
+#include "platform/FilterReport.h"
 #include "platform/httpfilt.h"
 
 #ifdef _WIN32
@@ -52,3 +55,16 @@ extern "C" QUOVARA_EXPORT DWORD WINAPI HttpFilterProc(HTTP_FILTER_CONTEXT* pfc,
     return SF_STATUS_REQ_NEXT_NOTIFICATION;
   }
 }
+
+#ifndef _WIN32
+extern "C" QUOVARA_EXPORT void WINAPI GetFilterReport(PFN_FILTERREPORTENTRY entry, void* context) {
+  // The library's one filter object is its DLL (LoadFilter).
+  auto* filter = static_cast<quovara::DLL*>(quovara::HttpFilter::Instance());
+  if (filter == nullptr || entry == nullptr) return;
+  try {
+    filter->Report(entry, context);
+  } catch (...) {
+    // Nothing the report meets leaves the export.
+  }
+}
+#endif

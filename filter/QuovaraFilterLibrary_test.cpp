@@ -1,4 +1,5 @@
-// What the built filter library holds: the two exports and nothing else visible, no code
+// What the built filter library holds: the two ISAPI exports and the start-up report
+// (GetFilterReport) and nothing else visible, no code
 // that writes files (the filter only reads its configuration), and no library beyond the
 // C and C++ runtimes, so that it loads on a web server without the panel's dependencies.
 #include <gtest/gtest.h>
@@ -47,9 +48,9 @@ const std::string& Library() {
   return path;
 }
 
-TEST(QuovaraFilterLibrary, ExportsExactlyTheTwoEntryPoints) {
+TEST(QuovaraFilterLibrary, ExportsTheTwoEntryPointsAndTheStartupReportOnly) {
   EXPECT_EQ(Lines(Output("nm -D --defined-only --format=just-symbols '" + Library() + "'")),
-            (std::set<std::string>{"GetFilterVersion", "HttpFilterProc"}));
+            (std::set<std::string>{"GetFilterVersion", "HttpFilterProc", "GetFilterReport"}));
 }
 
 TEST(QuovaraFilterLibrary, NeedsOnlyTheRuntimes) {

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "platform/FilterReport.h"
+
 namespace quovara {
 
 FilterHost::~FilterHost() { Unload(); }
@@ -36,6 +38,24 @@ FilterVersion FilterHost::GetFilterVersion() {
   result.description.assign(record.lpszFilterDesc,
                             strnlen(record.lpszFilterDesc, sizeof record.lpszFilterDesc));
   return result;
+}
+
+namespace {
+
+void WINAPI AddReportEntry(void* context, DWORD kind, const char* text) {
+  auto* report = static_cast<StartupReport*>(context);
+  if (kind == FILTER_REPORT_FILE) report->files.emplace_back(text);
+  if (kind == FILTER_REPORT_PROBLEM) report->problems.emplace_back(text);
+}
+
+}  // namespace
+
+StartupReport FilterHost::Report() const {
+  StartupReport report;
+  if (!library_.IsOpen()) return report;
+  auto get = reinterpret_cast<PFN_GETFILTERREPORT>(library_.Find(FILTER_REPORT_EXPORT));
+  if (get != nullptr) get(AddReportEntry, &report);
+  return report;
 }
 
 FilterOutcome FilterHost::Run(const FilterRequest& request) const {

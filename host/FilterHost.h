@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/RequestContext.h"
 #include "platform/SharedLibrary.h"
@@ -23,6 +24,13 @@ struct FilterVersion {
   std::string description;  // lpszFilterDesc, read within its buffer
 };
 
+// What the filter's start-up report gave (platform/FilterReport.h); empty for a library
+// without one.
+struct StartupReport {
+  std::vector<std::string> files;
+  std::vector<std::string> problems;
+};
+
 class FilterHost {
  public:
   FilterHost() = default;
@@ -34,6 +42,8 @@ class FilterHost {
   bool Load(const std::string& path, std::string* error);
   // Calls GetFilterVersion once, as a web server does right after loading.
   FilterVersion GetFilterVersion();
+  // Asks the library for its start-up report, as a host does after GetFilterVersion.
+  StartupReport Report() const;
   // Runs one request through SF_NOTIFY_PREPROC_HEADERS. Thread-safe.
   FilterOutcome Run(const FilterRequest& request) const;
   // Unloads the library; true when it has left the process (its destructors ran).

@@ -1,6 +1,8 @@
 // QuovaraFilter.so in the in-process host, started without what it needs: each start-up
-// problem is one line on standard error (the web server's error log), once per load,
-// while the filter's own log lines and its passing requests on stay as they were.
+// problem is one line on standard error (the web server's error log), once per load, and
+// the same sentence in the library's start-up report, while the filter's own log lines and
+// its passing requests on stay as they were. The report also names the files start-up
+// read, which a host watches.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 #include "config/QuovaraKey.h"
 #include "filter/testing/FilterSandbox.h"
 #include "host/FilterHost.h"
+#include "platform/FilterReport.h"
 #include "platform/MachinePaths.h"
 #include "platform/Registry.h"
 
@@ -167,7 +170,8 @@ const StartupCase kStartupCases[] = {
      }},
 };
 
-class FilterStartupReport : public ::testing::TestWithParam<StartupCase> {
+// Loads the library on a sandboxed machine with the sample database and a log folder.
+class FilterStartup : public ::testing::Test {
  protected:
   void SetUp() override {
     config_.ipdb = sandbox_.WriteSampleDatabase();
@@ -175,13 +179,15 @@ class FilterStartupReport : public ::testing::TestWithParam<StartupCase> {
     ASSERT_FALSE(config_.ipdb->empty());
   }
 
-  // Loads, registers and unloads the library; returns what it wrote on standard error.
+  // Loads, registers and unloads the library; returns what it wrote on standard error
+  // and keeps its start-up report in report_.
   std::string LoadOnce() {
     ::testing::internal::CaptureStderr();
     std::string error;
     const bool loaded = host_.Load(FilterSandbox::FilterLibrary(), &error);
     if (loaded) {
       EXPECT_TRUE(host_.GetFilterVersion().ok);
+      report_ = host_.Report();
       EXPECT_TRUE(host_.Unload());
     }
     std::string err = ::testing::internal::GetCapturedStderr();
@@ -189,10 +195,22 @@ class FilterStartupReport : public ::testing::TestWithParam<StartupCase> {
     return err;
   }
 
+  // The report's problems as the lines standard error has for them.
+  std::string ReportedLines() const {
+    std::string lines;
+    for (const std::string& problem : report_.problems)
+      lines += "quovara filter: " + problem + "\n";
+    return lines;
+  }
+
   FilterSandbox sandbox_;
   FilterHost host_;
   FilterConfig config_;
+  StartupReport report_;
 };
+
+class FilterStartupReport : public FilterStartup,
+                            public ::testing::WithParamInterface<StartupCase> {};
 
 TEST_P(FilterStartupReport, OneLinePerProblemOncePerLoad) {
   GetParam().prepare(sandbox_, config_);
@@ -201,13 +219,76 @@ TEST_P(FilterStartupReport, OneLinePerProblemOncePerLoad) {
   }
   const std::string expected = GetParam().expected(sandbox_);
   EXPECT_EQ(LoadOnce(), expected);
+  EXPECT_EQ(ReportedLines(), expected) << "the host's report has the same problems";
   EXPECT_EQ(LoadOnce(), expected) << "a second load reports again, once";
+  EXPECT_EQ(ReportedLines(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FilterStartupReport, ::testing::ValuesIn(kStartupCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
-class FilterStartupLog : public FilterStartupReport {};
+class FilterStartupLog : public FilterStartup {};
+
+// The files start-up read or tried to read, in the order it came to them: the registry's
+// store, the configuration file MyConfig names, the database IPDB names.
+struct FilesCase {
+  const char* label;
+  std::function<void(FilterSandbox&, FilterConfig&)> prepare;
+  bool configure;
+  std::function<std::vector<std::string>(const FilterSandbox&)> files;
+};
+
+void PrintTo(const FilesCase& c, std::ostream* os) { *os << c.label; }
+
+const FilesCase kFilesCases[] = {
+    {"EverythingInPlace", [](FilterSandbox&, FilterConfig&) {}, true,
+     [](const FilterSandbox& s) {
+       return std::vector<std::string>{MachinePaths::RegistryStore(), s.Path("quovara.ini"),
+                                       s.Path("sample.bin")};
+     }},
+    {"NoDatabase", [](FilterSandbox& s, FilterConfig& c) { c.ipdb = s.Path("none.bin"); }, true,
+     [](const FilterSandbox& s) {
+       return std::vector<std::string>{MachinePaths::RegistryStore(), s.Path("quovara.ini"),
+                                       s.Path("none.bin")};
+     }},
+    {"NoConfigurationFile",
+     [](FilterSandbox& s, FilterConfig&) {
+       ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, s.Path("gone.ini")),
+                 0);
+     },
+     false,
+     [](const FilterSandbox& s) {
+       return std::vector<std::string>{MachinePaths::RegistryStore(), s.Path("gone.ini")};
+     }},
+    {"NoRegistry", [](FilterSandbox&, FilterConfig&) {}, false,
+     [](const FilterSandbox&) { return std::vector<std::string>{MachinePaths::RegistryStore()}; }},
+};
+
+class FilterStartupFiles : public FilterStartup, public ::testing::WithParamInterface<FilesCase> {};
+
+TEST_P(FilterStartupFiles, TheReportNamesThemEvenWhereOneIsMissing) {
+  GetParam().prepare(sandbox_, config_);
+  if (GetParam().configure) {
+    ASSERT_TRUE(sandbox_.Configure(config_));
+  }
+  LoadOnce();
+  EXPECT_EQ(report_.files, GetParam().files(sandbox_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FilterStartupFiles, ::testing::ValuesIn(kFilesCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Loaded only to see whether it starts (a web server's configuration test): the filter
+// opens its log, which a worker will write, but writes no start or stop line there.
+TEST_F(FilterStartupLog, AProbeLoadOpensTheLogButWritesNoStartOrStopLine) {
+  ASSERT_TRUE(sandbox_.Configure(config_));
+  ASSERT_EQ(setenv(FILTER_REPORT_PROBE_ENV, "1", 1), 0);
+  const std::string err = LoadOnce();
+  unsetenv(FILTER_REPORT_PROBE_ENV);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(std::filesystem::exists(sandbox_.LogFile()));
+  EXPECT_THAT(sandbox_.LogMessages(), ElementsAreArray({"# Quovara database loaded."}));
+}
 
 TEST_F(FilterStartupLog, TheLogAndTheReadersMessageStayAsTheyWere) {
   config_.ipdb = sandbox_.Path("none.bin");

@@ -22,6 +22,7 @@ struct NginxSettings {
   std::string http;      // more directives for the http block
   std::string server;    // more directives for the server block
   std::string location;  // more directives for location /
+  std::string user;      // the workers' account where the test runs as root (root when empty)
 };
 
 class NginxServer {

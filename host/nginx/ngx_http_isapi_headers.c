@@ -7,9 +7,10 @@
  * constant names and mostly the same values each time, so each worker keeps what it made
  * of them: a cache of header names keyed by their text (the known names), and a cache
  * keyed by the address of a filter's read-only text (the fixed names and values), found
- * by a scan of the loaded libraries' read-only segments when the worker starts. Both live
- * in the main configuration and as long as the worker's filters; everything here runs on
- * the worker's event-loop thread.
+ * by a scan of the loaded libraries' read-only segments when the worker loads them. Both
+ * live in the main configuration; the second goes with the filters' loading (and is
+ * dropped as soon as a reload is due). Everything here runs on the worker's event-loop
+ * thread.
  */
 
 #include <ngx_config.h>
@@ -318,13 +319,13 @@ ngx_http_isapi_segments(struct dl_phdr_info *info, size_t size, void *data)
  * them (out of memory) every call makes its name and checks its value.
  */
 ngx_int_t
-ngx_http_isapi_note_readonly(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf)
+ngx_http_isapi_note_readonly(ngx_pool_t *pool, ngx_http_isapi_main_conf_t *imcf)
 {
     ngx_uint_t                  i;
     ngx_http_isapi_filter_t    *f;
     ngx_http_isapi_segments_t   s;
 
-    if (ngx_array_init(&imcf->readonly, cycle->pool, 8, sizeof(ngx_http_isapi_range_t))
+    if (ngx_array_init(&imcf->readonly, pool, 8, sizeof(ngx_http_isapi_range_t))
         != NGX_OK)
     {
         return NGX_ERROR;
@@ -351,8 +352,8 @@ ngx_http_isapi_note_readonly(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imc
         return NGX_OK;
     }
 
-    imcf->fixed = ngx_pcalloc(cycle->pool, (2 << NGX_HTTP_ISAPI_FIXED_BITS)
-                                           * sizeof(ngx_http_isapi_fixed_t));
+    imcf->fixed = ngx_pcalloc(pool, (2 << NGX_HTTP_ISAPI_FIXED_BITS)
+                                    * sizeof(ngx_http_isapi_fixed_t));
 
     return imcf->fixed ? NGX_OK : NGX_ERROR;
 }

@@ -5,7 +5,11 @@
  * isapiFilters list of IIS 7's applicationHost.config, each filter whose library is
  * allowed by the isapiCgiRestriction list, in file order, then the filters of the IIS 6
  * store. A filter that cannot be loaded, or whose GetFilterVersion returns FALSE, is
- * logged and skipped. The worker unloads its filters when it exits.
+ * logged and skipped. The worker unloads its filters when it exits, or when
+ * isapi_filters_auto_reload finds that a file they read at start-up changed, to load them
+ * again (ngx_http_isapi_reload.c). With isapi_filters_strict on, the configuration fails
+ * when a filter would not work: the filters are loaded once at configuration time, in a
+ * child running as the worker user (ngx_http_isapi_probe.c).
  *
  * Once per client request, when nginx has chosen a location with isapi_filters on (the
  * pre-access phase, after realip), every filter that asked for
@@ -26,6 +30,7 @@
 
 #include <dlfcn.h>
 
+#include "platform/FilterReport.h"
 #include "platform/WholeFile.h"
 #include "registration/AppHostReader.h"
 #include "registration/Iis6FilterList.h"
@@ -61,10 +66,15 @@ typedef struct {
 } ngx_http_isapi_list_t;
 
 
-static ngx_int_t ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_pool_t *pool,
-    ngx_log_t *log, ngx_array_t *entries);
-static ngx_int_t ngx_http_isapi_load_filters(ngx_cycle_t *cycle,
-    ngx_http_isapi_main_conf_t *mcf);
+/* A loaded filter's start-up report as it comes (platform/FilterReport.h). */
+typedef struct {
+    ngx_http_isapi_load_t        *load;
+    ngx_http_isapi_filter_t      *filter;
+} ngx_http_isapi_report_t;
+
+
+static ngx_int_t ngx_http_isapi_read_registration(ngx_http_isapi_main_conf_t *imcf,
+    ngx_http_isapi_load_t *load, ngx_array_t *entries);
 
 static ngx_int_t ngx_http_isapi_postconfiguration(ngx_conf_t *cf);
 static void *ngx_http_isapi_create_main_conf(ngx_conf_t *cf);
@@ -73,6 +83,8 @@ static void *ngx_http_isapi_create_loc_conf(ngx_conf_t *cf);
 static char *ngx_http_isapi_merge_loc_conf(ngx_conf_t *cf, void *parent,
     void *child);
 static char *ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd,
+    void *conf);
+static char *ngx_http_isapi_auto_reload(ngx_conf_t *cf, ngx_command_t *cmd,
     void *conf);
 static ngx_int_t ngx_http_isapi_init_process(ngx_cycle_t *cycle);
 static void ngx_http_isapi_exit_process(ngx_cycle_t *cycle);
@@ -105,6 +117,24 @@ static ngx_command_t  ngx_http_isapi_commands[] = {
       ngx_http_isapi_config_file,
       NGX_HTTP_MAIN_CONF_OFFSET,
       offsetof(ngx_http_isapi_main_conf_t, iis6_store),
+      NULL },
+
+    /* isapi_filters_strict on|off: fail the configuration (nginx -t, start, reload)
+     * when a registered filter would not work. */
+    { ngx_string("isapi_filters_strict"),
+      NGX_HTTP_MAIN_CONF|NGX_CONF_FLAG,
+      ngx_conf_set_flag_slot,
+      NGX_HTTP_MAIN_CONF_OFFSET,
+      offsetof(ngx_http_isapi_main_conf_t, strict),
+      NULL },
+
+    /* isapi_filters_auto_reload off|TIME: each worker looks at most once per TIME
+     * whether a file its filters read at start-up changed, and loads them again. */
+    { ngx_string("isapi_filters_auto_reload"),
+      NGX_HTTP_MAIN_CONF|NGX_CONF_TAKE1,
+      ngx_http_isapi_auto_reload,
+      NGX_HTTP_MAIN_CONF_OFFSET,
+      offsetof(ngx_http_isapi_main_conf_t, auto_reload),
       NULL },
 
       ngx_null_command
@@ -140,6 +170,103 @@ ngx_module_t  ngx_http_isapi_module = {
     NULL,                                  /* exit master */
     NGX_MODULE_V1_PADDING
 };
+
+
+/* ------------------------------------------------------------------------ */
+/* What a loading tells: the files it read and the problems it met          */
+/* ------------------------------------------------------------------------ */
+
+
+static void
+ngx_http_isapi_note_file(ngx_http_isapi_load_t *load, ngx_str_t *path)
+{
+    if (load->note) {
+        load->note(load, NGX_HTTP_ISAPI_NOTE_FILE, path->data, path->len);
+    }
+}
+
+
+/* Logs why a registered filter will not work, and tells the loading's note. */
+static void ngx_cdecl
+ngx_http_isapi_problem(ngx_http_isapi_load_t *load, ngx_uint_t level,
+    ngx_err_t err, const char *fmt, ...)
+{
+    u_char   *p, *last, text[NGX_MAX_ERROR_STR];
+    va_list   args;
+
+    last = text + NGX_MAX_ERROR_STR;
+
+    va_start(args, fmt);
+    p = ngx_vslprintf(text, last, fmt, args);
+    va_end(args);
+
+    if (err) {
+        p = ngx_log_errno(p, last, err);
+    }
+
+    ngx_log_error(level, load->log, 0, "%*s", (size_t) (p - text), text);
+
+    if (load->note) {
+        load->note(load, NGX_HTTP_ISAPI_NOTE_PROBLEM, text,
+                   (size_t) (p - text));
+    }
+}
+
+
+/* One entry of a filter's start-up report: a file it read, or a problem it met. */
+static void WINAPI
+ngx_http_isapi_report_entry(void *context, DWORD kind, const char *text)
+{
+    ngx_http_isapi_report_t *report = context;
+
+    u_char                 *p, line[NGX_MAX_ERROR_STR];
+    ngx_str_t               file;
+    ngx_http_isapi_load_t  *load;
+
+    load = report->load;
+
+    if (text == NULL || load->note == NULL) {
+        return;
+    }
+
+    if (kind == FILTER_REPORT_FILE) {
+        file.data = (u_char *) text;
+        file.len = ngx_strlen(text);
+        ngx_http_isapi_note_file(load, &file);
+        return;
+    }
+
+    if (kind == FILTER_REPORT_PROBLEM) {
+        p = ngx_snprintf(line, sizeof(line), "isapi filter \"%V\": %s",
+                         &report->filter->name, text);
+        load->note(load, NGX_HTTP_ISAPI_NOTE_FILTER_PROBLEM, line,
+                   (size_t) (p - line));
+    }
+}
+
+
+/* Asks a loaded filter what it read at start-up and what it met, where someone hears. */
+static void
+ngx_http_isapi_ask_report(ngx_http_isapi_load_t *load, ngx_http_isapi_filter_t *f)
+{
+    PFN_GETFILTERREPORT      get_report;
+    ngx_http_isapi_report_t  report;
+
+    if (load->note == NULL) {
+        return;
+    }
+
+    *(void **) &get_report = dlsym(f->handle, FILTER_REPORT_EXPORT);
+
+    if (get_report == NULL) {
+        return;
+    }
+
+    report.load = load;
+    report.filter = f;
+
+    get_report(ngx_http_isapi_report_entry, &report);
+}
 
 
 /* ------------------------------------------------------------------------ */
@@ -206,7 +333,7 @@ ngx_http_isapi_iis7_filter(const char *name, const char *path, int allowed,
  * entries. NGX_ERROR: the file could not be read (all logged).
  */
 static ngx_int_t
-ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_pool_t *pool, ngx_log_t *log,
+ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_http_isapi_load_t *load,
     ngx_array_t *entries)
 {
     int                      err;
@@ -216,18 +343,20 @@ ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_pool_t *pool, ngx_log_t *log,
     ngx_http_isapi_list_t    ctx;
     quovara_apphost_result   result;
 
+    ngx_http_isapi_note_file(load, file);
+
     err = quovara_read_whole_file((const char *) file->data, 0,
                                   NGX_HTTP_ISAPI_MAX_FILE, &buf, &len);
     if (err != 0) {
-        ngx_log_error(NGX_LOG_WARN, log, err,
-                      "isapi filters: cannot read \"%V\", no filter loaded from it",
-                      file);
+        ngx_http_isapi_problem(load, NGX_LOG_WARN, err,
+                               "isapi filters: cannot read \"%V\", no filter loaded"
+                               " from it", file);
         return NGX_ERROR;
     }
 
     ctx.file = file;
-    ctx.pool = pool;
-    ctx.log = log;
+    ctx.pool = load->pool;
+    ctx.log = load->log;
     ctx.entries = entries;
     ctx.nomem = 0;
 
@@ -236,10 +365,10 @@ ngx_http_isapi_read_iis7(ngx_str_t *file, ngx_pool_t *pool, ngx_log_t *log,
     free(buf);
 
     if (rc == QUOVARA_APPHOST_MALFORMED) {
-        ngx_log_error(NGX_LOG_ERR, log, 0,
-                      "isapi filters: \"%V\" is not well-formed XML (line %ul:"
-                      " %s), no filter loaded from it", file, result.line,
-                      result.reason);
+        ngx_http_isapi_problem(load, NGX_LOG_ERR, 0,
+                               "isapi filters: \"%V\" is not well-formed XML (line %ul:"
+                               " %s), no filter loaded from it", file, result.line,
+                               result.reason);
     }
 
     return rc == QUOVARA_APPHOST_OK ? NGX_OK : NGX_ERROR;
@@ -264,12 +393,14 @@ ngx_http_isapi_iis6_filter(const char *name, const char *path, void *data)
  * the reason.
  */
 static ngx_int_t
-ngx_http_isapi_read_iis6(ngx_str_t *store, ngx_pool_t *pool, ngx_log_t *log,
+ngx_http_isapi_read_iis6(ngx_str_t *store, ngx_http_isapi_load_t *load,
     ngx_array_t *entries)
 {
     ngx_file_info_t          fi;
     ngx_http_isapi_list_t    ctx;
     quovara_metabase_result  result;
+
+    ngx_http_isapi_note_file(load, store);
 
     if (ngx_file_info(store->data, &fi) == NGX_FILE_ERROR
         && ngx_errno == NGX_ENOENT)
@@ -278,8 +409,8 @@ ngx_http_isapi_read_iis6(ngx_str_t *store, ngx_pool_t *pool, ngx_log_t *log,
     }
 
     ctx.file = store;
-    ctx.pool = pool;
-    ctx.log = log;
+    ctx.pool = load->pool;
+    ctx.log = load->log;
     ctx.entries = entries;
     ctx.nomem = 0;
 
@@ -290,18 +421,35 @@ ngx_http_isapi_read_iis6(ngx_str_t *store, ngx_pool_t *pool, ngx_log_t *log,
     }
 
     if (result.code == QUOVARA_METABASE_MALFORMED) {
-        ngx_log_error(NGX_LOG_ERR, log, 0,
-                      "isapi filters: the IIS 6 store \"%V\" is malformed (line %uz:"
-                      " %s), no filter loaded from it", store, result.line,
-                      result.reason);
+        ngx_http_isapi_problem(load, NGX_LOG_ERR, 0,
+                               "isapi filters: the IIS 6 store \"%V\" is malformed"
+                               " (line %uz: %s), no filter loaded from it", store,
+                               result.line, result.reason);
 
     } else {
-        ngx_log_error(NGX_LOG_ERR, log, result.error_number,
-                      "isapi filters: cannot read the IIS 6 store \"%V\" (%s), no"
-                      " filter loaded from it", store, result.reason);
+        ngx_http_isapi_problem(load, NGX_LOG_ERR, result.error_number,
+                               "isapi filters: cannot read the IIS 6 store \"%V\" (%s),"
+                               " no filter loaded from it", store, result.reason);
     }
 
     return NGX_ERROR;
+}
+
+
+/* The filters of both registrations, IIS 7's first, appended to entries. */
+static ngx_int_t
+ngx_http_isapi_read_registration(ngx_http_isapi_main_conf_t *imcf,
+    ngx_http_isapi_load_t *load, ngx_array_t *entries)
+{
+    ngx_int_t  rc;
+
+    rc = ngx_http_isapi_read_iis7(&imcf->iis7_file, load, entries);
+
+    if (ngx_http_isapi_read_iis6(&imcf->iis6_store, load, entries) != NGX_OK) {
+        rc = NGX_ERROR;
+    }
+
+    return rc;
 }
 
 
@@ -347,8 +495,7 @@ ngx_http_isapi_priority_name(DWORD flags)
 
 /* Loads one filter and registers it; NGX_DECLINED when it is skipped (logged). */
 static ngx_int_t
-ngx_http_isapi_load_filter(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
-    ngx_array_t *filters)
+ngx_http_isapi_load_filter(ngx_http_isapi_load_t *load, ngx_http_isapi_entry_t *entry)
 {
     void                     *handle;
     const char               *err;
@@ -358,18 +505,18 @@ ngx_http_isapi_load_filter(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
     ngx_http_isapi_filter_t  *f;
 
     if (entry->path.len == 0 || entry->path.data[0] != '/') {
-        ngx_log_error(NGX_LOG_ERR, cycle->log, 0,
-                      "isapi filter \"%V\" not loaded: path \"%V\" is not absolute",
-                      &entry->name, &entry->path);
+        ngx_http_isapi_problem(load, NGX_LOG_ERR, 0,
+                               "isapi filter \"%V\" not loaded: path \"%V\" is not"
+                               " absolute", &entry->name, &entry->path);
         return NGX_DECLINED;
     }
 
     handle = dlopen((char *) entry->path.data, RTLD_NOW|RTLD_LOCAL);
     if (handle == NULL) {
         err = dlerror();
-        ngx_log_error(NGX_LOG_ERR, cycle->log, 0,
-                      "isapi filter \"%V\" not loaded: %s", &entry->name,
-                      err ? err : "dlopen() failed");
+        ngx_http_isapi_problem(load, NGX_LOG_ERR, 0,
+                               "isapi filter \"%V\" not loaded: %s", &entry->name,
+                               err ? err : "dlopen() failed");
         return NGX_DECLINED;
     }
 
@@ -377,10 +524,10 @@ ngx_http_isapi_load_filter(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
     *(void **) &proc = dlsym(handle, "HttpFilterProc");
 
     if (get_version == NULL || proc == NULL) {
-        ngx_log_error(NGX_LOG_ERR, cycle->log, 0,
-                      "isapi filter \"%V\" not loaded: \"%V\" does not export"
-                      " GetFilterVersion and HttpFilterProc",
-                      &entry->name, &entry->path);
+        ngx_http_isapi_problem(load, NGX_LOG_ERR, 0,
+                               "isapi filter \"%V\" not loaded: \"%V\" does not export"
+                               " GetFilterVersion and HttpFilterProc",
+                               &entry->name, &entry->path);
         dlclose(handle);
         return NGX_DECLINED;
     }
@@ -389,14 +536,14 @@ ngx_http_isapi_load_filter(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
     version.dwServerFilterVersion = HTTP_FILTER_REVISION;
 
     if (!get_version(&version)) {
-        ngx_log_error(NGX_LOG_ERR, cycle->log, 0,
-                      "isapi filter \"%V\" not loaded: its GetFilterVersion"
-                      " returned FALSE", &entry->name);
+        ngx_http_isapi_problem(load, NGX_LOG_ERR, 0,
+                               "isapi filter \"%V\" not loaded: its GetFilterVersion"
+                               " returned FALSE", &entry->name);
         dlclose(handle);
         return NGX_DECLINED;
     }
 
-    f = ngx_array_push(filters);
+    f = ngx_array_push(load->filters);
     if (f == NULL) {
         dlclose(handle);
         return NGX_ERROR;
@@ -410,10 +557,12 @@ ngx_http_isapi_load_filter(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
 
     version.lpszFilterDesc[SF_MAX_FILTER_DESC_LEN - 1] = '\0';
 
-    ngx_log_error(NGX_LOG_NOTICE, cycle->log, 0,
+    ngx_log_error(NGX_LOG_NOTICE, load->log, 0,
                   "isapi filter \"%V\" loaded from \"%V\": \"%s\", flags 0x%08xD,"
                   " %s priority", &f->name, &f->path, version.lpszFilterDesc,
                   f->flags, ngx_http_isapi_priority_name(f->flags));
+
+    ngx_http_isapi_ask_report(load, f);
 
     return NGX_OK;
 }
@@ -441,7 +590,7 @@ ngx_http_isapi_same_file(ngx_str_t *a, ngx_str_t *b)
 /* A library registered twice (in both lists, or under two spellings of its
  * path) is loaded and run once. */
 static ngx_flag_t
-ngx_http_isapi_loaded(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
+ngx_http_isapi_loaded(ngx_log_t *log, ngx_http_isapi_entry_t *entry,
     ngx_array_t *filters)
 {
     ngx_uint_t                i;
@@ -451,7 +600,7 @@ ngx_http_isapi_loaded(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
 
     for (i = 0; i < filters->nelts; i++) {
         if (ngx_http_isapi_same_file(&f[i].path, &entry->path)) {
-            ngx_log_error(NGX_LOG_WARN, cycle->log, 0,
+            ngx_log_error(NGX_LOG_WARN, log, 0,
                           "isapi filter \"%V\" skipped: \"%V\" is already loaded"
                           " as filter \"%V\"", &entry->name, &entry->path,
                           &f[i].name);
@@ -463,40 +612,131 @@ ngx_http_isapi_loaded(ngx_cycle_t *cycle, ngx_http_isapi_entry_t *entry,
 }
 
 
-static ngx_int_t
-ngx_http_isapi_load_filters(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf)
+/*
+ * Loads the registered filters into load->filters, high priority first, telling the
+ * loading's note of each file read (the registrations, the libraries, and what each
+ * filter reports) and each problem. NGX_ERROR: out of memory.
+ */
+ngx_int_t
+ngx_http_isapi_load_filters(ngx_http_isapi_main_conf_t *imcf,
+    ngx_http_isapi_load_t *load)
 {
     ngx_uint_t               i;
     ngx_array_t              entries;
     ngx_http_isapi_entry_t  *e;
 
-    if (ngx_array_init(&entries, cycle->pool, 4, sizeof(ngx_http_isapi_entry_t))
+    if (ngx_array_init(&entries, load->pool, 4, sizeof(ngx_http_isapi_entry_t))
         != NGX_OK)
     {
         return NGX_ERROR;
     }
 
-    (void) ngx_http_isapi_read_iis7(&imcf->iis7_file, cycle->pool, cycle->log,
-                                    &entries);
-    (void) ngx_http_isapi_read_iis6(&imcf->iis6_store, cycle->pool, cycle->log,
-                                    &entries);
+    (void) ngx_http_isapi_read_registration(imcf, load, &entries);
 
     e = entries.elts;
 
     for (i = 0; i < entries.nelts; i++) {
-        if (ngx_http_isapi_loaded(cycle, &e[i], &imcf->filters)) {
+        ngx_http_isapi_note_file(load, &e[i].path);
+
+        if (ngx_http_isapi_loaded(load->log, &e[i], load->filters)) {
             continue;
         }
 
-        if (ngx_http_isapi_load_filter(cycle, &e[i], &imcf->filters) == NGX_ERROR) {
+        if (ngx_http_isapi_load_filter(load, &e[i]) == NGX_ERROR) {
             return NGX_ERROR;
         }
     }
 
-    ngx_sort(imcf->filters.elts, imcf->filters.nelts,
+    ngx_sort(load->filters->elts, load->filters->nelts,
              sizeof(ngx_http_isapi_filter_t), ngx_http_isapi_cmp_priority);
 
     return NGX_OK;
+}
+
+
+/* Unloads the filters, last loaded first; each writes its stopped line. */
+void
+ngx_http_isapi_unload_filters(ngx_array_t *filters)
+{
+    ngx_uint_t                    i;
+    ngx_http_isapi_filter_t      *f;
+    ngx_http_isapi_terminate_pt   terminate;
+
+    f = filters->elts;
+
+    for (i = filters->nelts; i-- > 0; /* void */) {
+        *(void **) &terminate = dlsym(f[i].handle, "TerminateFilter");
+
+        if (terminate) {
+            (void) terminate(NGX_HTTP_ISAPI_TERM_MUST_UNLOAD);
+        }
+
+        dlclose(f[i].handle);
+    }
+
+    filters->nelts = 0;
+}
+
+
+/*
+ * Loads this worker's filters, in a pool of their own that goes when they are unloaded,
+ * and notes their read-only memory; with isapi_filters_auto_reload, also the files they
+ * read. NGX_ERROR: out of memory.
+ */
+ngx_int_t
+ngx_http_isapi_start_filters(ngx_log_t *log, ngx_http_isapi_main_conf_t *imcf)
+{
+    ngx_http_isapi_load_t  load;
+
+    imcf->pool = ngx_create_pool(NGX_DEFAULT_POOL_SIZE, log);
+    if (imcf->pool == NULL) {
+        return NGX_ERROR;
+    }
+
+    if (ngx_array_init(&imcf->filters, imcf->pool, 4,
+                       sizeof(ngx_http_isapi_filter_t))
+        != NGX_OK)
+    {
+        return NGX_ERROR;
+    }
+
+    load.pool = imcf->pool;
+    load.log = log;
+    load.filters = &imcf->filters;
+    load.note = NULL;
+    load.data = NULL;
+
+    if (imcf->auto_reload && ngx_http_isapi_watch_start(imcf, &load) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    if (ngx_http_isapi_load_filters(imcf, &load) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    return ngx_http_isapi_note_readonly(imcf->pool, imcf);
+}
+
+
+/* Unloads this worker's filters and forgets what was made of their memory. */
+void
+ngx_http_isapi_stop_filters(ngx_http_isapi_main_conf_t *imcf)
+{
+    if (imcf->pool == NULL) {
+        return;
+    }
+
+    /* the texts the tables point to go with the libraries */
+    imcf->fixed = NULL;
+    ngx_memzero(&imcf->readonly, sizeof(ngx_array_t));
+
+    ngx_http_isapi_unload_filters(&imcf->filters);
+
+    ngx_destroy_pool(imcf->pool);
+    imcf->pool = NULL;
+
+    ngx_memzero(&imcf->filters, sizeof(ngx_array_t));
+    ngx_memzero(&imcf->watched, sizeof(ngx_array_t));
 }
 
 
@@ -516,16 +756,7 @@ ngx_http_isapi_init_process(ngx_cycle_t *cycle)
         return NGX_OK;
     }
 
-    if (ngx_array_init(&imcf->filters, cycle->pool, 4,
-                       sizeof(ngx_http_isapi_filter_t))
-        != NGX_OK)
-    {
-        return NGX_ERROR;
-    }
-
-    if (ngx_http_isapi_load_filters(cycle, imcf) != NGX_OK
-        || ngx_http_isapi_note_readonly(cycle, imcf) != NGX_OK)
-    {
+    if (ngx_http_isapi_start_filters(cycle->log, imcf) != NGX_OK) {
         ngx_log_error(NGX_LOG_ALERT, cycle->log, 0,
                       "isapi filters: out of memory while loading");
     }
@@ -535,38 +766,16 @@ ngx_http_isapi_init_process(ngx_cycle_t *cycle)
 }
 
 
-/* Unloads the worker's filters, last loaded first; each writes its stopped line. */
 static void
 ngx_http_isapi_exit_process(ngx_cycle_t *cycle)
 {
-    ngx_uint_t                    i;
-    ngx_http_isapi_filter_t      *f;
-    ngx_http_isapi_terminate_pt   terminate;
-    ngx_http_isapi_main_conf_t   *imcf;
+    ngx_http_isapi_main_conf_t  *imcf;
 
     imcf = ngx_http_cycle_get_module_main_conf(cycle, ngx_http_isapi_module);
 
-    if (imcf == NULL || imcf->filters.elts == NULL) {
-        return;
+    if (imcf != NULL) {
+        ngx_http_isapi_stop_filters(imcf);
     }
-
-    /* the texts the tables point to go with the libraries */
-    imcf->fixed = NULL;
-    imcf->readonly.nelts = 0;
-
-    f = imcf->filters.elts;
-
-    for (i = imcf->filters.nelts; i-- > 0; /* void */) {
-        *(void **) &terminate = dlsym(f[i].handle, "TerminateFilter");
-
-        if (terminate) {
-            (void) terminate(NGX_HTTP_ISAPI_TERM_MUST_UNLOAD);
-        }
-
-        dlclose(f[i].handle);
-    }
-
-    imcf->filters.nelts = 0;
 }
 
 
@@ -591,7 +800,12 @@ ngx_http_isapi_create_main_conf(ngx_conf_t *cf)
      *     imcf->iis7_file = { 0, NULL };
      *     imcf->used = 0;
      *     imcf->filters = { NULL, 0, ... };
+     *     imcf->pool = NULL;
+     *     imcf->pinned = 0;
      */
+
+    imcf->strict = NGX_CONF_UNSET;
+    imcf->auto_reload = NGX_CONF_UNSET_MSEC;
 
     return imcf;
 }
@@ -714,6 +928,9 @@ ngx_http_isapi_init_main_conf(ngx_conf_t *cf, void *conf)
         return NGX_CONF_ERROR;
     }
 
+    ngx_conf_init_value(imcf->strict, 0);
+    ngx_conf_init_msec_value(imcf->auto_reload, 0);
+
     return NGX_CONF_OK;
 }
 
@@ -782,18 +999,41 @@ ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
 }
 
 
+/* isapi_filters_auto_reload off|TIME; 0 is off too. */
+static char *
+ngx_http_isapi_auto_reload(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
+{
+    ngx_str_t  *value;
+
+    value = cf->args->elts;
+
+    if (value[1].len == 3 && ngx_strncmp(value[1].data, "off", 3) == 0) {
+        if (*(ngx_msec_t *) ((char *) conf + cmd->offset) != NGX_CONF_UNSET_MSEC) {
+            return "is duplicate";
+        }
+
+        *(ngx_msec_t *) ((char *) conf + cmd->offset) = 0;
+        return NGX_CONF_OK;
+    }
+
+    return ngx_conf_set_msec_slot(cf, cmd, conf);
+}
+
+
 /*
  * Registers the pre-access handler so that it runs after the other modules' of that
  * phase (realip's, which applies a location's set_real_ip_from, limit_req's and
  * limit_conn's): nginx runs a phase's handlers from the last registered to the first,
  * so ours goes first in the list. Also checks the filter list, so that "nginx -t"
- * reports a file that cannot be read.
+ * reports a file that cannot be read; with isapi_filters_strict on, loads the filters
+ * to see that they would work, and fails where one would not.
  */
 static ngx_int_t
 ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
 {
     ngx_array_t                 *handlers, entries;
     ngx_http_handler_pt         *h;
+    ngx_http_isapi_load_t        load;
     ngx_http_core_main_conf_t   *cmcf;
     ngx_http_isapi_main_conf_t  *imcf;
 
@@ -815,16 +1055,21 @@ ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
     ngx_memmove(&h[1], &h[0], (handlers->nelts - 1) * sizeof(ngx_http_handler_pt));
     h[0] = ngx_http_isapi_handler;
 
+    if (imcf->strict) {
+        return ngx_http_isapi_probe(cf, imcf);
+    }
+
     if (ngx_array_init(&entries, cf->temp_pool, 4, sizeof(ngx_http_isapi_entry_t))
         != NGX_OK)
     {
         return NGX_ERROR;
     }
 
-    (void) ngx_http_isapi_read_iis7(&imcf->iis7_file, cf->temp_pool, cf->log,
-                                    &entries);
-    (void) ngx_http_isapi_read_iis6(&imcf->iis6_store, cf->temp_pool, cf->log,
-                                    &entries);
+    ngx_memzero(&load, sizeof(ngx_http_isapi_load_t));
+    load.pool = cf->temp_pool;
+    load.log = cf->log;
+
+    (void) ngx_http_isapi_read_registration(imcf, &load, &entries);
 
     return NGX_OK;
 }

@@ -9,11 +9,17 @@
  *                             GetHeader, the response it may send;
  *   ngx_http_isapi_headers.c  SetHeader and AddHeader, the request headers a filter
  *                             writes, with the caches that make them cheap, and the
- *                             scan of the filters' read-only memory those caches use.
+ *                             scan of the filters' read-only memory those caches use;
+ *   ngx_http_isapi_probe.c    isapi_filters_strict: the filters loaded at configuration
+ *                             time in a short-lived child running as the worker user;
+ *   ngx_http_isapi_reload.c   isapi_filters_auto_reload: the files the worker's filters
+ *                             read at start-up, watched, and the filters loaded again
+ *                             between requests when one changed.
  *
  * The module's state lives in its configuration: the per-worker filter list in the main
- * configuration, filled in by init_process, with the filters' read-only memory, and the
- * header names and values the worker has made once and keeps for its later requests.
+ * configuration, filled in by init_process in a pool of its own (one per loading), with
+ * the filters' read-only memory, the files the loading read, and the header names and
+ * values the worker has made once and keeps for its later requests.
  * nginx calls everything here on the worker's single event-loop thread; the filters are
  * called on that thread too.
  */
@@ -45,11 +51,44 @@ typedef struct {
 typedef struct ngx_http_isapi_fixed_s  ngx_http_isapi_fixed_t;
 
 
+/* What one loading of the registered filters tells as it goes (the note's kind). */
+#define NGX_HTTP_ISAPI_NOTE_FILE           1   /* a file it read, or tried to */
+#define NGX_HTTP_ISAPI_NOTE_PROBLEM        2   /* why a filter will not work, logged */
+#define NGX_HTTP_ISAPI_NOTE_FILTER_PROBLEM 3   /* a filter's own start-up problem, which
+                                                  the filter wrote itself */
+
+typedef struct ngx_http_isapi_load_s  ngx_http_isapi_load_t;
+
+typedef void (*ngx_http_isapi_note_pt)(ngx_http_isapi_load_t *load, ngx_uint_t kind,
+    u_char *text, size_t len);
+
+/* One loading of the registered filters: where it puts them, where it logs, and who
+ * hears of the files it read and the problems it met. */
+struct ngx_http_isapi_load_s {
+    ngx_pool_t                   *pool;
+    ngx_log_t                    *log;
+    ngx_array_t                  *filters;    /* of ngx_http_isapi_filter_t */
+    ngx_http_isapi_note_pt        note;       /* NULL: nobody */
+    void                         *data;       /* the note's */
+};
+
+
 typedef struct {
     ngx_str_t                     iis7_file;   /* applicationHost.config */
     ngx_str_t                     iis6_store;  /* the IIS 6 metabase store */
     ngx_flag_t                    used;        /* a location has isapi_filters on */
+    ngx_flag_t                    strict;      /* isapi_filters_strict */
+    ngx_msec_t                    auto_reload; /* isapi_filters_auto_reload, 0: off */
     ngx_array_t                   filters;     /* this worker's, high priority first */
+    ngx_pool_t                   *pool;        /* the filters' loading, and its files */
+
+    /* isapi_filters_auto_reload: the files the loading read (ngx_http_isapi_reload.c),
+     * and the requests alive whose headers may hold texts of the filters' memory */
+    ngx_array_t                   watched;
+    ngx_msec_t                    checked;     /* when they were last looked at */
+    ngx_uint_t                    pinned;
+    unsigned                      changed:1;   /* one was; the filters load again
+                                                  once no request is pinned */
 
     /* each worker's caches of the header writes, and the read-only memory whose
      * texts they keep (ngx_http_isapi_headers.c says why they exist) */
@@ -76,6 +115,7 @@ typedef struct {
     ngx_str_t                     value;       /* the last value added, a copy */
     unsigned                      names_valid:1;
     unsigned                      respond:1;
+    unsigned                      pinned:1;    /* counted in imcf->pinned */
 } ngx_http_isapi_ctx_t;
 
 
@@ -120,8 +160,24 @@ BOOL WINAPI ngx_http_isapi_set_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name,
     LPSTR value);
 BOOL WINAPI ngx_http_isapi_add_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name,
     LPSTR value);
-ngx_int_t ngx_http_isapi_note_readonly(ngx_cycle_t *cycle,
+ngx_int_t ngx_http_isapi_note_readonly(ngx_pool_t *pool,
     ngx_http_isapi_main_conf_t *imcf);
+
+/* ngx_http_isapi_module.c */
+ngx_int_t ngx_http_isapi_load_filters(ngx_http_isapi_main_conf_t *imcf,
+    ngx_http_isapi_load_t *load);
+void ngx_http_isapi_unload_filters(ngx_array_t *filters);
+ngx_int_t ngx_http_isapi_start_filters(ngx_log_t *log,
+    ngx_http_isapi_main_conf_t *imcf);
+void ngx_http_isapi_stop_filters(ngx_http_isapi_main_conf_t *imcf);
+
+/* ngx_http_isapi_probe.c */
+ngx_int_t ngx_http_isapi_probe(ngx_conf_t *cf, ngx_http_isapi_main_conf_t *imcf);
+
+/* ngx_http_isapi_reload.c */
+ngx_int_t ngx_http_isapi_watch_start(ngx_http_isapi_main_conf_t *imcf,
+    ngx_http_isapi_load_t *load);
+void ngx_http_isapi_reload_point(ngx_log_t *log, ngx_http_isapi_main_conf_t *imcf);
 
 
 extern ngx_module_t  ngx_http_isapi_module;

@@ -104,11 +104,16 @@ ngx_http_isapi_create_ctx(ngx_http_request_t *r, ngx_http_isapi_main_conf_t *imc
 }
 
 
-/* The mark on a request's pool that the filters have run for it. */
+/* The mark on a request's pool that the filters have run for it; when it goes, the
+ * request lets go of the filters' memory. */
 static void
 ngx_http_isapi_cleanup(void *data)
 {
-    /* nothing to release: the mark's presence is what counts */
+    ngx_http_isapi_ctx_t  *ctx = data;
+
+    if (ctx->pinned) {
+        ctx->imcf->pinned--;
+    }
 }
 
 
@@ -145,6 +150,13 @@ ngx_http_isapi_mark_done(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx)
     cln->handler = ngx_http_isapi_cleanup;
     cln->data = ctx;
 
+    /* while the cache of the filters' read-only texts is on, the request's headers
+     * may share them: the filters stay loaded until it is done */
+    if (ctx->imcf->fixed) {
+        ctx->pinned = 1;
+        ctx->imcf->pinned++;
+    }
+
     return NGX_OK;
 }
 
@@ -172,8 +184,17 @@ ngx_http_isapi_handler(ngx_http_request_t *r)
     ilcf = ngx_http_get_module_loc_conf(r, ngx_http_isapi_module);
     imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
 
+    if (!ilcf->enable) {
+        return NGX_DECLINED;
+    }
+
+    /* between requests: the filters are loaded again where a file they read changed */
+    if (imcf->auto_reload) {
+        ngx_http_isapi_reload_point(ngx_cycle->log, imcf);
+    }
+
     /* the cheap settings first: the mark is looked for only where filters would run */
-    if (!ilcf->enable || imcf->filters.nelts == 0 || ngx_http_isapi_done(r)) {
+    if (imcf->filters.nelts == 0 || ngx_http_isapi_done(r)) {
         return NGX_DECLINED;
     }
 

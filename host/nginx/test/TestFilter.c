@@ -4,7 +4,8 @@
  * One source, built several times with different names and priorities
  * (TEST_FILTER_NAME, TEST_FILTER_ORDER); TEST_FILTER_PROBE adds the probe that makes the
  * calls of ProbeCases.h and reports what the host answered, TEST_FILTER_REFUSE makes
- * GetFilterVersion return FALSE.
+ * GetFilterVersion return FALSE, TEST_FILTER_NO_EXPORTS hides both entry points (a library
+ * that is no filter).
  *
  * Every filter appends its name to the request header X-Isapi-Order, so the upstream
  * sees the order in which the filters ran. A request header
@@ -34,6 +35,11 @@
 #ifndef TEST_FILTER_ORDER
 #define TEST_FILTER_ORDER SF_NOTIFY_ORDER_LOW
 #endif
+#ifdef TEST_FILTER_NO_EXPORTS
+#define TEST_FILTER_ENTRY __attribute__((visibility("hidden")))
+#else
+#define TEST_FILTER_ENTRY
+#endif
 
 static void WriteLifeLine(const char* what) {
   const char* root = getenv("QUOVARA_ROOT");
@@ -52,7 +58,7 @@ static void WriteLifeLine(const char* what) {
 __attribute__((constructor)) static void Started(void) { WriteLifeLine("started"); }
 __attribute__((destructor)) static void Stopped(void) { WriteLifeLine("stopped"); }
 
-BOOL WINAPI GetFilterVersion(HTTP_FILTER_VERSION* version) {
+TEST_FILTER_ENTRY BOOL WINAPI GetFilterVersion(HTTP_FILTER_VERSION* version) {
   version->dwFilterVersion = HTTP_FILTER_REVISION;
   snprintf(version->lpszFilterDesc, SF_MAX_FILTER_DESC_LEN, "Test filter %s", TEST_FILTER_NAME);
   version->dwFlags = SF_NOTIFY_PREPROC_HEADERS | SF_NOTIFY_SECURE_PORT | SF_NOTIFY_NONSECURE_PORT |
@@ -180,7 +186,8 @@ static void Action(HTTP_FILTER_CONTEXT* pfc, HTTP_FILTER_PREPROC_HEADERS* header
   }
 }
 
-DWORD WINAPI HttpFilterProc(HTTP_FILTER_CONTEXT* pfc, DWORD type, VOID* notification) {
+TEST_FILTER_ENTRY DWORD WINAPI HttpFilterProc(HTTP_FILTER_CONTEXT* pfc, DWORD type,
+                                              VOID* notification) {
   HTTP_FILTER_PREPROC_HEADERS* headers = notification;
   char action[256];
   if (type != SF_NOTIFY_PREPROC_HEADERS) return SF_STATUS_REQ_NEXT_NOTIFICATION;
