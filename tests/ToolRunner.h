@@ -54,6 +54,22 @@ class ToolTest : public ::testing::Test {
     return result;
   }
 
+  // Runs `quovara args...` with both output streams on a terminal of its own (through
+  // util-linux's `script`), standard input empty: `out` is what the terminal showed, line
+  // ends as "\r\n".
+  ToolResult RunOnTerminal(const std::vector<std::string>& args) const {
+    std::string command = Quoted(QUOVARA_BIN);
+    for (const std::string& a : args) command.append(" ").append(Quoted(a));
+    command = "script -qefc " + Quoted(command) + " /dev/null </dev/null >" +
+              Quoted(Path(".stdout")) + " 2>" + Quoted(Path(".stderr"));
+    ToolResult result;
+    int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = ReadFile(Path(".stdout"));
+    result.err = ReadFile(Path(".stderr"));
+    return result;
+  }
+
   // The non-empty lines of a text.
   static std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

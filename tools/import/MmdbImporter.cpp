@@ -91,6 +91,9 @@ bool MmdbImporter::OpenInputs() {
   }
   opened_ = true;
   const MMDB_metadata_s& meta = mmdb_->metadata;
+  // build_epoch: the file's build time in seconds since 1970, UTC.
+  const std::chrono::sys_seconds built{std::chrono::seconds(meta.build_epoch)};
+  SetSourceDate(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(built)});
   city_ = meta.database_type && std::strstr(meta.database_type, "City") != nullptr;
   if (ipv6_ && meta.ip_version != 6)
     return Fail(
@@ -123,6 +126,8 @@ bool MmdbImporter::OpenInputs() {
 }
 
 int MmdbImporter::ReadPercent() const {
+  // An IPv4 walk covers a part of the tree's nodes: its share of the addresses tells more.
+  if (width_ == 32) return static_cast<int>((reached_.low + (networks_ != 0)) * 100 >> 32);
   uint32_t count = opened_ ? mmdb_->metadata.node_count : 0;
   return count ? static_cast<int>(visited_ * 100 / count) : 0;
 }
@@ -196,6 +201,7 @@ bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
     range->first = UInt128{};
     range->last = UInt128{0, 0xFFFFFFFFull};
     range->line = ++networks_;
+    reached_ = range->last;
     *values = ValuesOf(wholeEntry_);
     return *values != nullptr || Fail(Status::Corruption(Where(*range), valueProblem_));
   }
@@ -209,6 +215,7 @@ bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
       range->last = LastOf(p.prefix, p.depth, width_);
       range->input = 0;
       range->line = ++networks_;
+      reached_ = range->last;
       *values = ValuesOf(MMDB_entry_s{mmdb_.get(), static_cast<uint32_t>(p.node)});
       return *values != nullptr || Fail(Status::Corruption(Where(*range), valueProblem_));
     }

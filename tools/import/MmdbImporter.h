@@ -10,7 +10,8 @@
 // takes the IPv4 subtree at ::/96; an IPv6 import skips the aliases of that subtree that
 // real files carry (::ffff:0:0/96, 2002::/16, 2001::/32). The file's metadata tells its
 // fields: a city edition (database type naming City) has the city fields, any other the
-// country only. One object belongs to one thread.
+// country only, and its build_epoch the day the data was made. One object belongs to one
+// thread.
 #pragma once
 
 #include <maxminddb.h>
@@ -64,6 +65,7 @@ class MmdbImporter : public RangeImporter {
   std::unordered_map<uint32_t, GeoRangeValues> cache_;  // values by data offset
   uint64_t visited_ = 0;
   uint64_t networks_ = 0;
+  UInt128 reached_;  // the last address of the last network returned
   bool whole_ = false;  // the walk's root is itself a data record
   MMDB_entry_s wholeEntry_{};
   std::string valueProblem_;
