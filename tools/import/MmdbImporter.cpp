@@ -1,6 +1,8 @@
 // MmdbImporter: a depth-first walk of the search tree with an explicit stack.
 #include "tools/import/MmdbImporter.h"
 
+#include <sys/mman.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -149,9 +151,13 @@ bool MmdbImporter::ReadCoordinate(double number, const char* name, int limit, fl
 }
 
 const GeoRangeValues* MmdbImporter::ValuesOf(const MMDB_entry_s& entry) {
-  auto it = cache_.find(entry.offset);
-  if (it != cache_.end()) return &it->second;
-  GeoRangeValues v = UnknownValues();
+  constexpr size_t kCacheSlots = 4096;
+  if (cache_.empty()) cache_.resize(kCacheSlots);
+  CachedValues& slot = cache_[entry.offset % kCacheSlots];
+  if (slot.filled && slot.offset == entry.offset) return &slot.values;
+  slot.filled = false;
+  GeoRangeValues& v = slot.values;
+  v = UnknownValues();
   const char* country = "country";
   v.countryShort = TextAt(entry, country, "iso_code", nullptr);
   if (v.countryShort == "-") {
@@ -168,7 +174,9 @@ const GeoRangeValues* MmdbImporter::ValuesOf(const MMDB_entry_s& entry) {
     return nullptr;
   v.timeZone = TextAt(entry, "location", "time_zone", nullptr);
   v.zipCode = TextAt(entry, "postal", "code", nullptr);
-  return &cache_.emplace(entry.offset, std::move(v)).first->second;
+  slot.offset = entry.offset;
+  slot.filled = true;
+  return &v;
 }
 
 bool MmdbImporter::IsAlias(UInt128 prefix, int depth) const {
@@ -195,7 +203,16 @@ bool MmdbImporter::Push(uint64_t record, uint8_t type, const MMDB_entry_s& entry
   return true;
 }
 
+void MmdbImporter::ReleaseReadPages() {
+  // libmaxminddb maps the file read-only and shared: the pages dropped here stay in the
+  // page cache, and a record read again is faulted back in from there.
+  if (mmdb_->file_size > 0)
+    ::madvise(const_cast<uint8_t*>(mmdb_->file_content), static_cast<size_t>(mmdb_->file_size),
+              MADV_DONTNEED);
+}
+
 bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
+  if ((networks_ & 0xFFFF) == 0xFFFF) ReleaseReadPages();
   if (whole_) {
     whole_ = false;
     range->first = UInt128{};
