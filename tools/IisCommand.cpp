@@ -132,7 +132,8 @@ std::string NextStep(const Options& options, const char* command, const Status& 
   if (why.IsNotFound() && iis7)
     return "add the missing element to " + Quoted(store) +
            " (an empty <isapiFilters></isapiFilters> in <system.webServer>, "
-           "<isapiCgiRestriction></isapiCgiRestriction> in its <security>), " + again;
+           "<isapiCgiRestriction></isapiCgiRestriction> in its <security>), " +
+           again;
   if (why.IsInvalidArgument() && reason.find("install folder") != std::string::npos)
     return "set InstallDir under " + StartupProblem::KeyName() + " in " +
            Quoted(MachinePaths::RegistryStore()) +
@@ -230,7 +231,7 @@ int RunCreate(const Options& options) {
   ConsoleMessages messages(false);
   IISEditor editor(messages);
   const std::string step = "run `sudo quovara " + CommandLine(options, "create") +
-                         "`, or run it as a user who may write its folder";
+                           "`, or run it as a user who may write its folder";
   if (!Iis7(options)) {
     const Status created = Metabase::CreateStore();
     if (created.ok()) return kExitOk;

@@ -259,10 +259,10 @@ void AddLookupCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<Options>();
   CLI::App* cmd = root.add_subcommand(
       "lookup", "Look addresses up in a database file, one JSON object per line");
-  CLI::Option* fields = cmd->add_option(
-      "--fields", options->fields,
-      "Fields to print, comma-separated (default: all " + std::to_string(RECORD_FIELD_COUNT) +
-          "; an empty list is an error)");
+  CLI::Option* fields =
+      cmd->add_option("--fields", options->fields,
+                      "Fields to print, comma-separated (default: all " +
+                          std::to_string(RECORD_FIELD_COUNT) + "; an empty list is an error)");
   cmd->add_option("DATABASE", options->database, "Database file")->required();
   cmd->add_option("ADDRESS", options->addresses,
                   "Addresses (default: one per line from standard input)");

@@ -194,7 +194,8 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
         WarnLeftOut(*importer, range, ipv6);
         continue;
       }
-      if (status != GeoWriteStatus::kOk) return failed(RefusalText(*importer, status, range, range));
+      if (status != GeoWriteStatus::kOk)
+        return failed(RefusalText(*importer, status, range, range));
       ++counts->written;
       continue;
     }

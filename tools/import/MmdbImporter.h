@@ -76,7 +76,7 @@ class MmdbImporter : public RangeImporter {
   std::vector<CachedValues> cache_;
   uint64_t visited_ = 0;
   uint64_t networks_ = 0;
-  UInt128 reached_;  // the last address of the last network returned
+  UInt128 reached_;     // the last address of the last network returned
   bool whole_ = false;  // the walk's root is itself a data record
   MMDB_entry_s wholeEntry_{};
   std::string valueProblem_;
