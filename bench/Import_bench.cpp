@@ -2,11 +2,15 @@
 // (the project's own type 1 as the reference, Tor's geoip, DB-IP city, GeoLite2 City's
 // blocks with 100,000 locations) and 1,000,000 networks of a MaxMind DB city file (made
 // by make-bench-mmdb.pl with Debian's MaxMind DB writer for Perl, about 15 s at start).
-// The input files are written to a temporary folder once; each run imports one into a
-// database file there in a child process, whose peak resident memory is reported beside
-// the size of the file it wrote.
+// BM_ImportMmdbGeoLite2Shape imports a MaxMind DB file of the GeoLite2 City edition's
+// shape: 2,300,000 IPv4 networks over 400,000 distinct records of that edition's maps
+// and eight languages (about 100 MB; written the first time that run runs, about 4
+// minutes and 4 GB for the Perl writer). The input files are written to a temporary
+// folder once; each run imports one into a database file there in a child process, whose
+// peak resident memory is reported beside the size of the file it wrote.
 //
 //   quovara_import_bench --benchmark_repetitions=3
+//   quovara_import_bench --benchmark_filter=GeoLite2Shape
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -28,6 +32,8 @@ namespace {
 constexpr uint64_t kRanges = 3000000;
 constexpr uint64_t kMmdbNetworks = 1000000;
 constexpr uint64_t kCities = 100000;
+constexpr uint64_t kGeoLite2Networks = 2300000;
+constexpr uint64_t kGeoLite2Records = 400000;
 
 // The inputs, written once.
 struct Inputs {
@@ -38,15 +44,20 @@ struct Inputs {
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     folder = pattern;
     WriteCsvLayouts();
-    std::string command = "perl '" QUOVARA_BENCH_MMDB_SCRIPT "' '" + Path("city.mmdb") + "' " +
-                          std::to_string(kMmdbNetworks);
-    if (std::system(command.c_str()) != 0) std::abort();
+    WriteMmdb("city.mmdb", kMmdbNetworks, 1000);
   }
   ~Inputs() {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }
   std::string Path(const std::string& name) const { return folder + "/" + name; }
+
+  // A MaxMind DB file of `networks` networks over `records` records (make-bench-mmdb.pl).
+  void WriteMmdb(const std::string& name, uint64_t networks, uint64_t records) const {
+    std::string command = "perl '" QUOVARA_BENCH_MMDB_SCRIPT "' '" + Path(name) + "' " +
+                          std::to_string(networks) + " " + std::to_string(records);
+    if (std::system(command.c_str()) != 0) std::abort();
+  }
 
   static std::string Dotted(uint64_t a) {
     return std::to_string(a >> 24 & 255) + "." + std::to_string(a >> 16 & 255) + "." +
@@ -137,12 +148,21 @@ void BM_ImportGeoLite2City(benchmark::State& state) {
 void BM_ImportMmdbCity(benchmark::State& state) {
   Import(state, "mmdb", {"city.mmdb"}, kMmdbNetworks);
 }
+void BM_ImportMmdbGeoLite2Shape(benchmark::State& state) {
+  static const bool written = [] {
+    TheInputs().WriteMmdb("geolite2-shape.mmdb", kGeoLite2Networks, kGeoLite2Records);
+    return true;
+  }();
+  static_cast<void>(written);
+  Import(state, "mmdb", {"geolite2-shape.mmdb"}, kGeoLite2Networks);
+}
 
 BENCHMARK(BM_ImportOwnLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ImportTor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ImportDbipCity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ImportGeoLite2City)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ImportMmdbCity)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ImportMmdbGeoLite2Shape)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace quovara::tools

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -156,6 +157,39 @@ class TextArea {
   size_t used_ = 0;
 };
 
+// The index rows as they are added, in blocks of a fixed number of whole rows, so that
+// growing never copies: a vector's doubling holds the old and the new array at once, half
+// as much again as the rows themselves at the moment of the copy.
+class RowStore {
+ public:
+  explicit RowStore(size_t rowWords) : blockWords_(rowWords * kBlockRows) {}
+
+  // The words stored.
+  size_t size() const { return size_; }
+  void push_back(uint32_t word) {
+    if (size_ == blocks_.size() * blockWords_)
+      blocks_.push_back(std::make_unique_for_overwrite<uint32_t[]>(blockWords_));
+    blocks_[size_ / blockWords_][size_ % blockWords_] = word;
+    ++size_;
+  }
+  // Drops the words from `words` on (a row that could not be added whole).
+  void shrink(size_t words) {
+    size_ = words < size_ ? words : size_;
+    blocks_.resize((size_ + blockWords_ - 1) / blockWords_);
+  }
+  // The first word of row `r` of `rowWords` words; a row never spans two blocks.
+  const uint32_t* row(size_t r, size_t rowWords) const {
+    const size_t at = r * rowWords;
+    return blocks_[at / blockWords_].get() + at % blockWords_;
+  }
+
+ private:
+  static constexpr size_t kBlockRows = 32768;
+  size_t blockWords_;
+  std::vector<std::unique_ptr<uint32_t[]>> blocks_;
+  size_t size_ = 0;
+};
+
 }  // namespace
 
 struct GeoDatabaseWriter::State {
@@ -168,7 +202,7 @@ struct GeoDatabaseWriter::State {
   // For columns 2.. of a row: the field stored there (the country column holds the
   // country code's field).
   std::vector<GeoField> columnField;
-  std::vector<uint32_t> rows;  // rowWords per row; text pointers relative to the area
+  RowStore rows{1};  // rowWords per row; text pointers relative to the area
   TextArea texts;
   bool hasRange = false;
   UInt128 lastStart, lastEnd;  // the previous range, inclusive
@@ -247,7 +281,7 @@ GeoWriteStatus GeoDatabaseWriter::State::AppendRow(UInt128 start, const GeoRange
       ok = InternText(*TextOf(v, field), &value);
     }
     if (!ok) {
-      rows.resize(mark);
+      rows.shrink(mark);
       return GeoWriteStatus::kFileTooLarge;
     }
     rows.push_back(value);
@@ -276,7 +310,7 @@ void GeoDatabaseWriter::State::Emit(Sink& sink) const {
   chunk.reserve(1 << 20);
   char word[4];
   for (size_t r = 0; r < rowCount; ++r) {
-    const uint32_t* row = rows.data() + r * rowWords;
+    const uint32_t* row = rows.row(r, rowWords);
     for (int w = 0; w < rowWords; ++w) {
       int c = w < startWords ? 1 : w - startWords + 2;
       uint32_t value = row[w];
@@ -341,6 +375,7 @@ GeoDatabaseWriter::GeoDatabaseWriter(int databaseType, bool ipv6)
   s.columns = ColumnCount(s.type);
   s.startWords = ipv6 ? 4 : 1;
   s.rowWords = s.startWords + (s.columns > 0 ? s.columns - 1 : 0);
+  s.rows = RowStore(static_cast<size_t>(s.rowWords));
   s.columnField.assign(s.columns > 1 ? s.columns - 1 : 0, GeoField::kCountryShort);
   for (int f = 0; f < kGeoFieldCount; ++f) {
     GeoField field = static_cast<GeoField>(f);
@@ -389,7 +424,7 @@ GeoWriteStatus GeoDatabaseWriter::AddRange(UInt128 first, UInt128 last,
       return st;
   }
   if (GeoWriteStatus st = s.AppendRow(first, values); st != GeoWriteStatus::kOk) {
-    s.rows.resize(mark);
+    s.rows.shrink(mark);
     return st;
   }
   s.hasRange = true;

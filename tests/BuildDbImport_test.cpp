@@ -8,6 +8,8 @@
 // with a warning. The MaxMind DB fixture is made by make-test-mmdb.pl with Debian's
 // MaxMind DB writer for Perl.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "tests/ToolRunner.h"
@@ -643,6 +645,115 @@ TEST_F(BuildDbImportTest, TheLastAddressAloneIsLeftOutWithAWarning) {
               c.warning.empty() ? "" : "quovara build-db: " + Path(c.warning) + kLeftOut + "\n");
     EXPECT_EQ(Summary(r), std::string(c.summary) + "\n");
     ExpectLookups(c.expected);
+  }
+}
+
+// Today as the header stores it, YYYY-MM-DD in UTC.
+std::string Today() {
+  const std::chrono::year_month_day today{
+      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(today.year()),
+                static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
+  return text;
+}
+
+// Without --date the header holds the day the data was made, where the input says one
+// (a MaxMind DB's build time, the "# Generated:" line of Tor's files), so that `info`
+// shows how old the data is; else today. --date always wins.
+TEST_F(BuildDbImportTest, DefaultDateIsTheDayTheDataWasMade) {
+  const std::string generated = "# Location Database Export\n#\n# Generated: ";
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+    InputFile file;
+    const char* date;  // nullptr: today
+  } cases[] = {
+      {"tor's Generated line",
+       {"--from", "tor"},
+       {"geoip", generated + "Thu, 25 Jun 2026 04:33:59 GMT\n" + kTorIPv4},
+       "2026-06-25"},
+      {"the first Generated line, without a weekday",
+       {"--from", "tor"},
+       {"geoip", generated + "3 Feb 2027 23:59:59 GMT\n# Generated: Mon, 1 Jan 2024\n" + kTorIPv4},
+       "2027-02-03"},
+      {"--date over the Generated line",
+       {"--from", "tor", "--date", "2025-01-02"},
+       {"geoip", generated + "Thu, 25 Jun 2026 04:33:59 GMT\n" + kTorIPv4},
+       "2025-01-02"},
+      {"a Generated day the header cannot hold",
+       {"--from", "tor"},
+       {"geoip", generated + "Fri, 31 Dec 1999 10:00:00 GMT\n" + kTorIPv4},
+       nullptr},
+      {"a Generated line that is no date",
+       {"--from", "tor"},
+       {"geoip", generated + "Thu, 31 Jun 2026 04:33:59 GMT\n" + kTorIPv4},
+       nullptr},
+      {"tor without a Generated line", {"--from", "tor"}, {"geoip", kTorIPv4}, nullptr},
+      {"a MaxMind DB's build time",
+       {"--from", "mmdb"},
+       {"city.mmdb", "mmdb:GeoLite2-City 6 epoch=1767225599"},
+       "2025-12-31"},
+      {"a MaxMind DB built at midnight UTC",
+       {"--from", "mmdb"},
+       {"city.mmdb", "mmdb:GeoLite2-City 4 epoch=1767225600"},
+       "2026-01-01"},
+      {"the project's own layout",
+       {"--type", "1"},
+       {"in.csv", "1.2.3.0,1.2.3.255,AU,Australia\n"},
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string before = Today();
+    ToolResult r = Import(c.options, {c.file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ToolResult info = Run({"info", Path("out.bin")});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const std::string date = json::parse(info.out)["date"];
+    if (c.date != nullptr) {
+      EXPECT_EQ(date, c.date);
+    } else if (date != before) {
+      EXPECT_EQ(date, Today());  // the day turned during the run
+    }
+  }
+}
+
+// On a terminal the progress line is drawn from the first range on; once the input is
+// read whole it stands at 100% and ends with a newline before what comes next, and a
+// failed import ends it before its message, without claiming to write anything.
+TEST_F(BuildDbImportTest, ProgressLineEndsAtFullAndOnALineOfItsOwn) {
+  const struct {
+    const char* label;
+    std::vector<std::string> options;
+    InputFile file;
+    int status;
+    const char* shown;  // part of what the terminal showed
+  } cases[] = {
+      {"tor", {"--from", "tor"}, {"geoip", kTorIPv4}, 0, "(100%)\r\nbuild-db: writing "},
+      {"an IPv4 import of an IPv6 tree",
+       {"--from", "mmdb"},
+       {"city.mmdb", "mmdb:GeoLite2-City 6"},
+       0,
+       "networks read (100%)\r\nbuild-db: writing "},
+      {"a bad line",
+       {"--from", "tor"},
+       {"geoip", "16909056,16909311,AU\n1,2,X\n"},
+       1,
+       "\r\nquovara build-db: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> args = {"build-db"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(Make(c.file));
+    args.push_back(Path("out.bin"));
+    ToolResult r = RunOnTerminal(args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    if (c.status != 0) {
+      EXPECT_EQ(r.out.find("writing"), std::string::npos) << r.out;
+    }
   }
 }
 

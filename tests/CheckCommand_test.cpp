@@ -20,10 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kPassive = " (the filter passes requests on unchanged)\n";
+constexpr const char* kPassive = " (the filter passes requests on unchanged)";
 constexpr const char* kPassiveNoLog =
-    " (the filter passes requests on unchanged and writes no log)\n";
-constexpr const char* kNoLog = " (the filter writes no log)\n";
+    " (the filter passes requests on unchanged and writes no log)";
+constexpr const char* kNoLog = " (the filter writes no log)";
+constexpr const char* kSkipped = " (the web server skips it)";
+constexpr const char* kNotLoaded = " (the web server does not load the filter)";
 
 std::string AppHostPath() {
   return MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
@@ -54,6 +56,14 @@ class CheckMachine : public ToolTest {
 
   std::string Ini() const { return Q(sandbox.Path("quovara.ini")); }
 
+  // "build it (`quovara build-db ... IPDB`, for one)": the step for a database to make.
+  std::string BuildStep(const std::string& verb) const {
+    return verb + " (`quovara build-db --from tor /usr/share/tor/geoip " + *config.ipdb +
+           "`, for one)";
+  }
+
+  std::string LogFolderMissing() const;
+
   FilterSandbox sandbox;
   FilterConfig config;
 };
@@ -79,6 +89,17 @@ TEST_F(CheckMachine, TheIis6StoreAloneIsEnough) {
   EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
 }
 
+std::string CheckMachine::LogFolderMissing() const {
+  return "quovara check: the log folder " + Q(*config.logging) +
+         ": No such file or directory (the filter writes no log): create it (`mkdir -p " +
+         *config.logging + "`), then let www-data (registry value WebServerAccount) write in " +
+         Q(*config.logging) + " (the control panel's Save grants it)\n";
+}
+
+const std::string kInstallThere =
+    "install the library there, or run `quovara iis install --flavour iis7` to register the one "
+    "in the registry's InstallDir";
+
 // One change to the good machine and the lines it gives.
 struct CheckCase {
   const char* label;
@@ -91,8 +112,27 @@ void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.label; }
 
 class CheckProblems : public CheckMachine, public ::testing::WithParamInterface<CheckCase> {};
 
-std::string Line(const std::string& text, const char* consequence) {
-  return "quovara check: " + text + consequence;
+// One problem's line: what and why, what it leaves the filter doing, and the next step.
+std::string Line(const std::string& text, const char* consequence, const std::string& step) {
+  return "quovara check: " + text + consequence + ": " + step + "\n";
+}
+
+// The line of a machine on which neither store registers the filter, the first with
+// applicationHost.config present.
+std::string NotRegistered(bool appHostPresent) {
+  return Line("neither " + Q(AppHostPath()) + " nor " + Q(MetabasePath()) +
+                  " registers QuovaraFilter.so as a filter the web server can load",
+              kNotLoaded,
+              appHostPresent ? "run `quovara iis install --flavour iis7`"
+                             : "run `quovara iis create --flavour iis7`, then `quovara iis "
+                               "install --flavour iis7`");
+}
+
+const std::string kSetMyConfig =
+    " to the configuration file's path (MyConfig=/etc/quovara/quovara.ini)";
+std::string SetMyConfig() {
+  return "set MyConfig under HKEY_LOCAL_MACHINE\\software\\Quovara in " +
+         Q(MachinePaths::RegistryStore()) + kSetMyConfig;
 }
 
 const CheckCase kCheckCases[] = {
@@ -100,7 +140,7 @@ const CheckCase kCheckCases[] = {
      [](const CheckMachine&) {
        return Line("cannot read the registry " + Q(MachinePaths::RegistryStore()) +
                        ": No such file or directory",
-                   kPassiveNoLog);
+                   kPassiveNoLog, SetMyConfig());
      }},
     {"NoMyConfig",
      [](CheckMachine&) {
@@ -110,12 +150,14 @@ const CheckCase kCheckCases[] = {
      [](const CheckMachine&) {
        return Line("the registry " + Q(MachinePaths::RegistryStore()) +
                        " has no value MyConfig under HKEY_LOCAL_MACHINE\\software\\Quovara",
-                   kPassiveNoLog);
+                   kPassiveNoLog, SetMyConfig());
      }},
     {"ConfigurationFileMissing", [](CheckMachine& m) { fs::remove(m.sandbox.Path("quovara.ini")); },
      [](const CheckMachine& m) {
        return Line("cannot read the configuration file " + m.Ini() + ": No such file or directory",
-                   kPassiveNoLog);
+                   kPassiveNoLog,
+                   "write it (the control panel's Save writes one), or set MyConfig in " +
+                       Q(MachinePaths::RegistryStore()) + " to the file that holds it");
      }},
     {"NoIPDB",
      [](CheckMachine& m) {
@@ -124,19 +166,24 @@ const CheckCase kCheckCases[] = {
      },
      [](const CheckMachine& m) {
        return Line("the configuration file " + m.Ini() + " names no database (IPDB is empty)",
-                   kPassive);
+                   kPassive,
+                   "set IPDB in " + m.Ini() + " to a database file (`quovara build-db` makes one)");
      }},
     {"DatabaseMissing", [](CheckMachine& m) { fs::remove(*m.config.ipdb); },
      [](const CheckMachine& m) {
        return Line("cannot open the database " + Q(*m.config.ipdb) + ": No such file or directory",
-                   kPassive);
+                   kPassive,
+                   m.BuildStep("build it") + ", or set IPDB in " + m.Ini() +
+                       " to a database file that exists");
      }},
     {"DatabaseTruncated", [](CheckMachine& m) { fs::resize_file(*m.config.ipdb, 100); },
      [](const CheckMachine& m) {
-       return Line("the database " + Q(*m.config.ipdb) +
-                       " is not a database file: 13 rows of 80 bytes from position 65 end at "
-                       "byte 1108, past the file's 100",
-                   " (its lookups find nothing or nonsense)\n");
+       return Line(
+           "the database " + Q(*m.config.ipdb) +
+               " is not a database file: 13 rows of 80 bytes from position 65 end at "
+               "byte 1108, past the file's 100",
+           " (its lookups find nothing or nonsense)",
+           m.BuildStep("build it again") + ", or set IPDB in " + m.Ini() + " to a database file");
      }},
     {"NoLogging",
      [](CheckMachine& m) {
@@ -144,41 +191,37 @@ const CheckCase kCheckCases[] = {
        m.Reconfigure();
      },
      [](const CheckMachine& m) {
-       return Line("the configuration file " + m.Ini() + " names no log folder (Logging is empty)",
-                   kNoLog);
+       return Line(
+           "the configuration file " + m.Ini() + " names no log folder (Logging is empty)", kNoLog,
+           "set Logging in " + m.Ini() +
+               " to a folder the web server's workers may write (Logging=/var/log/quovara)");
      }},
     {"LogFolderMissing", [](CheckMachine& m) { fs::remove_all(*m.config.logging); },
-     [](const CheckMachine& m) {
-       return Line("the log folder " + Q(*m.config.logging) + ": No such file or directory",
-                   kNoLog);
-     }},
+     [](const CheckMachine& m) { return m.LogFolderMissing(); }},
     {"LogFolderIsAFile",
      [](CheckMachine& m) {
        fs::remove_all(*m.config.logging);
        ASSERT_TRUE(WriteFile(*m.config.logging, "x"));
      },
      [](const CheckMachine& m) {
-       return Line("the log folder " + Q(*m.config.logging) + " is not a folder", kNoLog);
+       return Line("the log folder " + Q(*m.config.logging) + " is not a folder", kNoLog,
+                   "set Logging in " + m.Ini() + " to a folder, or move " + Q(*m.config.logging) +
+                       " aside");
      }},
     {"LogFileIsAFolder", [](CheckMachine& m) { fs::create_directories(m.sandbox.LogFile()); },
      [](const CheckMachine& m) {
-       return Line("the log file " + Q(m.sandbox.LogFile()) + " is not a file", kNoLog);
+       return Line("the log file " + Q(m.sandbox.LogFile()) + " is not a file", kNoLog,
+                   "move " + Q(m.sandbox.LogFile()) + " aside: the filter creates its log file");
      }},
     {"NotRegistered", [](CheckMachine&) { fs::remove(AppHostPath()); },
-     [](const CheckMachine&) {
-       return Line("neither " + Q(AppHostPath()) + " nor " + Q(MetabasePath()) +
-                       " registers QuovaraFilter.so as a filter the web server can load",
-                   " (the web server does not load the filter)\n");
-     }},
+     [](const CheckMachine&) { return NotRegistered(false); }},
     {"LibraryMissing", [](CheckMachine& m) { m.Register(m.sandbox.Path("gone/QuovaraFilter.so")); },
      [](const CheckMachine& m) {
        return Line("the filter \"Quovara\" registered in " + Q(AppHostPath()) +
                        " cannot be loaded: " + Q(m.sandbox.Path("gone/QuovaraFilter.so")) +
                        ": No such file or directory",
-                   " (the web server skips it)\n") +
-              Line("neither " + Q(AppHostPath()) + " nor " + Q(MetabasePath()) +
-                       " registers QuovaraFilter.so as a filter the web server can load",
-                   " (the web server does not load the filter)\n");
+                   kSkipped, kInstallThere) +
+              NotRegistered(true);
      }},
     {"LibraryIsNoLibrary",
      [](CheckMachine& m) {
@@ -189,10 +232,8 @@ const CheckCase kCheckCases[] = {
        return Line("the filter \"Quovara\" registered in " + Q(AppHostPath()) +
                        " cannot be loaded: " + Q(m.sandbox.Path("QuovaraFilter.so")) +
                        ": not a shared library (no ELF header)",
-                   " (the web server skips it)\n") +
-              Line("neither " + Q(AppHostPath()) + " nor " + Q(MetabasePath()) +
-                       " registers QuovaraFilter.so as a filter the web server can load",
-                   " (the web server does not load the filter)\n");
+                   kSkipped, kInstallThere) +
+              NotRegistered(true);
      }},
     {"LibraryNotAllowed",
      [](CheckMachine& m) { m.Register(FilterSandbox::FilterLibrary(), /*allowed=*/false); },
@@ -200,10 +241,8 @@ const CheckCase kCheckCases[] = {
        return Line("the filter \"Quovara\" registered in " + Q(AppHostPath()) +
                        " is not allowed by its isapiCgiRestriction list: " +
                        Q(FilterSandbox::FilterLibrary()),
-                   " (the web server skips it)\n") +
-              Line("neither " + Q(AppHostPath()) + " nor " + Q(MetabasePath()) +
-                       " registers QuovaraFilter.so as a filter the web server can load",
-                   " (the web server does not load the filter)\n");
+                   kSkipped, "run `quovara iis install --flavour iis7`, which allows it") +
+              NotRegistered(true);
      }},
     {"AnotherFiltersLibraryMissing",
      [](CheckMachine&) {
@@ -216,17 +255,16 @@ const CheckCase kCheckCases[] = {
      [](const CheckMachine&) {
        return Line("the filter \"Other\" registered in " + Q(AppHostPath()) +
                        " cannot be loaded: \"/nowhere/other.so\": No such file or directory",
-                   " (the web server skips it)\n");
+                   kSkipped,
+                   "install the library there, or remove the filter from " + Q(AppHostPath()));
      },
      /*status=*/0},
     {"MalformedApplicationHost",
      [](CheckMachine&) { ASSERT_TRUE(WriteFile(AppHostPath(), "<a>")); },
      [](const CheckMachine&) {
        return Line(Q(AppHostPath()) + " is not well-formed: line 1: no element found",
-                   " (the web server loads no filter from it)\n") +
-              Line("neither " + Q(AppHostPath()) + " nor " + Q(MetabasePath()) +
-                       " registers QuovaraFilter.so as a filter the web server can load",
-                   " (the web server does not load the filter)\n");
+                   " (the web server loads no filter from it)", "mend it at that line") +
+              NotRegistered(true);
      }},
     {"DatabaseAndLogBothMissing",
      [](CheckMachine& m) {
@@ -234,10 +272,11 @@ const CheckCase kCheckCases[] = {
        fs::remove_all(*m.config.logging);
      },
      [](const CheckMachine& m) {
-       return Line("the log folder " + Q(*m.config.logging) + ": No such file or directory",
-                   kNoLog) +
+       return m.LogFolderMissing() +
               Line("cannot open the database " + Q(*m.config.ipdb) + ": No such file or directory",
-                   kPassive);
+                   kPassive,
+                   m.BuildStep("build it") + ", or set IPDB in " + m.Ini() +
+                       " to a database file that exists");
      }},
 };
 

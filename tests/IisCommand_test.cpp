@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "registration/testing/AppHostText.h"
 #include "tests/ToolRunner.h"
@@ -311,6 +313,93 @@ TEST_F(IisCommandTest, FailedRestartIsReported) {
             "[Restart IIS]\nIIS requires restart to make the new configurations take effect.\n"
             "Do you want to restart your IIS now?\nYes (--yes)\n" +
                 failed);
+}
+
+// Each failure keeps the operation's messages on standard output and says on standard
+// error, in one line, why and what to do next.
+TEST_F(IisCommandTest, FailuresSayWhyAndWhatToDoNext) {
+  const std::string appHost = root_ + "/etc/quovara/system/inetsrv/config/ApplicationHost.config";
+  const std::string metabase = root_ + "/etc/quovara/system/inetsrv/MetaBase.txt";
+  const struct {
+    const char* label;
+    std::vector<std::string> args;
+    const char* appHostText;   // nullptr: no file
+    const char* metabaseText;  // nullptr: no store
+    std::string err;
+  } cases[] = {
+      {"no applicationHost.config",
+       {"iis", "install", "--flavour", "iis7"},
+       nullptr,
+       nullptr,
+       "quovara iis install: the registration file \"" + appHost +
+           "\" does not exist: run `quovara iis create --flavour iis7`\n"},
+      {"no IIS 6 store",
+       {"iis", "uninstall", "--flavour", "iis6", "--x64"},
+       nullptr,
+       nullptr,
+       "quovara iis uninstall: the IIS 6 store \"" + metabase +
+           "\" does not exist: run `quovara iis create --flavour iis6`\n"},
+      {"nothing to remove",
+       {"iis", "uninstall", "--flavour", "iis7", "--x64"},
+       "<configuration><system.webServer><isapiFilters></isapiFilters></system.webServer>"
+       "</configuration>",
+       nullptr,
+       "quovara iis uninstall: " + appHost +
+           " has no global <filter> element named QuovaraFilter_X64.so: there is nothing to "
+           "remove; `quovara iis status --flavour iis7 --x64` shows what is registered\n"},
+      {"no lists",
+       {"iis", "install", "--flavour", "iis7"},
+       "<configuration></configuration>",
+       nullptr,
+       "quovara iis install: " + appHost +
+           " has no <isapiFilters> element in <system.webServer> and no <isapiCgiRestriction> "
+           "element in <system.webServer><security>: add the missing element to \"" +
+           appHost +
+           "\" (an empty <isapiFilters></isapiFilters> in <system.webServer>, "
+           "<isapiCgiRestriction></isapiCgiRestriction> in its <security>), then run `quovara "
+           "iis install --flavour iis7` again\n"},
+      {"a numeric load order",
+       {"iis", "install", "--flavour", "iis6"},
+       nullptr,
+       "FilterLoadOrder=I:3\n",
+       "quovara iis install: FilterLoadOrder of IIS://localhost/w3svc/Filters is a number, not "
+       "a list of filter names: make FilterLoadOrder in \"" +
+           metabase +
+           "\" a list of filter names (FilterLoadOrder=S:NAME,NAME), then run `quovara iis "
+           "install --flavour iis6` again\n"},
+      {"a store that is not well-formed",
+       {"iis", "install", "--flavour", "iis6"},
+       nullptr,
+       "[IIsFilter\n",
+       "quovara iis install: cannot open IIS://localhost/w3svc/Filters in the metabase " +
+           metabase + ": mend \"" + metabase +
+           "\" (`quovara check` names the line where it is not well-formed), then run `quovara "
+           "iis install --flavour iis6` again\n"},
+      {"a failed restart",
+       {"restart-web-server"},
+       nullptr,
+       nullptr,
+       "quovara restart-web-server: the web service \"quovara-test-no-such-service\" (registry "
+       "value WebServiceName) did not restart: see why with `systemctl status "
+       "quovara-test-no-such-service` (`service quovara-test-no-such-service status` without "
+       "systemd), then run `sudo systemctl restart quovara-test-no-such-service`\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(appHost);
+    fs::remove(metabase);
+    fs::create_directories(fs::path(appHost).parent_path());
+    if (c.appHostText != nullptr) {
+      ASSERT_TRUE(testing::WriteFile(appHost, c.appHostText));
+    }
+    if (c.metabaseText != nullptr) {
+      ASSERT_TRUE(testing::WriteFile(metabase, c.metabaseText));
+    }
+    ToolResult r = Run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out, "");  // the operation's own messages stay on standard output
+    EXPECT_EQ(r.err, c.err);
+  }
 }
 
 TEST_F(IisCommandTest, RefusesAnUnknownFlavour) {

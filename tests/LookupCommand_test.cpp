@@ -35,7 +35,7 @@ class LookupTest : public ToolTest {
 
 TEST_F(LookupTest, OneObjectPerAddressInRecordOrder) {
   ToolResult r = Run({"lookup", db_, "1.0.0.1", "1.0.2.0", "9.9.9.9", "::1"});
-  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.status, 1) << r.err;  // "::1" is no IPv4 address
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 4u);
   // Keys: address, then the 20 fields in record order.
@@ -98,7 +98,7 @@ TEST_F(LookupTest, AddressesFromStandardInput) {
 TEST_F(LookupTest, IPv4MappedAddressesAreLookedUpAsTheirIPv4InAnIPv4File) {
   ToolResult r = Run({"lookup", "--fields", "countryShort", db_, "::ffff:1.0.0.1", "::FFFF:1.0.4.4",
                       "::ffff:9.9.9.9", "::ffff:1.0.0", "::ffff:100:1"});
-  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(r.status, 1) << r.err;  // the last two are no IPv4 addresses
   EXPECT_EQ(r.out,
             "{\"address\":\"::ffff:1.0.0.1\",\"countryShort\":\"AU\"}\n"
             "{\"address\":\"::FFFF:1.0.4.4\",\"countryShort\":\"FR\"}\n"
@@ -126,6 +126,41 @@ TEST_F(LookupTest, IPv4MappedAddressesAreLookedUpAsTheirIPv4InAnIPv4File) {
             "{\"address\":\"::ffff:100:1\",\"countryShort\":\"AU\"}\n");
 }
 
+// Addresses given as arguments are checked: a text that is no address of the file's family
+// still gets its line, is named on standard error and gives exit status 1. Standard input
+// is a batch and exits 0 whatever its lines hold.
+TEST_F(LookupTest, ExitStatusTellsAnInvalidAddressArgument) {
+  const struct {
+    std::vector<std::string> addresses;  // none: `input` on standard input
+    std::string input;
+    int status;
+    size_t lines;
+    const char* err;  // part of standard error; "" for none at all
+  } cases[] = {
+      {{"1.0.0.1", "9.9.9.9"}, "", 0, 2, ""},
+      {{"1.0.0.1", "1.0.0.x"}, "", 1, 2, "quovara lookup: \"1.0.0.x\" is not an IPv4 address\n"},
+      {{"::1"}, "", 1, 1, "\"::1\" is not an IPv4 address"},
+      {{"1.0.0.256", "1.0.0.1"}, "", 1, 2, "\"1.0.0.256\" is not an IPv4 address"},
+      {{"\x1b[2J"}, "", 1, 1, "\"\\x1b[2J\" is not an IPv4 address"},
+      {{}, "1.0.0.x\n::1\n1.0.0.1\n", 0, 3, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"lookup", "--fields", "countryShort", db_};
+    args.insert(args.end(), c.addresses.begin(), c.addresses.end());
+    SCOPED_TRACE(c.addresses.empty() ? "stdin: " + c.input : c.addresses.back());
+    ToolResult r = Run(args, c.input);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), c.lines) << r.out;
+    if (*c.err == '\0') {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+  }
+  ToolResult invalid = Run({"lookup", "--fields", "countryShort", db_, "1.0.0.x"});
+  EXPECT_EQ(invalid.out, "{\"address\":\"1.0.0.x\",\"countryShort\":\"INVALID IPV4 ADDRESS\"}\n");
+}
+
 TEST_F(LookupTest, TextsThatAreNotUtf8StillGiveValidJson) {
   ToolResult r = Run({"lookup", "--fields", "city,region", db_, "1.0.4.1"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -136,10 +171,22 @@ TEST_F(LookupTest, TextsThatAreNotUtf8StillGiveValidJson) {
 }
 
 TEST_F(LookupTest, ErrorsGoToStandardError) {
-  ToolResult unknown = Run({"lookup", "--fields", "city,town", db_, "1.0.0.1"});
-  EXPECT_EQ(unknown.status, 2);  // a wrong command line
-  EXPECT_EQ(unknown.out, "");
-  EXPECT_NE(unknown.err.find("unknown field \"town\""), std::string::npos) << unknown.err;
+  // A wrong command line: a name that is no field, or a list that names none.
+  const struct {
+    const char* fields;
+    const char* err;
+  } wrong[] = {
+      {"city,town", "unknown field \"town\""},
+      {"", "--fields names no field"},
+      {" , ,", "--fields names no field"},
+  };
+  for (const auto& w : wrong) {
+    SCOPED_TRACE(std::string("--fields '") + w.fields + "'");
+    ToolResult r = Run({"lookup", "--fields", w.fields, db_, "1.0.0.1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(w.err), std::string::npos) << r.err;
+  }
   ToolResult missing = Run({"lookup", Path("missing.bin"), "1.0.0.1"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;

@@ -39,19 +39,15 @@ class ToolTest : public ::testing::Test {
 
   // Runs `quovara args...` with `input` on standard input.
   ToolResult Run(const std::vector<std::string>& args, const std::string& input = "") const {
-    std::string command = Quoted(QUOVARA_BIN);
-    // Appended rather than " " + Quoted(a), on which GCC 12 gives a false -Wrestrict in
-    // Release builds.
-    for (const std::string& a : args) command.append(" ").append(Quoted(a));
     WriteFile(".stdin", input);
-    command += " <" + Quoted(Path(".stdin")) + " >" + Quoted(Path(".stdout")) + " 2>" +
-               Quoted(Path(".stderr"));
-    ToolResult result;
-    int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = ReadFile(Path(".stdout"));
-    result.err = ReadFile(Path(".stderr"));
-    return result;
+    return RunShell(CommandLine(args) + " <" + Quoted(Path(".stdin")));
+  }
+
+  // Runs `quovara args...` with both output streams on a terminal of its own (through
+  // util-linux's `script`), standard input empty: `out` is what the terminal showed, line
+  // ends as "\r\n".
+  ToolResult RunOnTerminal(const std::vector<std::string>& args) const {
+    return RunShell("script -qefc " + Quoted(CommandLine(args)) + " /dev/null </dev/null");
   }
 
   // The non-empty lines of a text.
@@ -67,6 +63,26 @@ class ToolTest : public ::testing::Test {
   std::filesystem::path dir_ = folder_.path();
 
  private:
+  // The shell's command line of `quovara args...`.
+  static std::string CommandLine(const std::vector<std::string>& args) {
+    std::string command = Quoted(QUOVARA_BIN);
+    // Appended rather than " " + Quoted(a), on which GCC 12 gives a false -Wrestrict in
+    // Release builds.
+    for (const std::string& a : args) command.append(" ").append(Quoted(a));
+    return command;
+  }
+
+  // Runs the shell's `command` with its output streams in the test's folder.
+  ToolResult RunShell(std::string command) const {
+    command += " >" + Quoted(Path(".stdout")) + " 2>" + Quoted(Path(".stderr"));
+    ToolResult result;
+    int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = ReadFile(Path(".stdout"));
+    result.err = ReadFile(Path(".stderr"));
+    return result;
+  }
+
   static std::string Quoted(const std::string& text) {
     std::string q = "'";
     for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

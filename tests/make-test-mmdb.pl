@@ -3,9 +3,10 @@
 # (libmaxmind-db-writer-perl): an IPv6 tree that also holds IPv4 networks (with the
 # aliases of the IPv4 subtree that real files carry), or an IPv4-only tree; with
 # long-city, also a network whose city name is 256 bytes long; with latitude=N or
-# longitude=N, also a network with that coordinate (nan, inf and -inf as Perl reads them).
+# longitude=N, also a network with that coordinate (nan, inf and -inf as Perl reads them);
+# with epoch=N, N (seconds since 1970) as the file's build time instead of now.
 #
-#   make-test-mmdb.pl OUTPUT.mmdb DATABASE_TYPE IP_VERSION [long-city | latitude=N | longitude=N]
+#   make-test-mmdb.pl OUTPUT.mmdb DATABASE_TYPE IP_VERSION [long-city | latitude=N | longitude=N | epoch=N]
 use strict;
 use warnings;
 use utf8;
@@ -82,6 +83,7 @@ my $tree = MaxMind::DB::Writer::Tree->new(
   remove_reserved_networks => 0,
 );
 $tree->insert_network($_->[0], $_->[1]) for @networks;
+$tree->_set_build_epoch($1) if defined $extra && $extra =~ /^epoch=(\d+)$/;
 open my $fh, '>:raw', $output or die "cannot write $output: $!\n";
 $tree->write_tree($fh);
 close $fh or die "cannot write $output: $!\n";

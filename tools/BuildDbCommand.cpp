@@ -29,7 +29,8 @@ void AddBuildDbCommand(CLI::App& root, int& status) {
                   "else the type that holds the layout's fields)");
   cmd->add_flag("--ipv6", options->ipv6, "Build an IPv6 database (default: IPv4)");
   cmd->add_option("--date", options->date,
-                  "Publication date YYYY-MM-DD stored in the header (default: today)");
+                  "Publication date YYYY-MM-DD stored in the header (default: the day the "
+                  "input's data was made where it says one, else today)");
   cmd->add_option("INPUT", options->inputs,
                   "Input file (geolite2-*: the blocks file, then the locations file)")
       ->required();
@@ -52,7 +53,11 @@ void AddBuildDbCommand(CLI::App& root, int& status) {
       "Gaps between ranges are stored as rows whose texts are \"-\" and numbers 0. Country\n"
       "names for tor and dbip come from iso-codes. OUTPUT.bin is replaced in one step (a new\n"
       "file renamed over it, keeping its permissions; a symbolic link is kept and the file\n"
-      "it names replaced); a folder, FIFO or device there is refused.");
+      "it names replaced); a folder, FIFO or device there is refused.\n"
+      "Without --date the header holds the day the data was made: a MaxMind DB's build time\n"
+      "(build_epoch), the \"# Generated:\" line of Tor's files; the other layouts say none,\n"
+      "so today is stored (UTC). On a terminal a progress line on standard error ends at\n"
+      "100% once the input is read.");
   cmd->callback([options, output, &status] {
     if (output->empty() && options->inputs.size() >= 2) {
       *output = options->inputs.back();

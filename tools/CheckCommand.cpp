@@ -1,8 +1,9 @@
 // quovara check: reads what the filter reads when a web server loads it, and the web
 // server's registrations of filters, and prints each problem found as one line on
-// standard output: what, which path, why, and in parentheses what it leaves the filter
-// doing. Problems that leave the filter passive, without its log, or not loaded at all
-// give exit status 1; otherwise the last line is a summary of the database (exit 0).
+// standard output: what, which path, why, in parentheses what it leaves the filter
+// doing, and after a colon what to do about it. Problems that leave the filter passive, without its
+// log, or not loaded at all give exit status 1; otherwise the last line is a summary of the
+// database (exit 0).
 //
 // The filter's start-up, in its order: the registry value MyConfig (config/QuovaraKey.h),
 // the configuration file it names (read with IniConfig, as the filter reads it), the
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -28,6 +30,7 @@
 #include "config/StartupProblem.h"
 #include "geodb/GeoDatabase.h"
 #include "iis/IISEditor.h"
+#include "iis/WebServerSettings.h"
 #include "platform/MachinePaths.h"
 #include "platform/WholeFile.h"
 #include "registration/AppHostReader.h"
@@ -44,11 +47,24 @@ constexpr const char* kNoLog = StartupProblem::kNoLog;
 constexpr const char* kPassiveNoLog = StartupProblem::kPassiveNoLog;
 constexpr const char* kNotLoaded = "the web server does not load the filter";
 constexpr const char* kSkipped = "the web server skips it";
+constexpr const char* kLoadsNone = "the web server loads no filter from it";
 
 // The file names of the filter library's two builds.
 constexpr const char* kFilterFiles[] = {IISEditor::kFilterFile, IISEditor::kFilterFileX64};
 
 std::string Quoted(const std::string& text) { return StartupProblem::Quoted(text); }
+
+// "let www-data (the registry value WebServerAccount) ACCESS PATH": the step for a file
+// the web server's workers must reach.
+std::string LetWorkers(const std::string& access, const std::string& path) {
+  return "let " + WebServerSettings::WorkerAccount() + " (registry value WebServerAccount) " +
+         access + " " + Quoted(path);
+}
+
+// The flavour whose store `store` is, for a step that names `quovara iis`.
+const char* FlavourOf(const std::string& store) {
+  return store == MachinePaths::ApplicationHostConfig() ? "iis7" : "iis6";
+}
 
 class Check {
  public:
@@ -56,8 +72,9 @@ class Check {
   int Run();
 
  private:
-  void Report(const std::string& problem, const char* consequence, bool serious = true) {
-    lines_ += "quovara check: " + problem + " (" + consequence + ")\n";
+  void Report(const std::string& problem, const char* consequence, const std::string& step,
+              bool serious = true) {
+    lines_ += "quovara check: " + problem + " (" + consequence + "): " + step + "\n";
     if (serious) failed_ = true;
   }
   // The configuration file's path, or empty after reporting why there is none.
@@ -77,14 +94,28 @@ class Check {
 
 std::string Check::ConfigPath() {
   const std::string path = QuovaraKey::ConfigPath();
-  if (path.empty()) Report(StartupProblem::WhyNoConfigPath(), kPassiveNoLog);
+  if (path.empty()) {
+    Report(StartupProblem::WhyNoConfigPath(), kPassiveNoLog,
+           "set " + std::string(QuovaraKey::kMyConfig) + " under " + StartupProblem::KeyName() +
+               " in " + Quoted(MachinePaths::RegistryStore()) +
+               " to the configuration file's path (MyConfig=/etc/quovara/quovara.ini)");
+  }
   return path;
 }
 
 bool Check::ConfigurationReadable(const std::string& path) {
   const std::string why = StartupProblem::WhyUnreadable(path);
   if (why.empty()) return true;
-  Report(why, kPassiveNoLog);
+  std::error_code ec;
+  std::string step;
+  if (!std::filesystem::exists(path, ec))
+    step = "write it (the control panel's Save writes one), or set MyConfig in " +
+           Quoted(MachinePaths::RegistryStore()) + " to the file that holds it";
+  else if (IniConfig::IsTooLarge(path))
+    step = "remove what is not the configuration from it";
+  else
+    step = LetWorkers("read", path);
+  Report(why, kPassiveNoLog, step);
   return false;
 }
 
@@ -92,39 +123,62 @@ void Check::CheckLog(const IniConfig& config) {
   if (config.logging.empty()) {
     Report("the configuration file " + Quoted(config.iniPath) + " names no log folder (" +
                IniConfig::kLogging + " is empty)",
-           kNoLog);
+           kNoLog,
+           "set " + std::string(IniConfig::kLogging) + " in " + Quoted(config.iniPath) +
+               " to a folder the web server's workers may write (Logging=/var/log/quovara)");
     return;
   }
   // The filter appends to FOLDER/quovara.log, creating it when missing.
   const std::string& folder = config.logging;
   const std::string file = folder + "/quovara.log";
   struct stat info {};
+  const std::string writeIn =
+      LetWorkers("write in", folder) + " (the control panel's Save grants it)";
   if (::stat(folder.c_str(), &info) != 0) {
-    Report("the log folder " + Quoted(folder) + ": " + std::strerror(errno), kNoLog);
+    const int error = errno;
+    Report("the log folder " + Quoted(folder) + ": " + std::strerror(error), kNoLog,
+           error == ENOENT ? "create it (`mkdir -p " + folder + "`), then " + writeIn
+                           : LetWorkers("search the folders above", folder));
   } else if (!S_ISDIR(info.st_mode)) {
-    Report("the log folder " + Quoted(folder) + " is not a folder", kNoLog);
+    Report("the log folder " + Quoted(folder) + " is not a folder", kNoLog,
+           "set " + std::string(IniConfig::kLogging) + " in " + Quoted(config.iniPath) +
+               " to a folder, or move " + Quoted(folder) + " aside");
   } else if (::stat(file.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode))
-      Report("the log file " + Quoted(file) + " is not a file", kNoLog);
+      Report("the log file " + Quoted(file) + " is not a file", kNoLog,
+             "move " + Quoted(file) + " aside: the filter creates its log file");
     else if (::access(file.c_str(), R_OK | W_OK) != 0)
-      Report("cannot append to the log file " + Quoted(file) + ": " + std::strerror(errno), kNoLog);
+      Report("cannot append to the log file " + Quoted(file) + ": " + std::strerror(errno), kNoLog,
+             LetWorkers("write", file));
   } else if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    Report("cannot create the log file in " + Quoted(folder) + ": " + std::strerror(errno), kNoLog);
+    Report("cannot create the log file in " + Quoted(folder) + ": " + std::strerror(errno), kNoLog,
+           writeIn);
   }
 }
 
 void Check::CheckDatabase(const IniConfig& config) {
+  const std::string setIpdb =
+      "set " + std::string(IniConfig::kIPDB) + " in " + Quoted(config.iniPath) + " to ";
   if (config.ipdb.empty()) {
     Report("the configuration file " + Quoted(config.iniPath) + " names no database (" +
                IniConfig::kIPDB + " is empty)",
-           kPassive);
+           kPassive, setIpdb + "a database file (`quovara build-db` makes one)");
     return;
   }
   GeoDatabase* db = nullptr;
   if (Status status = OpenValidDatabase(config.ipdb.c_str(), &db); !status.ok()) {
     // The filter opens a file that is no database and serves lookups from it.
-    Report(status.message(),
-           status.IsCorruption() ? "its lookups find nothing or nonsense" : kPassive);
+    std::error_code ec;
+    const std::string build =
+        "`quovara build-db --from tor /usr/share/tor/geoip " + config.ipdb + "`";
+    if (status.IsCorruption())
+      Report(status.message(), "its lookups find nothing or nonsense",
+             "build it again (" + build + ", for one), or " + setIpdb + "a database file");
+    else if (!std::filesystem::exists(config.ipdb, ec))
+      Report(status.message(), kPassive,
+             "build it (" + build + ", for one), or " + setIpdb + "a database file that exists");
+    else
+      Report(status.message(), kPassive, LetWorkers("read", config.ipdb));
     return;
   }
   summary_ = "database " + Quoted(config.ipdb) + ": type " + std::to_string(db->databaseType) +
@@ -176,14 +230,23 @@ void Check::CheckLibrary(const std::string& name, const std::string& path, const
                          bool allowed) {
   const bool ours = IsFilterFile(path);
   const std::string what = "the filter " + Quoted(name) + " registered in " + Quoted(store);
+  const std::string install =
+      "run `quovara iis install --flavour " + std::string(FlavourOf(store)) + "`";
   if (!allowed) {
     Report(what + " is not allowed by its isapiCgiRestriction list: " + Quoted(path), kSkipped,
+           ours ? install + ", which allows it"
+                : "set allowed=\"true\" on its <add> entry in " + Quoted(store) +
+                      ", or remove the filter",
            ours);
     return;
   }
   const std::string why = WhyNotLoadable(path);
   if (!why.empty()) {
-    Report(what + " cannot be loaded: " + Quoted(path) + ": " + why, kSkipped, ours);
+    Report(what + " cannot be loaded: " + Quoted(path) + ": " + why, kSkipped,
+           ours ? "install the library there, or " + install +
+                      " to register the one in the registry's InstallDir"
+                : "install the library there, or remove the filter from " + Quoted(store),
+           ours);
     return;
   }
   if (ours) filterRegistered_ = true;
@@ -209,12 +272,12 @@ void Check::CheckRegistrations() {
         QUOVARA_APPHOST_OK) {
       Report(Quoted(appHost) + " is not well-formed: line " + std::to_string(result.line) + ": " +
                  result.reason,
-             "the web server loads no filter from it", false);
+             kLoadsNone, "mend it at that line", false);
     }
     for (const Found& f : found) CheckLibrary(f.name, f.path, appHost, f.allowed);
   } else if (error != ENOENT) {
-    Report("cannot read " + Quoted(appHost) + ": " + std::strerror(error),
-           "the web server loads no filter from it", false);
+    Report("cannot read " + Quoted(appHost) + ": " + std::strerror(error), kLoadsNone,
+           LetWorkers("read", appHost), false);
   }
 
   char store[4096];
@@ -227,20 +290,25 @@ void Check::CheckRegistrations() {
   };
   if (quovara_iis6_list_filters(nullptr, onFilter, &found, &result) < 0) {
     if (result.code == QUOVARA_METABASE_UNREADABLE && result.error_number != ENOENT) {
-      Report("cannot read " + Quoted(store) + ": " + std::strerror(result.error_number),
-             "the web server loads no filter from it", false);
+      Report("cannot read " + Quoted(store) + ": " + std::strerror(result.error_number), kLoadsNone,
+             LetWorkers("read", store), false);
     } else if (result.code == QUOVARA_METABASE_MALFORMED) {
       Report(Quoted(store) + " is not well-formed: line " + std::to_string(result.line) + ": " +
                  result.reason,
-             "the web server loads no filter from it", false);
+             kLoadsNone, "mend it at that line", false);
     }
   }
   for (const Found& f : found) CheckLibrary(f.name, f.path, store, true);
 
   if (!filterRegistered_) {
-    Report("neither " + Quoted(appHost) + " nor " + Quoted(store) + " registers " +
-               kFilterFiles[0] + " as a filter the web server can load",
-           kNotLoaded);
+    std::error_code ec;
+    Report(
+        "neither " + Quoted(appHost) + " nor " + Quoted(store) + " registers " + kFilterFiles[0] +
+            " as a filter the web server can load",
+        kNotLoaded,
+        std::filesystem::exists(appHost, ec)
+            ? "run `quovara iis install --flavour iis7`"
+            : "run `quovara iis create --flavour iis7`, then `quovara iis install --flavour iis7`");
   }
 }
 
@@ -270,7 +338,8 @@ void AddCheckCommand(CLI::App& root, int& status) {
       "Reads the registry value MyConfig, the configuration file, the log folder, the\n"
       "database and the filters registered in applicationHost.config and the IIS 6 store,\n"
       "as the filter and the web server read them. Each problem is one line on standard\n"
-      "output: \"quovara check: WHAT \"PATH\": WHY (WHAT IT LEAVES THE FILTER DOING)\".\n"
+      "output: \"quovara check: WHAT \"PATH\": WHY (WHAT IT LEAVES THE FILTER DOING): WHAT\n"
+      "TO DO\", the last part the next step (a command to run, a value to set).\n"
       "Exit status 1 when the filter would pass requests on unchanged, write no log or not\n"
       "be loaded; else 0, with \"quovara check: ok: database ...\" (type, family, date,\n"
       "rows). Access is checked as the user running the tool, not the web server's.");

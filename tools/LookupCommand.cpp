@@ -5,7 +5,10 @@
 // up as the filter looks it up (geodb/ClientAddress.h) and printed as it was given. With
 // --fields naming one field the lookup is that field's single-field operation; with
 // several it is GetAll, and only the named fields are printed. Addresses come from the command line
-// or, when none are given, from standard input, one per line (read in large blocks). Lines are
+// or, when none are given, from standard input, one per line (read in large blocks). An address
+// argument that is no address text of the file's family still gets its line (the record of
+// invalid-address texts), is named on standard error and makes the exit status 1, so that a
+// script learns of a typing error; standard input is a batch, whose lines all exit 0. Lines are
 // written by JsonLineWriter into one buffer, written out in large blocks, into one kept record: no
 // allocation per address, so millions of addresses pass in about a second. A file that cannot be
 // opened or is no database (its header does not fit it) is an error on standard error, with nothing
@@ -19,18 +22,21 @@
 #include <string>
 #include <vector>
 
+#include "geodb/AddressText.h"
 #include "geodb/ClientAddress.h"
 #include "geodb/GeoDatabase.h"
 #include "tools/Commands.h"
 #include "tools/DatabaseFile.h"
 #include "tools/JsonLineWriter.h"
 #include "tools/RecordFields.h"
+#include "tools/import/ImportText.h"
 
 namespace quovara::tools {
 namespace {
 
 struct Options {
   std::string fields;  // comma-separated names
+  bool fieldsGiven = false;
   std::string database;
   std::vector<std::string> addresses;
 };
@@ -60,8 +66,9 @@ class Lookup {
     FreeRecord(record_);
   }
 
-  // Looks one address up and queues its line.
-  void Print(std::string_view address);
+  // Looks one address up and queues its line; false when the text is no address of the
+  // file's family (the line is queued all the same).
+  bool Print(std::string_view address);
   // Writes the queued lines; false when standard output failed.
   bool Flush() { return out_.Flush(); }
 
@@ -74,10 +81,11 @@ class Lookup {
   JsonLineWriter out_;
 };
 
-void Lookup::Print(std::string_view address) {
+bool Lookup::Print(std::string_view address) {
   out_.Raw("{\"address\":");
   out_.String(address);
-  if (!QueryInto(db_, LookupAddress(*db_, address), mask_, record_)) {
+  const std::string_view text = LookupAddress(*db_, address);
+  if (!QueryInto(db_, text, mask_, record_)) {
     out_.Raw(",\"found\":false");
   } else {
     for (size_t i = 0; i < fields_.size(); ++i) {
@@ -92,6 +100,7 @@ void Lookup::Print(std::string_view address) {
   }
   out_.Raw("}");
   out_.EndLine();
+  return db_->ipVersion == 1 ? IsValidIPv6(text) : IsValidIPv4(text);
 }
 
 // Calls `line` with each line of `stream` (without its newline; the last one also
@@ -169,25 +178,48 @@ std::string FieldsFooter() {
   for (const RecordField& r : RECORD_FIELDS)
     text += std::string(&r == RECORD_FIELDS ? "" : ", ") + r.name;
   text += "), or \"found\":false when no range holds the address.";
+  text +=
+      " Exit status 0; 1 when the database cannot be read, or when an ADDRESS given as an"
+      " argument is no address of the file's family (its line still holds the record of"
+      " invalid-address texts, and standard error names it); addresses read from standard"
+      " input are a batch that exits 0.";
   return Wrapped(text, 88);
+}
+
+// Every field name, comma-separated, for messages.
+std::string AllFieldNames() {
+  std::string all;
+  for (const RecordField& r : RECORD_FIELDS) all += std::string(all.empty() ? "" : ",") + r.name;
+  return all;
+}
+
+// The fields --fields names, in its order and each once; all of them without --fields.
+// False after the message when a name is unknown or a given list names none.
+bool ChosenFields(const Options& options, std::vector<const RecordField*>* fields) {
+  for (const std::string& name : SplitNames(options.fields)) {
+    const RecordField* f = FindRecordField(name);
+    if (!f) {
+      std::fprintf(stderr, "quovara lookup: unknown field \"%s\"; the fields are %s\n",
+                   name.c_str(), AllFieldNames().c_str());
+      return false;
+    }
+    if (std::find(fields->begin(), fields->end(), f) == fields->end()) fields->push_back(f);
+  }
+  if (!fields->empty()) return true;
+  if (options.fieldsGiven) {
+    std::fprintf(stderr,
+                 "quovara lookup: --fields names no field; name one or more of %s, or leave "
+                 "--fields out for all\n",
+                 AllFieldNames().c_str());
+    return false;
+  }
+  for (const RecordField& r : RECORD_FIELDS) fields->push_back(&r);
+  return true;
 }
 
 int Run(const Options& options) {
   std::vector<const RecordField*> fields;
-  for (const std::string& name : SplitNames(options.fields)) {
-    const RecordField* f = FindRecordField(name);
-    if (!f) {
-      std::string all;
-      for (const RecordField& r : RECORD_FIELDS)
-        all += std::string(all.empty() ? "" : ",") + r.name;
-      std::fprintf(stderr, "quovara lookup: unknown field \"%s\"; the fields are %s\n",
-                   name.c_str(), all.c_str());
-      return kExitUsage;
-    }
-    if (std::find(fields.begin(), fields.end(), f) == fields.end()) fields.push_back(f);
-  }
-  if (fields.empty())
-    for (const RecordField& r : RECORD_FIELDS) fields.push_back(&r);
+  if (!ChosenFields(options, &fields)) return kExitUsage;
 
   GeoDatabase* db = nullptr;
   if (Status status = OpenValidDatabase(options.database.c_str(), &db); !status.ok()) {
@@ -195,10 +227,16 @@ int Run(const Options& options) {
     return 1;
   }
   bool ok = true;
+  bool allValid = true;
   {
     Lookup lookup(db, std::move(fields));
     if (!options.addresses.empty()) {
-      for (const std::string& address : options.addresses) lookup.Print(address);
+      for (const std::string& address : options.addresses) {
+        if (lookup.Print(address)) continue;
+        allValid = false;
+        std::fprintf(stderr, "quovara lookup: %s is not an %s address\n", Quoted(address).c_str(),
+                     DatabaseFamily(*db));
+      }
     } else {
       ForEachLine(stdin, [&lookup](std::string_view text) {
         std::string_view address = Trimmed(text);
@@ -210,9 +248,9 @@ int Run(const Options& options) {
   CloseDatabase(db);
   if (!ok) {
     std::fprintf(stderr, "quovara lookup: cannot write the results\n");
-    return 1;
+    return kExitFailure;
   }
-  return 0;
+  return allValid ? kExitOk : kExitFailure;
 }
 
 }  // namespace
@@ -221,14 +259,18 @@ void AddLookupCommand(CLI::App& root, int& status) {
   auto options = std::make_shared<Options>();
   CLI::App* cmd = root.add_subcommand(
       "lookup", "Look addresses up in a database file, one JSON object per line");
-  cmd->add_option(
-      "--fields", options->fields,
-      "Fields to print, comma-separated (default: all " + std::to_string(RECORD_FIELD_COUNT) + ")");
+  CLI::Option* fields =
+      cmd->add_option("--fields", options->fields,
+                      "Fields to print, comma-separated (default: all " +
+                          std::to_string(RECORD_FIELD_COUNT) + "; an empty list is an error)");
   cmd->add_option("DATABASE", options->database, "Database file")->required();
   cmd->add_option("ADDRESS", options->addresses,
                   "Addresses (default: one per line from standard input)");
   cmd->footer(FieldsFooter());
-  cmd->callback([options, &status] { status = Run(*options); });
+  cmd->callback([options, fields, &status] {
+    options->fieldsGiven = fields->count() > 0;
+    status = Run(*options);
+  });
 }
 
 }  // namespace quovara::tools

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "geodb/GeoDatabase.h"
 #include "geodb/GeoDatabaseWriter.h"
@@ -22,28 +23,30 @@ constexpr int kOk = 0;
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-// Reads YYYY-MM-DD (a real date, year 2000 to 2255) into its parts.
-bool ParseDate(const std::string& text, int* year, int* month, int* day) {
+using Date = std::chrono::year_month_day;
+
+// True for a day the header can store: a calendar day of the years 2000 to 2255.
+bool Storable(const Date& date) {
+  return date.ok() && date.year() >= std::chrono::year(2000) &&
+         date.year() <= std::chrono::year(2255);
+}
+
+// Reads YYYY-MM-DD (a day Storable holds).
+bool ParseDate(const std::string& text, Date* date) {
   unsigned y = 0, m = 0, d = 0;
   int used = 0;
   if (text.size() != 10 || std::sscanf(text.c_str(), "%4u-%2u-%2u%n", &y, &m, &d, &used) != 3 ||
       used != 10 || text[4] != '-' || text[7] != '-')
     return false;
-  std::chrono::year_month_day date{std::chrono::year(static_cast<int>(y)), std::chrono::month(m),
-                                   std::chrono::day(d)};
-  if (!date.ok() || y < 2000 || y > 2255) return false;
-  *year = static_cast<int>(y);
-  *month = static_cast<int>(m);
-  *day = static_cast<int>(d);
-  return true;
+  *date = Date{std::chrono::year(static_cast<int>(y)), std::chrono::month(m), std::chrono::day(d)};
+  return Storable(*date);
 }
 
-void Today(int* year, int* month, int* day) {
-  auto today = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
-  std::chrono::year_month_day date{today};
-  *year = static_cast<int>(date.year());
-  *month = static_cast<int>(static_cast<unsigned>(date.month()));
-  *day = static_cast<int>(static_cast<unsigned>(date.day()));
+// The date to store without --date: the day the input says its data was made, where it
+// says one the header can store, else today (UTC).
+Date DefaultDate(const RangeImporter& importer) {
+  if (importer.sourceDate() && Storable(*importer.sourceDate())) return *importer.sourceDate();
+  return Date{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
 }
 
 bool Fail(const std::string& message) {
@@ -96,25 +99,33 @@ std::string ValueProblem(const GeoRangeValues& values, const std::vector<GeoFiel
   return std::string();
 }
 
-// Shows how far the input has been read, on a terminal only.
+// Shows how far the input has been read, on a terminal only: one line drawn over from
+// the first range on, every 65536 ranges, ended at 100% and a newline when the input has
+// been read whole, and ended where it stands before a message when the import fails.
 class Progress {
  public:
   explicit Progress(const RangeImporter& importer)
       : importer_(importer), shown_(StandardErrorIsTerminal()) {}
   void Update() {
-    if (!shown_ || (++calls_ & 0xFFFF) != 0) return;
-    Draw();
+    if (!shown_ || (calls_++ & 0xFFFF) != 0) return;
+    Draw(importer_.ReadPercent());
   }
-  // The last count, and what comes next.
+  // The input read whole: the last count at 100%, and what comes next.
   void Finish(const std::string& output) {
     if (!shown_ || !drawn_) return;
-    Draw();
+    Draw(100);
     std::fprintf(stderr, "\nbuild-db: writing %s\n", output.c_str());
+    drawn_ = false;
+  }
+  // Ends the line where it stands, so that a message starts on a line of its own.
+  void Interrupt() {
+    if (!drawn_) return;
+    std::fputc('\n', stderr);
+    drawn_ = false;
   }
 
  private:
-  void Draw() {
-    int percent = importer_.ReadPercent();
+  void Draw(int percent) {
     std::fprintf(stderr, "\rbuild-db: %llu %s read (%d%%)",
                  static_cast<unsigned long long>(importer_.ReadCount()), importer_.ReadUnit(),
                  percent > 100 ? 100 : percent);
@@ -160,13 +171,16 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
   RangeMerger merger(type, writer);
   RangeCollector collector(type);
   Progress progress(*importer);
+  auto failed = [&progress](const std::string& message) {
+    progress.Interrupt();
+    Fail(message);
+    return PassResult::kFailed;
+  };
   ImportedRange range;
   const GeoRangeValues* values = nullptr;
   while (importer->Next(&range, &values)) {
-    if (std::string why = ValueProblem(*values, fields); !why.empty()) {
-      Fail(importer->Where(range) + ": " + why);
-      return PassResult::kFailed;
-    }
+    if (std::string why = ValueProblem(*values, fields); !why.empty())
+      return failed(importer->Where(range) + ": " + why);
     ++counts->read;
     progress.Update();
     if (collect) {
@@ -176,53 +190,47 @@ PassResult ReadInto(RangeImporter* importer, const std::vector<GeoField>& fields
     if (importer->KeepsOrder()) {
       GeoWriteStatus status = writer->AddRange(range.first, range.last, *values);
       if (status == GeoWriteStatus::kNeverFound) {
+        progress.Interrupt();
         WarnLeftOut(*importer, range, ipv6);
         continue;
       }
-      if (status != GeoWriteStatus::kOk) {
-        Fail(RefusalText(*importer, status, range, range));
-        return PassResult::kFailed;
-      }
+      if (status != GeoWriteStatus::kOk)
+        return failed(RefusalText(*importer, status, range, range));
       ++counts->written;
       continue;
     }
     GeoWriteStatus status = merger.Add(range, *values);
-    if (status == GeoWriteStatus::kOutOfOrder) return PassResult::kUnsorted;
+    if (status == GeoWriteStatus::kOutOfOrder) {
+      progress.Interrupt();  // the second pass draws its own line
+      return PassResult::kUnsorted;
+    }
     if (status != GeoWriteStatus::kOk) {
       bool theRange =
           status == GeoWriteStatus::kOverlap || status == GeoWriteStatus::kFirstAfterLast;
-      Fail(RefusalText(*importer, status, theRange ? range : merger.failed(), merger.previous()));
-      return PassResult::kFailed;
+      return failed(
+          RefusalText(*importer, status, theRange ? range : merger.failed(), merger.previous()));
     }
   }
+  if (!importer->status().ok()) return failed(importer->status().message());
   progress.Finish(outputName);
-  if (!importer->status().ok()) {
-    Fail(importer->status().message());
-    return PassResult::kFailed;
-  }
   if (collect) {
     RangeCollector::Failure failure;
-    if (!collector.WriteTo(writer, &failure)) {
-      Fail(RefusalText(*importer, failure.status, failure.range, failure.previous));
-      return PassResult::kFailed;
-    }
+    if (!collector.WriteTo(writer, &failure))
+      return failed(RefusalText(*importer, failure.status, failure.range, failure.previous));
     counts->written = collector.WrittenCount();
     if (collector.leftOut()) WarnLeftOut(*importer, *collector.leftOut(), ipv6);
   } else if (!importer->KeepsOrder()) {
-    if (GeoWriteStatus status = merger.Finish(); status != GeoWriteStatus::kOk) {
-      Fail(RefusalText(*importer, status, merger.failed(), merger.previous()));
-      return PassResult::kFailed;
-    }
+    if (GeoWriteStatus status = merger.Finish(); status != GeoWriteStatus::kOk)
+      return failed(RefusalText(*importer, status, merger.failed(), merger.previous()));
     counts->written = merger.WrittenCount();
     if (merger.leftOut()) WarnLeftOut(*importer, *merger.leftOut(), ipv6);
   }
   return PassResult::kWritten;
 }
 
-// kOk when the options fit `importer`'s layout, with the date to store; else kUsage with
-// the message printed.
-int CheckOptions(const ImportOptions& o, const RangeImporter& importer, int* year, int* month,
-                 int* day) {
+// kOk when the options fit `importer`'s layout, with --date's day in `date` when given;
+// else kUsage with the message printed.
+int CheckOptions(const ImportOptions& o, const RangeImporter& importer, std::optional<Date>* date) {
   if (o.type == -1 && importer.KeepsOrder()) {
     Fail("--type is required with --from " + std::string(importer.Name()) +
          ": it tells which fields the rows hold");
@@ -239,13 +247,13 @@ int CheckOptions(const ImportOptions& o, const RangeImporter& importer, int* yea
          std::to_string(o.inputs.size()));
     return kUsage;
   }
-  if (o.date.empty()) {
-    Today(year, month, day);
-  } else if (!ParseDate(o.date, year, month, day)) {
-    Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not " + Quoted(o.date));
-    return kUsage;
+  if (o.date.empty()) return kOk;
+  if (Date given; ParseDate(o.date, &given)) {
+    *date = given;
+    return kOk;
   }
-  return kOk;
+  Fail("--date must be a date YYYY-MM-DD from 2000-01-01 to 2255-12-31, not " + Quoted(o.date));
+  return kUsage;
 }
 
 }  // namespace
@@ -258,8 +266,8 @@ int DatabaseImport::Run() {
          Quoted(o.format));
     return kUsage;
   }
-  int year = 0, month = 0, day = 0;
-  if (int status = CheckOptions(o, *importer, &year, &month, &day); status != kOk) return status;
+  std::optional<Date> date;
+  if (int status = CheckOptions(o, *importer, &date); status != kOk) return status;
   bool toStandardOutput = o.output == "-";
   std::string outputName = toStandardOutput ? "standard output" : o.output;
   // A folder, FIFO or device at OUTPUT is refused before the input is read.
@@ -307,7 +315,9 @@ int DatabaseImport::Run() {
          (counts.read != 0 ? " that a lookup can find" : ""));
     return kFailure;
   }
-  writer->SetDate(year, month, day);
+  const Date stored = date ? *date : DefaultDate(*importer);
+  writer->SetDate(static_cast<int>(stored.year()), static_cast<int>(unsigned(stored.month())),
+                  static_cast<int>(unsigned(stored.day())));
 
   Status written = toStandardOutput ? writer->WriteTo(stdout) : writer->Write(o.output);
   if (!written.ok()) {

@@ -5,8 +5,9 @@
 // is collected (RangeCollector), sorted, checked for overlaps and merged first. The
 // first problem ends the run with one message on standard error naming the file and
 // line; the output is written only when everything was good, through a temporary file
-// renamed into place. Progress goes to standard error when it is a terminal. One object
-// belongs to one thread.
+// renamed into place. The header's date is --date, else the day the input says its data
+// was made (RangeImporter::sourceDate), else today. Progress goes to standard error when
+// it is a terminal. One object belongs to one thread.
 #pragma once
 
 #include <string>
@@ -18,7 +19,7 @@ struct ImportOptions {
   std::string format = "quovara";  // --from
   int type = -1;                   // --type; -1: the layout's own (required for quovara)
   bool ipv6 = false;
-  std::string date;  // YYYY-MM-DD; empty: today
+  std::string date;  // YYYY-MM-DD; empty: the day the input says its data was made, else today
   std::vector<std::string> inputs;
   std::string output;  // "-": standard output
 };

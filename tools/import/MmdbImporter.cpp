@@ -1,6 +1,8 @@
 // MmdbImporter: a depth-first walk of the search tree with an explicit stack.
 #include "tools/import/MmdbImporter.h"
 
+#include <sys/mman.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -91,6 +93,9 @@ bool MmdbImporter::OpenInputs() {
   }
   opened_ = true;
   const MMDB_metadata_s& meta = mmdb_->metadata;
+  // build_epoch: the file's build time in seconds since 1970, UTC.
+  const std::chrono::sys_seconds built{std::chrono::seconds(meta.build_epoch)};
+  SetSourceDate(std::chrono::year_month_day{std::chrono::floor<std::chrono::days>(built)});
   city_ = meta.database_type && std::strstr(meta.database_type, "City") != nullptr;
   if (ipv6_ && meta.ip_version != 6)
     return Fail(
@@ -123,6 +128,8 @@ bool MmdbImporter::OpenInputs() {
 }
 
 int MmdbImporter::ReadPercent() const {
+  // An IPv4 walk covers a part of the tree's nodes: its share of the addresses tells more.
+  if (width_ == 32) return static_cast<int>((reached_.low + (networks_ != 0)) * 100 >> 32);
   uint32_t count = opened_ ? mmdb_->metadata.node_count : 0;
   return count ? static_cast<int>(visited_ * 100 / count) : 0;
 }
@@ -144,9 +151,13 @@ bool MmdbImporter::ReadCoordinate(double number, const char* name, int limit, fl
 }
 
 const GeoRangeValues* MmdbImporter::ValuesOf(const MMDB_entry_s& entry) {
-  auto it = cache_.find(entry.offset);
-  if (it != cache_.end()) return &it->second;
-  GeoRangeValues v = UnknownValues();
+  constexpr size_t kCacheSlots = 4096;
+  if (cache_.empty()) cache_.resize(kCacheSlots);
+  CachedValues& slot = cache_[entry.offset % kCacheSlots];
+  if (slot.filled && slot.offset == entry.offset) return &slot.values;
+  slot.filled = false;
+  GeoRangeValues& v = slot.values;
+  v = UnknownValues();
   const char* country = "country";
   v.countryShort = TextAt(entry, country, "iso_code", nullptr);
   if (v.countryShort == "-") {
@@ -163,7 +174,9 @@ const GeoRangeValues* MmdbImporter::ValuesOf(const MMDB_entry_s& entry) {
     return nullptr;
   v.timeZone = TextAt(entry, "location", "time_zone", nullptr);
   v.zipCode = TextAt(entry, "postal", "code", nullptr);
-  return &cache_.emplace(entry.offset, std::move(v)).first->second;
+  slot.offset = entry.offset;
+  slot.filled = true;
+  return &v;
 }
 
 bool MmdbImporter::IsAlias(UInt128 prefix, int depth) const {
@@ -190,12 +203,22 @@ bool MmdbImporter::Push(uint64_t record, uint8_t type, const MMDB_entry_s& entry
   return true;
 }
 
+void MmdbImporter::ReleaseReadPages() {
+  // libmaxminddb maps the file read-only and shared: the pages dropped here stay in the
+  // page cache, and a record read again is faulted back in from there.
+  if (mmdb_->file_size > 0)
+    ::madvise(const_cast<uint8_t*>(mmdb_->file_content), static_cast<size_t>(mmdb_->file_size),
+              MADV_DONTNEED);
+}
+
 bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
+  if ((networks_ & 0xFFFF) == 0xFFFF) ReleaseReadPages();
   if (whole_) {
     whole_ = false;
     range->first = UInt128{};
     range->last = UInt128{0, 0xFFFFFFFFull};
     range->line = ++networks_;
+    reached_ = range->last;
     *values = ValuesOf(wholeEntry_);
     return *values != nullptr || Fail(Status::Corruption(Where(*range), valueProblem_));
   }
@@ -209,6 +232,7 @@ bool MmdbImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
       range->last = LastOf(p.prefix, p.depth, width_);
       range->input = 0;
       range->line = ++networks_;
+      reached_ = range->last;
       *values = ValuesOf(MMDB_entry_s{mmdb_.get(), static_cast<uint32_t>(p.node)});
       return *values != nullptr || Fail(Status::Corruption(Where(*range), valueProblem_));
     }

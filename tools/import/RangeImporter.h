@@ -9,8 +9,10 @@
 // breaks, the same for every layout). One object belongs to one thread.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,6 +68,10 @@ class RangeImporter {
   // Why the import stopped; OK while it goes on and at a clean end.
   const Status& status() const { return status_; }
 
+  // The day the input says its data was made, in UTC (a MaxMind DB's build time, the
+  // "# Generated:" line of Tor's files), once the inputs are read; none when it says none.
+  const std::optional<std::chrono::year_month_day>& sourceDate() const { return sourceDate_; }
+
  protected:
   // Open's step of each layout, with inputs_ and ipv6_ set: false with status() set.
   virtual bool OpenInputs() = 0;
@@ -82,12 +88,17 @@ class RangeImporter {
   }
   // Values whose every text is "-" and every number 0: the starting point of each range.
   static GeoRangeValues UnknownValues();
+  // Records the day the input's data was made; a day that is no calendar day is not kept.
+  void SetSourceDate(std::chrono::year_month_day date) {
+    if (date.ok()) sourceDate_ = date;
+  }
 
   std::vector<std::string> inputs_;
   bool ipv6_ = false;
 
  private:
   Status status_;
+  std::optional<std::chrono::year_month_day> sourceDate_;
 };
 
 // The importer for --from `format` (quovara, tor, dbip-country, dbip-city,

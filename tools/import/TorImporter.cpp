@@ -2,6 +2,8 @@
 #include "tools/import/TorImporter.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "geodb/GeoRecord.h"
@@ -21,6 +23,23 @@ std::string Trimmed(const std::string& text) {
   size_t begin = text.find_first_not_of(" \t\r");
   if (begin == std::string::npos) return std::string();
   return text.substr(begin, text.find_last_not_of(" \t\r") - begin + 1);
+}
+
+// The day of an RFC 2822 date as the export writes it, "Thu, 25 Jun 2026 04:33:59 GMT"
+// (the weekday may be left out); a day that is no calendar day when it is none.
+std::chrono::year_month_day DayOf(const std::string& text) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const size_t comma = text.find(',');
+  const std::string date = comma == std::string::npos ? text : text.substr(comma + 1);
+  unsigned day = 0, month = 0;
+  int year = 0;
+  char name[4] = {};
+  if (std::sscanf(date.c_str(), " %2u %3[A-Za-z] %4d", &day, name, &year) != 3) return {};
+  for (unsigned m = 0; m < 12; ++m)
+    if (std::strcmp(name, kMonths[m]) == 0) month = m + 1;
+  return std::chrono::year_month_day{std::chrono::year(year), std::chrono::month(month),
+                                     std::chrono::day(day)};
 }
 
 }  // namespace
@@ -83,11 +102,19 @@ bool TorImporter::ReadLine(bool* got) {
   return true;
 }
 
+void TorImporter::ReadComment(const std::string& line) {
+  constexpr const char* kGenerated = "Generated:";
+  const std::string text = Trimmed(line.substr(1));
+  if (sourceDate() || text.compare(0, std::strlen(kGenerated), kGenerated) != 0) return;
+  SetSourceDate(DayOf(text.substr(std::strlen(kGenerated))));
+}
+
 bool TorImporter::Next(ImportedRange* range, const GeoRangeValues** values) {
   bool got = false;
   while (ReadLine(&got)) {
     if (!got) return false;
     std::string line = Trimmed(text_);
+    if (!line.empty() && line[0] == '#') ReadComment(line);
     if (line.empty() || line[0] == '#') continue;
     size_t comma1 = line.find(',');
     size_t comma2 = comma1 == std::string::npos ? comma1 : line.find(',', comma1 + 1);

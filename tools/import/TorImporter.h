@@ -2,7 +2,9 @@
 // IPv4, geoip6 for IPv6), as shipped (--from tor).
 //
 // Lines are `low,high,CC`: decimal numbers in geoip, IPv6 address texts in geoip6, and a
-// country code, "??" for unknown (stored as "-"). Lines starting with '#' are comments.
+// country code, "??" for unknown (stored as "-"). Lines starting with '#' are comments;
+// the first that reads "# Generated: Thu, 25 Jun 2026 04:33:59 GMT" (the export's header
+// that the files carry) gives the day the data was made.
 // Country names come from iso-codes (CountryNames). A line may hold at most 1 MiB, as a
 // CSV row (CsvReader::kMaxRowBytes). One object belongs to one thread.
 #pragma once
@@ -27,6 +29,8 @@ class TorImporter : public RangeImporter {
   bool OpenInputs() override;
   bool ReadLine(bool* got);
   bool ReadBound(const std::string& text, UInt128* number);
+  // Takes the day of a "# Generated:" comment, when it is the first.
+  void ReadComment(const std::string& line);
 
   CountryNames names_;
   std::ifstream in_;
