@@ -37,8 +37,12 @@ TEST(ManualPageTest, ToolPageHoldsEverySubcommandsHelp) {
         << c.command;
     EXPECT_NE(page.find(c.usage), std::string::npos) << c.usage;
   }
-  // Text lines of the help that begin with a dot would be read as requests.
-  EXPECT_EQ(page.find("\n.Usage"), std::string::npos);
+  // The help's own backslashes reach the reader as they are, not as roff escapes.
+  std::string shown;
+  ASSERT_EQ(ChildProcess::Run({"/usr/bin/groff", "-man", "-Tutf8", "-P-cbu", kHelp + "/quovara.1"},
+                              {}, &shown),
+            0);
+  EXPECT_NE(shown.find("(HKEY_LOCAL_MACHINE\\software\\Quovara in"), std::string::npos) << shown;
 }
 
 TEST(ManualPageTest, PagesFormatWithoutWarnings) {
