@@ -385,7 +385,8 @@ TEST_F(MaintainerScriptTest, PostinstMakesOnlyWhatIsMissing) {
 }
 
 // tor-geoipdb's trigger: with its files there, each database is built from them and
-// renamed over the link; with them gone, the link to the package's data comes back.
+// renamed over the link; with files that cannot be imported or none, the link to the
+// package's data comes back.
 TEST_F(MaintainerScriptTest, TriggerRebuildsTheDatabasesFromTorsFilesWhileThereAreAny) {
   Configure("");
   fs::create_directories(root_ / "usr/share/tor");
@@ -417,11 +418,22 @@ TEST_F(MaintainerScriptTest, TriggerRebuildsTheDatabasesFromTorsFilesWhileThereA
     EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / (std::string(c.file) + ".new"))));
   }
 
-  fs::remove_all(root_ / "usr/share/tor");
-  ASSERT_EQ(Script(QUOVARA_POSTINST, {"triggered", "/usr/share/tor/geoip"}, &output), 0) << output;
-  for (const auto& c : cases) {
-    EXPECT_EQ(fs::read_symlink(root_ / c.file),
-              fs::path("/usr/share/quovara") / fs::path(c.file).filename());
+  // Files that cannot be imported, then none: the package's data again, and dpkg is told
+  // of no failure.
+  for (const char* tor : {"broken", "removed"}) {
+    if (std::string(tor) == "broken") {
+      std::ofstream(root_ / "usr/share/tor/geoip") << "not,a,range\n";
+      std::ofstream(root_ / "usr/share/tor/geoip6") << "not,a,range\n";
+    } else {
+      fs::remove_all(root_ / "usr/share/tor");
+    }
+    ASSERT_EQ(Script(QUOVARA_POSTINST, {"triggered", "/usr/share/tor/geoip"}, &output), 0)
+        << tor << output;
+    for (const auto& c : cases) {
+      EXPECT_EQ(fs::read_symlink(root_ / c.file),
+                fs::path("/usr/share/quovara") / fs::path(c.file).filename())
+          << tor;
+    }
   }
 }
 
