@@ -146,7 +146,12 @@ TEST_F(PackageInstallTest, InstallWorksWithoutAFileWrittenByHandAndPurgeLeavesNo
     }
   };
   lookUp("as installed: ");
-  EXPECT_EQ(Quovara({"check"}, &output), 0) << output;
+  // As the account of Debian's nginx workers, as the README says to run it.
+  EXPECT_EQ(
+      ChildProcess::Run({"/usr/sbin/runuser", "-u", "www-data", "--", "/usr/bin/quovara", "check"},
+                        {}, &output),
+      0)
+      << output;
   EXPECT_EQ(ChildProcess::Run({"/usr/bin/man", "-w", "quovara"}, {}, &output), 0) << output;
 
   // nginx with the one line gives the application the 20 headers of an IPv4 visitor on
