@@ -8,7 +8,7 @@ QUOVARA_PACKAGES=(
   tor-geoipdb iso-codes
   libacl1-dev acl
   nginx nginx-dev libexpat1-dev curl wrk python3
-  dpkg-dev
+  dpkg-dev help2man lintian man-db groff-base
   qt6-base-dev libicu-dev xvfb xauth x11-utils openbox xdotool
   libnginx-mod-http-geoip2 valgrind
   clang-14 libclang-rt-14-dev

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: the ordinary build with
 # warnings as errors, then the sanitizer jobs and the fuzzing job, each in a build folder
-# of its own.
+# of its own, and last the Debian package installed on this machine and purged again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -54,3 +54,12 @@ job_done "AddressSanitizer and UndefinedBehaviorSanitizer"
 # A finding fails the job and leaves its input in build-fuzz/findings/.
 bash scripts/fuzz.sh all 40
 job_done "fuzzing"
+
+# The package installed on this machine, last, alone: apt-get installs the package of the
+# ordinary build, the test checks what a first install gives (nginx with the README's one
+# line, `quovara check`, the manual page), tor-geoipdb's trigger and the removal, and
+# purges it again (well under a minute). It is skipped, saying so, when not run as root.
+[ "$(id -u)" -eq 0 ] || echo "== SKIPPED: the package install test needs root" >&2
+QUOVARA_PACKAGE_INSTALL=1 ctest --test-dir build --output-on-failure -R '^PackageInstallTest\.' \
+  --timeout 300
+job_done "package installed"

@@ -78,6 +78,7 @@ void NginxServer::Configure(const NginxSettings& s) {
   if (s.module) c << "load_module " << QUOVARA_NGINX_MODULE << ";\n";
   // Workers run as root only where the test runs as root (CI).
   if (geteuid() == 0) c << "user " << (s.user.empty() ? "root" : s.user) << ";\n";
+  c << s.main;
   c << "daemon off;\nmaster_process on;\nworker_processes " << s.workers << ";\n"
     << "pid " << d << "/nginx.pid;\nerror_log " << d << "/error.log notice;\n"
     << "events { worker_connections 1024; }\n"

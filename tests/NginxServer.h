@@ -17,6 +17,7 @@ namespace quovara::testing {
 struct NginxSettings {
   int workers = 1;
   bool module = true;    // load the ISAPI host module
+  std::string main;      // more directives for the main context, before events
   bool filters = true;   // isapi_filters on
   int upstreamPort = 0;  // where location / proxies to
   std::string http;      // more directives for the http block
