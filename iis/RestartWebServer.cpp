@@ -1,4 +1,5 @@
-// RestartWebServer: the fixed sequence of progress steps, waits and service calls.
+// RestartWebServer: the fixed sequence of progress steps, waits and service calls, and
+// nginx's reload in the same steps.
 #include "iis/RestartWebServer.h"
 
 #include <chrono>
@@ -49,11 +50,42 @@ bool RestartWebServer(ServiceManager& services, ProgressWindow& window,
   return true;
 }
 
-bool RestartWebServer(ProgressWindow& window) {
+bool RestartNginx(ServiceManager& services, ProgressWindow& window, MessageSink& messages,
+                  const NginxReloadTarget& target, const WaitFunction& wait) {
+  window.Open();
+  window.SetStatusText(kRestartStatusText);
+  Step(window, 0);
+  Step(window, 25);
+  wait(100);
+  std::string failure;
+  NginxReloadResult result = ReloadNginx(services, target, &failure);
+  // An nginx that does not run is started, as a stopped service is.
+  const bool ok =
+      result == NginxReloadResult::kReloaded || (result == NginxReloadResult::kNotRunning &&
+                                                 StartServiceByName(services, target.serviceName));
+  Step(window, 50);
+  wait(500);
+  if (!ok) {
+    Step(window, 100);
+    window.Close();
+    if (!failure.empty()) messages.Show(failure, kReloadFailureCaption);
+    return false;
+  }
+  Step(window, 75);
+  wait(500);
+  Step(window, 100);
+  wait(500);
+  window.Close();
+  return true;
+}
+
+bool RestartWebServer(ProgressWindow& window, MessageSink& messages) {
   auto services = ServiceManager::System();
-  return RestartWebServer(*services, window, WebServerSettings::ServiceName(), [](int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  });
+  NginxReloadTarget target;
+  target.serviceName = WebServerSettings::ServiceName();
+  target.pidFile = WebServerSettings::PidFile();
+  return RestartNginx(*services, window, messages, target,
+                      [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
 }
 
 }  // namespace quovara

@@ -75,9 +75,12 @@ void NginxServer::Configure(const NginxSettings& s) {
   if (port_ == 0) port_ = FreePort();
   const std::string d = dir_.string();
   std::ostringstream c;
-  if (s.module) c << "load_module " << QUOVARA_NGINX_MODULE << ";\n";
+  if (s.module && !s.moduleOnCommandLine) c << "load_module " << QUOVARA_NGINX_MODULE << ";\n";
   // Workers run as root only where the test runs as root (CI).
-  if (geteuid() == 0) c << "user root;\n";
+  if (!s.user.empty())
+    c << "user " << s.user << ";\n";
+  else if (geteuid() == 0)
+    c << "user root;\n";
   c << "daemon off;\nmaster_process on;\nworker_processes " << s.workers << ";\n"
     << "pid " << d << "/nginx.pid;\nerror_log " << d << "/error.log notice;\n"
     << "events { worker_connections 1024; }\n"
@@ -97,13 +100,17 @@ void NginxServer::Configure(const NginxSettings& s) {
 }
 
 std::vector<std::string> NginxServer::Command() const {
-  return {QUOVARA_NGINX,
-          "-p",
-          dir_.string() + "/",
-          "-c",
-          (dir_ / "nginx.conf").string(),
-          "-e",
-          (dir_ / "error.log").string()};
+  std::vector<std::string> command = {QUOVARA_NGINX,
+                                      "-p",
+                                      dir_.string() + "/",
+                                      "-c",
+                                      (dir_ / "nginx.conf").string(),
+                                      "-e",
+                                      (dir_ / "error.log").string()};
+  if (settings_.module && settings_.moduleOnCommandLine)
+    command.insert(command.end(), {"-g", std::string("load_module ") + QUOVARA_NGINX_MODULE +
+                                             "; worker_shutdown_timeout 10s;"});
+  return command;
 }
 
 std::vector<std::string> NginxServer::Env() const {

@@ -16,7 +16,9 @@ namespace quovara::testing {
 
 struct NginxSettings {
   int workers = 1;
-  bool module = true;    // load the ISAPI host module
+  bool module = true;                // load the ISAPI host module
+  bool moduleOnCommandLine = false;  // load it through -g, as a service's command line may
+  std::string user;      // the workers' account (root where the test runs as root, if empty)
   bool filters = true;   // isapi_filters on
   int upstreamPort = 0;  // where location / proxies to
   std::string http;      // more directives for the http block

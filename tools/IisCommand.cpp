@@ -83,7 +83,7 @@ bool Iis7(const Options& options) { return options.flavour == "iis7"; }
 // The restart with its outcome message, as the Basic page reports it; true on success.
 bool RestartAndReport(MessageSink& messages) {
   ConsoleProgress progress;
-  if (RestartWebServer(progress)) {
+  if (RestartWebServer(progress, messages)) {
     messages.Show("Web server has been restarted.", kStatusCaption);
     return true;
   }
