@@ -113,24 +113,28 @@ class NginxRestartTest : public ::testing::Test {
     return response;
   }
 
-  // Runs the restart with requests going to nginx all the while; the count of requests
-  // that failed.
-  int RestartUnderRequests(int* exitStatus, std::string* output) {
+  // Runs the restart with requests going to nginx all the while, each on a connection of
+  // its own; every one of them must be answered.
+  void RestartUnderRequests(int* exitStatus, std::string* output) {
     std::atomic<bool> done{false};
+    std::atomic<int> answered{0};
     std::atomic<int> failed{0};
     std::thread client([&] {
       while (!done) {
         HttpResponse response;
         std::string error;
-        if (!CurlClient::Get(nginx_->Url("/index.html"), {}, &response, &error) ||
-            response.statusLine.find(" 200 ") == std::string::npos)
+        if (CurlClient::Get(nginx_->Url("/index.html"), {}, &response, &error) &&
+            response.statusLine.find(" 200 ") != std::string::npos)
+          ++answered;
+        else
           ++failed;
       }
     });
     *exitStatus = ChildProcess::Run({QUOVARA_BIN, "restart-web-server"}, {}, output);
     done = true;
     client.join();
-    return failed;
+    EXPECT_EQ(failed, 0) << nginx_->ErrorLog();
+    EXPECT_GT(answered, 0);
   }
 
   FilterSandbox sandbox_;
@@ -150,7 +154,7 @@ TEST_F(NginxRestartTest, AGoodConfigurationIsReloadedWhileNginxAnswers) {
 
   int status = -1;
   std::string output;
-  EXPECT_EQ(RestartUnderRequests(&status, &output), 0) << nginx_->ErrorLog();
+  RestartUnderRequests(&status, &output);
   EXPECT_EQ(status, 0) << output << nginx_->ErrorLog();
   // The restart ends only once the old worker has served its download to the end.
   EXPECT_TRUE(Ended(oldWorker)) << "the old worker " << oldWorker << " still runs";
@@ -172,13 +176,16 @@ TEST_F(NginxRestartTest, ABrokenConfigurationIsReportedAndNginxRunsOnUnchanged) 
 
   int status = -1;
   std::string output;
-  EXPECT_EQ(RestartUnderRequests(&status, &output), 0) << nginx_->ErrorLog();
+  RestartUnderRequests(&status, &output);
   EXPECT_EQ(status, 1) << output;
-  EXPECT_NE(output.find("[Web Server Status]\nThe nginx configuration test failed, so nginx "
-                        "was not reloaded and runs on unchanged:\nnginx: [emerg] unknown "
-                        "directive \"broken_directive\" in " +
-                        (nginx_->Dir() / "nginx.conf").string()),
-            std::string::npos)
+  // nginx's message, shown once the progress window has closed.
+  EXPECT_EQ(output.rfind("[Restarting IIS]\nIIS is restarting. Please wait...\n0%\n25%\n50%\n100%\n"
+                         "[Web Server Status]\nThe nginx configuration test failed, so nginx "
+                         "was not reloaded and runs on unchanged:\nnginx: [emerg] unknown "
+                         "directive \"broken_directive\" in " +
+                             (nginx_->Dir() / "nginx.conf").string(),
+                         0),
+            0u)
       << output;
   EXPECT_NE(output.find("Failed to restart Web server.\nPlease restart manually."),
             std::string::npos)
