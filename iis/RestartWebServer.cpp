@@ -15,6 +15,34 @@ void Step(ProgressWindow& window, int position) {
   window.PumpMessages();  // a quit message is posted again by the window itself
 }
 
+// The window's steps and waits around `restart`, the web server calls; true when it
+// succeeded. What it says of a failure is shown through `messages`, when given, once the
+// window has closed.
+bool WithProgress(ProgressWindow& window, const WaitFunction& wait, MessageSink* messages,
+                  const std::function<bool(std::string* failure)>& restart) {
+  window.Open();
+  window.SetStatusText(kRestartStatusText);
+  Step(window, 0);
+  Step(window, 25);
+  wait(100);
+  std::string failure;
+  const bool ok = restart(&failure);
+  Step(window, 50);
+  wait(500);
+  if (!ok) {
+    Step(window, 100);
+    window.Close();
+    if (messages != nullptr && !failure.empty()) messages->Show(failure, kReloadFailureCaption);
+    return false;
+  }
+  Step(window, 75);
+  wait(500);
+  Step(window, 100);
+  wait(500);
+  window.Close();
+  return true;
+}
+
 }  // namespace
 
 bool StopServiceByName(ServiceManager& services, const std::string& name) {
@@ -27,56 +55,22 @@ bool StartServiceByName(ServiceManager& services, const std::string& name) {
 
 bool RestartWebServer(ServiceManager& services, ProgressWindow& window,
                       const std::string& serviceName, const WaitFunction& wait) {
-  window.Open();
-  window.SetStatusText(kRestartStatusText);
-  Step(window, 0);
-  Step(window, 25);
-  wait(100);
-  StopServiceByName(services, serviceName);
-  wait(1500);
-  const bool ok = StartServiceByName(services, serviceName);
-  Step(window, 50);
-  wait(500);
-  if (!ok) {
-    Step(window, 100);
-    window.Close();
-    return false;
-  }
-  Step(window, 75);
-  wait(500);
-  Step(window, 100);
-  wait(500);
-  window.Close();
-  return true;
+  return WithProgress(window, wait, nullptr, [&](std::string*) {
+    StopServiceByName(services, serviceName);
+    wait(1500);
+    return StartServiceByName(services, serviceName);
+  });
 }
 
 bool RestartNginx(ServiceManager& services, ProgressWindow& window, MessageSink& messages,
                   const NginxReloadTarget& target, const WaitFunction& wait) {
-  window.Open();
-  window.SetStatusText(kRestartStatusText);
-  Step(window, 0);
-  Step(window, 25);
-  wait(100);
-  std::string failure;
-  NginxReloadResult result = ReloadNginx(services, target, &failure);
-  // An nginx that does not run is started, as a stopped service is.
-  const bool ok =
-      result == NginxReloadResult::kReloaded || (result == NginxReloadResult::kNotRunning &&
-                                                 StartServiceByName(services, target.serviceName));
-  Step(window, 50);
-  wait(500);
-  if (!ok) {
-    Step(window, 100);
-    window.Close();
-    if (!failure.empty()) messages.Show(failure, kReloadFailureCaption);
-    return false;
-  }
-  Step(window, 75);
-  wait(500);
-  Step(window, 100);
-  wait(500);
-  window.Close();
-  return true;
+  return WithProgress(window, wait, &messages, [&](std::string* failure) {
+    const NginxReloadResult result = ReloadNginx(services, target, failure);
+    // An nginx that does not run is started, as a stopped service is.
+    return result == NginxReloadResult::kReloaded ||
+           (result == NginxReloadResult::kNotRunning &&
+            StartServiceByName(services, target.serviceName));
+  });
 }
 
 bool RestartWebServer(ProgressWindow& window, MessageSink& messages) {

@@ -10,12 +10,12 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "config/QuovaraKey.h"
 #include "filter/testing/FilterSandbox.h"
 #include "platform/Registry.h"
+#include "platform/testing/TempFolder.h"
 #include "tests/ChildProcess.h"
 #include "tests/CurlClient.h"
 #include "tests/EchoUpstream.h"
@@ -27,17 +27,9 @@ namespace {
 // True when the process has ended (gone from /proc, or a zombie its parent has not
 // collected yet).
 bool Ended(const std::string& pid) {
-  std::ifstream in("/proc/" + pid + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string stat = ReadFile("/proc/" + pid + "/stat");
   const size_t close = stat.rfind(')');
   return close == std::string::npos || stat.compare(close, 4, ") Z ") == 0;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 class NginxRestartTest : public ::testing::Test {
@@ -101,7 +93,7 @@ class NginxRestartTest : public ::testing::Test {
   static constexpr int kSlowSize = 250000;  // more than the restart's own waits take
 
   std::string MasterPid() const {
-    std::string pid = ReadText(nginx_->Dir() / "nginx.pid");
+    std::string pid = ReadFile(nginx_->Dir() / "nginx.pid");
     while (!pid.empty() && pid.back() == '\n') pid.pop_back();
     return pid;
   }
