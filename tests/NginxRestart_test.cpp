@@ -14,6 +14,7 @@
 
 #include "config/QuovaraKey.h"
 #include "filter/testing/FilterSandbox.h"
+#include "iis/NginxReload.h"
 #include "platform/Registry.h"
 #include "platform/testing/TempFolder.h"
 #include "tests/ChildProcess.h"
@@ -182,6 +183,31 @@ TEST_F(NginxRestartTest, ABrokenConfigurationIsReportedAndNginxRunsOnUnchanged) 
   EXPECT_NE(output.find("Failed to restart Web server.\nPlease restart manually."),
             std::string::npos)
       << output;
+
+  EXPECT_EQ(MasterPid(), master_);
+  const HttpResponse after = Get();
+  EXPECT_EQ(after.Header("X-Generation"), "1");
+  EXPECT_EQ(after.Header("X-Worker-Pid"), oldWorker);
+}
+
+// nginx -t does not bind the listening sockets: a port that another program holds passes
+// the test and fails only in the master, which then keeps its old configuration.
+TEST_F(NginxRestartTest, AReloadTheMasterRefusesIsReportedAndNginxRunsOnUnchanged) {
+  const std::string oldWorker = Get().Header("X-Worker-Pid");
+  ASSERT_FALSE(oldWorker.empty());
+  const int busy = upstream_.Port();  // a port the echo application listens on
+  Configure("2", "  server { listen 127.0.0.1:" + std::to_string(busy) + "; }\n");
+
+  auto services = ServiceManager::System();
+  NginxReloadTarget target;
+  target.serviceName = "quovara-test-no-such-service";
+  target.pidFile = (nginx_->Dir() / "nginx.pid").string();
+  target.limit = std::chrono::milliseconds(1000);
+  std::string message;
+  EXPECT_EQ(ReloadNginx(*services, target, &message), NginxReloadResult::kNotTakenUp);
+  EXPECT_EQ(message,
+            "nginx started no new worker processes within 1 s, so it runs on with its old "
+            "configuration; its error log says why.");
 
   EXPECT_EQ(MasterPid(), master_);
   const HttpResponse after = Get();
