@@ -15,6 +15,14 @@ void Step(ProgressWindow& window, int position) {
   window.PumpMessages();  // a quit message is posted again by the window itself
 }
 
+// The service's stop and start with the fixed wait between; true when the start succeeded
+// (the stop's answer does not matter: a stopped service is started all the same).
+bool StopAndStart(ServiceManager& services, const std::string& name, const WaitFunction& wait) {
+  StopServiceByName(services, name);
+  wait(1500);
+  return StartServiceByName(services, name);
+}
+
 // The window's steps and waits around `restart`, the web server calls; true when it
 // succeeded. What it says of a failure is shown through `messages`, when given, once the
 // window has closed.
@@ -55,21 +63,18 @@ bool StartServiceByName(ServiceManager& services, const std::string& name) {
 
 bool RestartWebServer(ServiceManager& services, ProgressWindow& window,
                       const std::string& serviceName, const WaitFunction& wait) {
-  return WithProgress(window, wait, nullptr, [&](std::string*) {
-    StopServiceByName(services, serviceName);
-    wait(1500);
-    return StartServiceByName(services, serviceName);
-  });
+  return WithProgress(window, wait, nullptr,
+                      [&](std::string*) { return StopAndStart(services, serviceName, wait); });
 }
 
 bool RestartNginx(ServiceManager& services, ProgressWindow& window, MessageSink& messages,
                   const NginxReloadTarget& target, const WaitFunction& wait) {
   return WithProgress(window, wait, &messages, [&](std::string* failure) {
     const NginxReloadResult result = ReloadNginx(services, target, failure);
-    // An nginx that does not run is started, as a stopped service is.
-    return result == NginxReloadResult::kReloaded ||
-           (result == NginxReloadResult::kNotRunning &&
-            StartServiceByName(services, target.serviceName));
+    // An nginx that does not run is restarted as a stopped service is.
+    if (result == NginxReloadResult::kNotRunning)
+      return StopAndStart(services, target.serviceName, wait);
+    return result == NginxReloadResult::kReloaded;
   });
 }
 
