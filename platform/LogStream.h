@@ -1,8 +1,7 @@
 // LogStream: the file stream of a log that is only ever appended to, and the local time
 // its lines are stamped with.
 //
-// On POSIX the file is created rw-rw---- (whatever the umask), owned, when root creates
-// it in a folder of another account, by the folder's owner and group, and written in binary;
+// On POSIX the file is created rw-rw---- (whatever the umask) and written in binary;
 // on Windows it is opened with mode "a+" in text mode, shared with every other program,
 // so that each line feed written is stored as carriage return and line feed. The caller
 // owns the stream and closes it with fclose. Stateless; any thread may call.

@@ -97,7 +97,7 @@ void Check::CheckLog(const IniConfig& config) {
   }
   // The filter appends to FOLDER/quovara.log, creating it when missing.
   const std::string& folder = config.logging;
-  const std::string file = folder + "/quovara.log";
+  const std::string file = folder + "/" + IniConfig::kLogFileName;
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
     Report("the log folder " + Quoted(folder) + ": " + std::strerror(errno), kNoLog);
