@@ -1,6 +1,7 @@
 // Tests of the web service restart against a scripted service manager and a recording
 // progress window: the order of calls, the fixed waits, the progress positions and the
-// result, for a service that is running, stopped, missing or slow to stop.
+// result, for a service that is running, stopped, missing or slow to stop; and the same
+// sequence for an nginx that does not run.
 #include "iis/RestartWebServer.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,47 @@ TEST(RestartWebServerTest, RunsTheFixedSequence) {
     EXPECT_EQ(log, *c.log) << c.label;
     EXPECT_EQ(waited, c.waitedMs) << c.label;
     services.clock += 10000;  // long after: a slow stop has finished by now
+    EXPECT_EQ(services.state(), c.finalState) << c.label;
+  }
+}
+
+class RecordingMessages : public MessageSink {
+ public:
+  explicit RecordingMessages(Log& log) : log_(log) {}
+  Answer Show(const std::string& text, const std::string& caption, Buttons, Icon) override {
+    log_.push_back("message " + caption + ": " + text);
+    return Answer::kOk;
+  }
+
+ private:
+  Log& log_;
+};
+
+// With no nginx master under the pid file, its service is stopped and started in the
+// fixed sequence, and nothing else is said.
+TEST(RestartWebServerTest, AnNginxThatDoesNotRunIsRestartedAsAService) {
+  using S = ScriptedServices::State;
+  const RestartCase cases[] = {
+      {"stopped", S::kStopped, 0, false, true, S::kRunning, &kSuccess, 3100},
+      {"missing", S::kMissing, 0, false, false, S::kMissing, &kFailure, 2100},
+  };
+  for (const RestartCase& c : cases) {
+    Log log;
+    ScriptedServices services(log, c.state, c.stopTakesMs);
+    RecordingWindow window(log, c.quitArrives);
+    RecordingMessages messages(log);
+    NginxReloadTarget target;
+    target.serviceName = "nginx";
+    target.pidFile = "/nonexistent/nginx.pid";
+    int waited = 0;
+    bool result = RestartNginx(services, window, messages, target, [&](int ms) {
+      log.push_back("wait " + std::to_string(ms));
+      services.clock += ms;
+      waited += ms;
+    });
+    EXPECT_EQ(result, c.result) << c.label;
+    EXPECT_EQ(log, *c.log) << c.label;
+    EXPECT_EQ(waited, c.waitedMs) << c.label;
     EXPECT_EQ(services.state(), c.finalState) << c.label;
   }
 }
