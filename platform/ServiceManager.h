@@ -30,11 +30,7 @@ class ServiceManager {
   // Reloads the service, which must be active with `mainPid` as its main process; true
   // when the reload request succeeded. False, with nothing done, where the manager has no
   // such service or no reload (SysV scripts, the Windows service control manager).
-  virtual bool Reload(const std::string& name, long mainPid) {
-    (void)name;
-    (void)mainPid;
-    return false;
-  }
+  virtual bool Reload(const std::string& /*name*/, long /*mainPid*/) { return false; }
 
   // This machine's service manager. On POSIX names must look like a unit name (no "/", no
   // leading "-", not empty); others fail both calls without running anything.

@@ -205,9 +205,12 @@ void AddIisCommand(CLI::App& root, int& status) {
 
 void AddRestartWebServerCommand(CLI::App& root, int& status) {
   CLI::App* cmd = root.add_subcommand(
-      "restart-web-server",
-      "Stop and start the web service (registry value WebServiceName, default nginx)");
-  cmd->footer("Progress and the outcome go to standard output. Exit status 0 when restarted.");
+      "restart-web-server", "Reload nginx gracefully once its configuration passes nginx -t");
+  cmd->footer(
+      "The running nginx is the master of the registry value WebServerPidFile (default\n"
+      "$QUOVARA_ROOT/run/nginx.pid); its service is WebServiceName (default nginx),\n"
+      "which is stopped and started when no master runs.\n"
+      "Progress and the outcome go to standard output. Exit status 0 when restarted.");
   cmd->callback([&status] {
     ConsoleMessages messages(false);
     status = RestartAndReport(messages) ? 0 : 1;
