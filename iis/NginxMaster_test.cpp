@@ -32,7 +32,7 @@ TEST(NginxMasterTest, ReadsTheOptionsBackFromTheProcessTitle) {
        "/usr/sbin/nginx",
        {"-p", "/srv/t/", "-c", "/srv/t/nginx.conf", "-e", "/srv/t/e.log", "-g",
         "worker_processes 2;"}},
-      // A value in the option's own word, after flags standing together, and a path with a blank.
+      // A value in its option's word, after flags standing together; a path with a blank.
       {"nginx: master process nginx -c/etc/a.conf -qp /srv/my site/",
        true,
        "nginx",

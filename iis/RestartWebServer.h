@@ -4,10 +4,10 @@
 // service's state is not polled): a successful restart takes at least 3.1 s and a failed
 // one at least 2.1 s, plus the service calls. nginx, the web server of this platform, is
 // reloaded gracefully instead (NginxReload): its configuration is tested first, and it
-// answers throughout; only an nginx that does not run has its service stopped and started. Both
-// keep the window's steps and progress positions, which the callers rely on. Runs on the caller's
-// thread (the panel's GUI thread), which it blocks; the window is kept painted by pumping messages
-// at each progress step.
+// answers throughout; only an nginx that does not run has its service stopped and
+// started. Both keep the window's steps and progress positions, which the callers rely
+// on. Runs on the caller's thread (the panel's GUI thread), which it blocks; the window is
+// kept painted by pumping messages at each progress step.
 #pragma once
 
 #include <functional>
@@ -40,9 +40,9 @@ bool RestartWebServer(ServiceManager& services, ProgressWindow& window,
 inline constexpr const char* kReloadFailureCaption = "Web Server Status";
 
 // Reloads the nginx of `target` with `window` shown, or, when no master runs, stops and
-// starts its service as RestartWebServer does; true when it was reloaded or started. What stopped a
-// reload (nginx's own message for a configuration that does not pass) is shown through `messages`
-// after the window has closed.
+// starts its service as RestartWebServer does; true when it was reloaded or started.
+// What stopped a reload (nginx's own message for a configuration that does not pass) is
+// shown through `messages` after the window has closed.
 bool RestartNginx(ServiceManager& services, ProgressWindow& window, MessageSink& messages,
                   const NginxReloadTarget& target, const WaitFunction& wait);
 

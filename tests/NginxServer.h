@@ -16,14 +16,17 @@ namespace quovara::testing {
 
 struct NginxSettings {
   int workers = 1;
-  bool module = true;                // load the ISAPI host module
-  bool moduleOnCommandLine = false;  // load it through -g, as a service's command line may
-  std::string user;      // the workers' account (root where the test runs as root, if empty)
+  bool module = true;    // load the ISAPI host module
   bool filters = true;   // isapi_filters on
   int upstreamPort = 0;  // where location / proxies to
   std::string http;      // more directives for the http block
   std::string server;    // more directives for the server block
   std::string location;  // more directives for location /
+  // Load the module through -g on nginx's command line, as a service's unit may, instead
+  // of the configuration file.
+  bool moduleOnCommandLine = false;
+  // The workers' account; root where the test runs as root, when empty.
+  std::string user;
 };
 
 class NginxServer {
