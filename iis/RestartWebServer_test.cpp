@@ -99,44 +99,6 @@ const Log kFailure = {"open",        "status IIS is restarting. Please wait...",
                       "wait 500",    "progress 100",
                       "pump",        "close"};
 
-struct RestartCase {
-  const char* label;
-  ScriptedServices::State state;
-  int stopTakesMs;
-  bool quitArrives;
-  bool result;
-  ScriptedServices::State finalState;
-  const Log* log;
-  int waitedMs;
-};
-
-TEST(RestartWebServerTest, RunsTheFixedSequence) {
-  using S = ScriptedServices::State;
-  const RestartCase cases[] = {
-      {"running", S::kRunning, 200, false, true, S::kRunning, &kSuccess, 3100},
-      {"already stopped", S::kStopped, 0, false, true, S::kRunning, &kSuccess, 3100},
-      {"missing", S::kMissing, 0, false, false, S::kMissing, &kFailure, 2100},
-      {"slow to stop", S::kRunning, 2000, false, false, S::kStopped, &kFailure, 2100},
-      {"quit message during the restart", S::kRunning, 0, true, true, S::kRunning, &kSuccess, 3100},
-  };
-  for (const RestartCase& c : cases) {
-    Log log;
-    ScriptedServices services(log, c.state, c.stopTakesMs);
-    RecordingWindow window(log, c.quitArrives);
-    int waited = 0;
-    bool result = RestartWebServer(services, window, "nginx", [&](int ms) {
-      log.push_back("wait " + std::to_string(ms));
-      services.clock += ms;
-      waited += ms;
-    });
-    EXPECT_EQ(result, c.result) << c.label;
-    EXPECT_EQ(log, *c.log) << c.label;
-    EXPECT_EQ(waited, c.waitedMs) << c.label;
-    services.clock += 10000;  // long after: a slow stop has finished by now
-    EXPECT_EQ(services.state(), c.finalState) << c.label;
-  }
-}
-
 class RecordingMessages : public MessageSink {
  public:
   explicit RecordingMessages(Log& log) : log_(log) {}
@@ -149,31 +111,52 @@ class RecordingMessages : public MessageSink {
   Log& log_;
 };
 
-// With no nginx master under the pid file, its service is stopped and started in the
-// fixed sequence, and nothing else is said.
-TEST(RestartWebServerTest, AnNginxThatDoesNotRunIsRestartedAsAService) {
+struct RestartCase {
+  const char* label;
+  ScriptedServices::State state;
+  int stopTakesMs;
+  bool quitArrives;
+  bool result;
+  ScriptedServices::State finalState;
+  const Log* log;
+  int waitedMs;
+  bool nginx = false;  // through RestartNginx, with no master under the pid file
+};
+
+TEST(RestartWebServerTest, RunsTheFixedSequence) {
   using S = ScriptedServices::State;
   const RestartCase cases[] = {
-      {"stopped", S::kStopped, 0, false, true, S::kRunning, &kSuccess, 3100},
+      {"running", S::kRunning, 200, false, true, S::kRunning, &kSuccess, 3100},
+      {"already stopped", S::kStopped, 0, false, true, S::kRunning, &kSuccess, 3100},
       {"missing", S::kMissing, 0, false, false, S::kMissing, &kFailure, 2100},
+      {"slow to stop", S::kRunning, 2000, false, false, S::kStopped, &kFailure, 2100},
+      {"quit message during the restart", S::kRunning, 0, true, true, S::kRunning, &kSuccess, 3100},
+      // An nginx that does not run has its service stopped and started the same way, and
+      // nothing else is said.
+      {"nginx not running", S::kStopped, 0, false, true, S::kRunning, &kSuccess, 3100, true},
+      {"nginx not running, no service", S::kMissing, 0, false, false, S::kMissing, &kFailure, 2100,
+       true},
   };
   for (const RestartCase& c : cases) {
     Log log;
     ScriptedServices services(log, c.state, c.stopTakesMs);
     RecordingWindow window(log, c.quitArrives);
     RecordingMessages messages(log);
-    NginxReloadTarget target;
-    target.serviceName = "nginx";
-    target.pidFile = "/nonexistent/nginx.pid";
     int waited = 0;
-    bool result = RestartNginx(services, window, messages, target, [&](int ms) {
+    const WaitFunction wait = [&](int ms) {
       log.push_back("wait " + std::to_string(ms));
       services.clock += ms;
       waited += ms;
-    });
+    };
+    NginxReloadTarget target;
+    target.serviceName = "nginx";
+    target.pidFile = "/nonexistent/nginx.pid";
+    const bool result = c.nginx ? RestartNginx(services, window, messages, target, wait)
+                                : RestartWebServer(services, window, "nginx", wait);
     EXPECT_EQ(result, c.result) << c.label;
     EXPECT_EQ(log, *c.log) << c.label;
     EXPECT_EQ(waited, c.waitedMs) << c.label;
+    services.clock += 10000;  // long after: a slow stop has finished by now
     EXPECT_EQ(services.state(), c.finalState) << c.label;
   }
 }

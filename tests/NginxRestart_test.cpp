@@ -130,6 +130,14 @@ class NginxRestartTest : public ::testing::Test {
     EXPECT_GT(answered, 0);
   }
 
+  // The same master and worker serve, on the first configuration.
+  void ExpectRunsOnUnchanged(const std::string& oldWorker) const {
+    EXPECT_EQ(MasterPid(), master_);
+    const HttpResponse after = Get();
+    EXPECT_EQ(after.Header("X-Generation"), "1");
+    EXPECT_EQ(after.Header("X-Worker-Pid"), oldWorker);
+  }
+
   FilterSandbox sandbox_;
   EchoUpstream upstream_;
   std::unique_ptr<NginxServer> nginx_;
@@ -184,10 +192,7 @@ TEST_F(NginxRestartTest, ABrokenConfigurationIsReportedAndNginxRunsOnUnchanged) 
             std::string::npos)
       << output;
 
-  EXPECT_EQ(MasterPid(), master_);
-  const HttpResponse after = Get();
-  EXPECT_EQ(after.Header("X-Generation"), "1");
-  EXPECT_EQ(after.Header("X-Worker-Pid"), oldWorker);
+  ExpectRunsOnUnchanged(oldWorker);
 }
 
 // nginx -t does not bind the listening sockets: a port that another program holds passes
@@ -209,10 +214,7 @@ TEST_F(NginxRestartTest, AReloadTheMasterRefusesIsReportedAndNginxRunsOnUnchange
             "nginx started no new worker processes within 1 s, so it runs on with its old "
             "configuration; its error log says why.");
 
-  EXPECT_EQ(MasterPid(), master_);
-  const HttpResponse after = Get();
-  EXPECT_EQ(after.Header("X-Generation"), "1");
-  EXPECT_EQ(after.Header("X-Worker-Pid"), oldWorker);
+  ExpectRunsOnUnchanged(oldWorker);
 }
 
 }  // namespace
