@@ -46,6 +46,9 @@ class IniConfig {
   static constexpr const char* kCountryCode = "countryCode";
   static constexpr const char* kSearchRobot = "SearchRobot";
 
+  // The filter's log, the file it appends to in the folder that `Logging` names.
+  static constexpr const char* kLogFileName = "quovara.log";
+
   // Buffer sizes, terminating zeros included: one value or list line, one whole list
   // section, the section names of the file.
   static constexpr size_t kValueBufferSize = 260;

@@ -6,6 +6,7 @@
 //   InstallDir        the installation folder, which holds the filter libraries
 //   WebServiceName    the web service that the restart stops and starts
 //   WebServerAccount  the account of the web server's worker processes
+//   WebServerPidFile  the pid file of the web server's master process
 //
 // Constants and one stateless read; any thread may call.
 #pragma once
@@ -22,6 +23,7 @@ class QuovaraKey {
   static constexpr const char* kInstallDir = "InstallDir";
   static constexpr const char* kWebServiceName = "WebServiceName";
   static constexpr const char* kWebServerAccount = "WebServerAccount";
+  static constexpr const char* kWebServerPidFile = "WebServerPidFile";
 
   // The configuration file's path (MyConfig), or empty when the key or value is missing.
   static std::string ConfigPath();

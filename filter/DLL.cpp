@@ -21,9 +21,6 @@ namespace quovara {
 
 namespace {
 
-// The log file's name in the `Logging` folder.
-constexpr const char* kLogFileName = "quovara.log";
-
 // Notifications asked for at every priority: both ports, end of session, the headers.
 constexpr DWORD kNotifications = SF_NOTIFY_SECURE_PORT | SF_NOTIFY_NONSECURE_PORT |
                                  SF_NOTIFY_END_OF_NET_SESSION | SF_NOTIFY_PREPROC_HEADERS;
@@ -116,7 +113,7 @@ void DLL::OpenLog(bool report) {
     return;
   }
   config->logging += kPathSeparator;
-  config->logging += kLogFileName;
+  config->logging += IniConfig::kLogFileName;
   logPath = config->logging;
   logFile = OpenLogStream(logPath);
   logOpen = logFile != nullptr;

@@ -1,15 +1,20 @@
-// RestartWebServer: stops and starts the web service behind the "Restarting IIS" progress
-// window, with fixed waits between the steps (the service's state is not polled).
+// RestartWebServer: restarts the web service behind the "Restarting IIS" progress window.
 //
-// The order of steps, waits and progress positions is fixed, because the callers rely on
-// it: a successful restart takes at least 3.1 s and a failed one at least 2.1 s, plus the
-// service calls. Runs on the caller's thread (the panel's GUI thread), which it blocks;
-// the window is kept painted by pumping messages at each progress step.
+// IIS's service (w3svc) is stopped and started with fixed waits between the steps (the
+// service's state is not polled): a successful restart takes at least 3.1 s and a failed
+// one at least 2.1 s, plus the service calls. nginx, the web server of this platform, is
+// reloaded gracefully instead (NginxReload): its configuration is tested first, and it
+// answers throughout; only an nginx that does not run has its service stopped and
+// started. Both keep the window's steps and progress positions, which the callers rely
+// on. Runs on the caller's thread (the panel's GUI thread), which it blocks; the window is
+// kept painted by pumping messages at each progress step.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "iis/MessageSink.h"
+#include "iis/NginxReload.h"
 #include "iis/ProgressWindow.h"
 #include "platform/ServiceManager.h"
 
@@ -31,8 +36,18 @@ bool StartServiceByName(ServiceManager& services, const std::string& name);
 bool RestartWebServer(ServiceManager& services, ProgressWindow& window,
                       const std::string& serviceName, const WaitFunction& wait);
 
-// The same on this machine: its service manager, the web service named in the registry
-// (WebServerSettings::ServiceName) and real waits.
-bool RestartWebServer(ProgressWindow& window);
+// The caption of the message a failed nginx reload shows.
+inline constexpr const char* kReloadFailureCaption = "Web Server Status";
+
+// Reloads the nginx of `target` with `window` shown, or, when no master runs, stops and
+// starts its service as RestartWebServer does; true when it was reloaded or started.
+// What stopped a reload (nginx's own message for a configuration that does not pass) is
+// shown through `messages` after the window has closed.
+bool RestartNginx(ServiceManager& services, ProgressWindow& window, MessageSink& messages,
+                  const NginxReloadTarget& target, const WaitFunction& wait);
+
+// The restart on this machine: RestartNginx with its service manager, the web service and
+// master pid file named in the registry (WebServerSettings) and real waits.
+bool RestartWebServer(ProgressWindow& window, MessageSink& messages);
 
 }  // namespace quovara

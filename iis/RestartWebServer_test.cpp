@@ -1,6 +1,7 @@
 // Tests of the web service restart against a scripted service manager and a recording
 // progress window: the order of calls, the fixed waits, the progress positions and the
-// result, for a service that is running, stopped, missing or slow to stop.
+// result, for a service that is running, stopped, missing or slow to stop; and the same
+// sequence for an nginx that does not run.
 #include "iis/RestartWebServer.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,18 @@ const Log kFailure = {"open",        "status IIS is restarting. Please wait...",
                       "wait 500",    "progress 100",
                       "pump",        "close"};
 
+class RecordingMessages : public MessageSink {
+ public:
+  explicit RecordingMessages(Log& log) : log_(log) {}
+  Answer Show(const std::string& text, const std::string& caption, Buttons, Icon) override {
+    log_.push_back("message " + caption + ": " + text);
+    return Answer::kOk;
+  }
+
+ private:
+  Log& log_;
+};
+
 struct RestartCase {
   const char* label;
   ScriptedServices::State state;
@@ -107,6 +120,7 @@ struct RestartCase {
   ScriptedServices::State finalState;
   const Log* log;
   int waitedMs;
+  bool nginx = false;  // through RestartNginx, with no master under the pid file
 };
 
 TEST(RestartWebServerTest, RunsTheFixedSequence) {
@@ -117,17 +131,28 @@ TEST(RestartWebServerTest, RunsTheFixedSequence) {
       {"missing", S::kMissing, 0, false, false, S::kMissing, &kFailure, 2100},
       {"slow to stop", S::kRunning, 2000, false, false, S::kStopped, &kFailure, 2100},
       {"quit message during the restart", S::kRunning, 0, true, true, S::kRunning, &kSuccess, 3100},
+      // An nginx that does not run has its service stopped and started the same way, and
+      // nothing else is said.
+      {"nginx not running", S::kStopped, 0, false, true, S::kRunning, &kSuccess, 3100, true},
+      {"nginx not running, no service", S::kMissing, 0, false, false, S::kMissing, &kFailure, 2100,
+       true},
   };
   for (const RestartCase& c : cases) {
     Log log;
     ScriptedServices services(log, c.state, c.stopTakesMs);
     RecordingWindow window(log, c.quitArrives);
+    RecordingMessages messages(log);
     int waited = 0;
-    bool result = RestartWebServer(services, window, "nginx", [&](int ms) {
+    const WaitFunction wait = [&](int ms) {
       log.push_back("wait " + std::to_string(ms));
       services.clock += ms;
       waited += ms;
-    });
+    };
+    NginxReloadTarget target;
+    target.serviceName = "nginx";
+    target.pidFile = "/nonexistent/nginx.pid";
+    const bool result = c.nginx ? RestartNginx(services, window, messages, target, wait)
+                                : RestartWebServer(services, window, "nginx", wait);
     EXPECT_EQ(result, c.result) << c.label;
     EXPECT_EQ(log, *c.log) << c.label;
     EXPECT_EQ(waited, c.waitedMs) << c.label;

@@ -2,12 +2,13 @@
 #include "iis/WebServerSettings.h"
 
 #include "config/QuovaraKey.h"
+#include "platform/MachinePaths.h"
 #include "platform/Registry.h"
 
 namespace quovara {
 namespace {
 
-std::string ReadOr(const char* name, const char* fallback) {
+std::string ReadOr(const char* name, const std::string& fallback) {
   std::string value = Registry::ReadText(QuovaraKey::kPath, name);
   return value.empty() ? fallback : value;
 }
@@ -24,6 +25,10 @@ std::string WebServerSettings::ServiceName() {
 
 std::string WebServerSettings::WorkerAccount() {
   return ReadOr(QuovaraKey::kWebServerAccount, kDefaultAccount);
+}
+
+std::string WebServerSettings::PidFile() {
+  return ReadOr(QuovaraKey::kWebServerPidFile, MachinePaths::UnderRoot(kDefaultPidFile));
 }
 
 }  // namespace quovara

@@ -26,7 +26,7 @@ class MainApplication : public QApplication, public PanelStartup {
 
  private:
   QtPrompts prompts_;
-  QtSystemActions system_;
+  QtSystemActions system_{prompts_};
 };
 
 }  // namespace quovara

@@ -7,7 +7,7 @@ namespace quovara {
 
 bool QtSystemActions::RestartWebServer() {
   DialogIISRestart window(mainWindow_);
-  return quovara::RestartWebServer(window);
+  return quovara::RestartWebServer(window, messages_);
 }
 
 }  // namespace quovara

@@ -1,8 +1,11 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +40,43 @@ bool Process::Start(const std::vector<std::string>& argv) {
 void Process::End(int code) {
   std::fflush(nullptr);
   std::_Exit(code);
+}
+
+int Process::Run(const std::vector<std::string>& argv, std::string* output, Streams streams) {
+  if (argv.empty() || argv[0].empty()) return -1;
+  int pipeFds[2] = {-1, -1};
+  if (output != nullptr && pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (output != nullptr)
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (output != nullptr && streams == Streams::kOutputAndErrors)
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (output != nullptr) {
+    close(pipeFds[1]);
+    char buffer[512];
+    ssize_t n;
+    while (rc == 0 &&
+           ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+      if (n > 0) output->append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+  }
+  if (rc != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace quovara

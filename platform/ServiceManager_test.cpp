@@ -12,6 +12,7 @@ TEST(ServiceManagerTest, RefusesBadNamesAndMissingServices) {
   for (const char* name : {"", "-nginx", "../nginx", "a/b", "nginx\n", "quovara-no-such-service"}) {
     EXPECT_FALSE(services->Stop(name)) << name;
     EXPECT_FALSE(services->Start(name)) << name;
+    EXPECT_FALSE(services->Reload(name, 1)) << name;
   }
 }
 

@@ -39,14 +39,17 @@ job_done "ThreadSanitizer"
 # outside an object, leak in a test program or undefined operation stops the test.
 # Optimised as the sanitizers advise (-O1), which also builds faster than -O2. The real
 # panel's keyboard and window-manager scenarios (PanelUnderX, one X display at a time) run
-# in the ordinary job only.
+# in the ordinary job only, and so do the web server restart's (NginxRestartTest): the
+# restart runs nginx -t itself, in the tool's environment, which does not preload the
+# runtime that the sanitized module needs.
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUOVARA_SANITIZE=address,undefined \
   -DQUOVARA_BENCH=OFF -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS="detect_stack_use_after_return=1:check_initialization_order=1" \
 UBSAN_OPTIONS="print_stacktrace=1" \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 -E '^PanelUnderX\.'
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 600 \
+    -E '^(PanelUnderX|NginxRestartTest)\.'
 job_done "AddressSanitizer and UndefinedBehaviorSanitizer"
 
 # Fuzzing job: the libFuzzer targets of fuzz/, built with clang in build-fuzz (nothing

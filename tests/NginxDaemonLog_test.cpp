@@ -1,9 +1,12 @@
-// QuovaraFilter.so in the workers of an nginx that runs as a daemon, as the system's nginx
-// service does: nginx sets umask 0 when it daemonises, and the filter's log must still not
-// be open to the world.
+// QuovaraFilter.so's log as the workers of a system's nginx meet it: nginx sets umask 0
+// when it daemonises, and the log must still not be open to the world; and workers that
+// run as the log folder's owner must be able to open a log that `quovara request`, run
+// as root, created before them.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -16,6 +19,7 @@
 #include "iis/IISEditor.h"
 #include "platform/MachinePaths.h"
 #include "platform/Registry.h"
+#include "tests/ChildProcess.h"
 #include "tests/NginxServer.h"
 
 namespace quovara::testing {
@@ -110,6 +114,48 @@ TEST_F(NginxDaemonLogTest, WorkersOfADaemonisedNginxCreateTheLogWithoutWorldAcce
   struct stat st {};
   ASSERT_EQ(stat(sandbox_.LogFile().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0660u) << std::oct << (st.st_mode & 07777);
+}
+
+TEST_F(NginxDaemonLogTest, WorkersOpenTheLogThatQuovaraRequestCreatedAsRoot) {
+  if (geteuid() != 0) GTEST_SKIP() << "SKIPPED: needs root, to create the log as root";
+  const passwd* account = getpwnam("www-data");
+  if (account == nullptr) GTEST_SKIP() << "SKIPPED: no account www-data for the workers";
+  // The log folder as the package makes it: the workers' account's, rwxr-x---; and the
+  // sandbox open to that account, which must read the registry, configuration and database.
+  ASSERT_EQ(chown(sandbox_.LogFolder().c_str(), account->pw_uid, account->pw_gid), 0);
+  ASSERT_EQ(chmod(sandbox_.LogFolder().c_str(), 0750), 0);
+  ASSERT_EQ(chmod(sandbox_.Root().c_str(), 0755), 0);
+
+  std::string output;
+  ASSERT_EQ(ChildProcess::Run(
+                {QUOVARA_BIN, "request", "--filter", FilterSandbox::FilterLibrary(), "/index.html"},
+                {}, &output),
+            0)
+      << output;
+  struct stat st {};
+  ASSERT_EQ(stat(sandbox_.LogFile().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, account->pw_uid);
+  EXPECT_EQ(st.st_gid, account->pw_gid);
+
+  NginxSettings settings;
+  settings.upstreamPort = NginxServer::FreePort();
+  settings.user = "www-data";
+  nginx_->Configure(settings);
+  ASSERT_TRUE(nginx_->Start(&output)) << output;
+  // The worker's start line follows the tool's start and stop lines, or the worker says
+  // in nginx's error log that it cannot open the log.
+  const auto started = [&] {
+    int lines = 0;
+    for (const std::string& m : sandbox_.LogMessages())
+      lines += m == "# Quovara ISAPI Filter (Version 6.0) started.";
+    return lines;
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    return started() == 2 || nginx_->ErrorLog().find("cannot open the log") != std::string::npos;
+  }));
+  EXPECT_EQ(started(), 2) << nginx_->ErrorLog();
+  EXPECT_EQ(nginx_->ErrorLog().find("cannot open the log"), std::string::npos)
+      << nginx_->ErrorLog();
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ void NginxServer::Configure(const NginxSettings& s) {
   if (port_ == 0) port_ = FreePort();
   const std::string d = dir_.string();
   std::ostringstream c;
-  if (s.module) c << "load_module " << QUOVARA_NGINX_MODULE << ";\n";
+  if (s.module && !s.moduleOnCommandLine) c << "load_module " << QUOVARA_NGINX_MODULE << ";\n";
   // Workers run as root only where the test runs as root (CI).
   if (geteuid() == 0) c << "user " << (s.user.empty() ? "root" : s.user) << ";\n";
   c << s.main;
@@ -98,13 +98,17 @@ void NginxServer::Configure(const NginxSettings& s) {
 }
 
 std::vector<std::string> NginxServer::Command() const {
-  return {QUOVARA_NGINX,
-          "-p",
-          dir_.string() + "/",
-          "-c",
-          (dir_ / "nginx.conf").string(),
-          "-e",
-          (dir_ / "error.log").string()};
+  std::vector<std::string> command = {QUOVARA_NGINX,
+                                      "-p",
+                                      dir_.string() + "/",
+                                      "-c",
+                                      (dir_ / "nginx.conf").string(),
+                                      "-e",
+                                      (dir_ / "error.log").string()};
+  if (settings_.module && settings_.moduleOnCommandLine)
+    command.insert(command.end(), {"-g", std::string("load_module ") + QUOVARA_NGINX_MODULE +
+                                             "; worker_shutdown_timeout 10s;"});
+  return command;
 }
 
 std::vector<std::string> NginxServer::Env() const {

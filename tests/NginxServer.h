@@ -23,6 +23,9 @@ struct NginxSettings {
   std::string http;      // more directives for the http block
   std::string server;    // more directives for the server block
   std::string location;  // more directives for location /
+  // Load the module through -g on nginx's command line, as a service's unit may, instead
+  // of the configuration file.
+  bool moduleOnCommandLine = false;
   std::string user;      // the workers' account where the test runs as root (root when empty)
 };
 

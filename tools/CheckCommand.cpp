@@ -130,7 +130,7 @@ void Check::CheckLog(const IniConfig& config) {
   }
   // The filter appends to FOLDER/quovara.log, creating it when missing.
   const std::string& folder = config.logging;
-  const std::string file = folder + "/quovara.log";
+  const std::string file = folder + "/" + IniConfig::kLogFileName;
   struct stat info {};
   const std::string writeIn =
       LetWorkers("write in", folder) + " (the control panel's Save grants it)";

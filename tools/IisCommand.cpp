@@ -167,7 +167,7 @@ void AdviseChange(const Options& options, const char* command, const Status& why
 // A failure also says on standard error, as `command`, how to see why and restart by hand.
 bool RestartAndReport(MessageSink& messages, const std::string& command) {
   ConsoleProgress progress;
-  if (RestartWebServer(progress)) {
+  if (RestartWebServer(progress, messages)) {
     messages.Show("Web server has been restarted.", kStatusCaption);
     return true;
   }
@@ -301,9 +301,11 @@ void AddIisCommand(CLI::App& root, int& status) {
 
 void AddRestartWebServerCommand(CLI::App& root, int& status) {
   CLI::App* cmd = root.add_subcommand(
-      "restart-web-server",
-      "Stop and start the web service (registry value WebServiceName, default nginx)");
+      "restart-web-server", "Reload nginx gracefully once its configuration passes nginx -t");
   cmd->footer(
+      "The running nginx is the master of the registry value WebServerPidFile (default\n"
+      "$QUOVARA_ROOT/run/nginx.pid); its service is WebServiceName (default nginx),\n"
+      "which is stopped and started when no master runs.\n"
       "Progress and the outcome go to standard output. Exit status 0 when restarted; else 1,\n"
       "and one line on standard error saying how to see why and restart by hand.");
   cmd->callback([&status] {

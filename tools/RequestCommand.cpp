@@ -5,17 +5,26 @@
 //
 // The filter reads its own configuration, the file that the registry stand-in's MyConfig
 // value names (under $QUOVARA_ROOT when set), exactly as it does inside a web server.
+// Run as root, the tool creates a missing log itself first, for the log folder's owner
+// (LogForFolderOwner): the web server's workers then open it as theirs.
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "config/IniConfig.h"
+#include "config/QuovaraKey.h"
 #include "host/FilterHost.h"
+#include "platform/LogStream.h"
 #include "tools/Commands.h"
 
 namespace quovara::tools {
@@ -87,9 +96,34 @@ nlohmann::ordered_json Describe(const FilterOutcome& outcome) {
   return result;
 }
 
+// Run as root, the filter would create a missing log as root's, which the web server's
+// workers, running as the account that owns the log folder, could not open afterwards
+// (every line of theirs lost until someone mends it). So the tool creates it first,
+// empty, with the mode the filter gives it, and hands it to the folder's owner and group.
+// A log that exists, a folder root owns, or a run as another user: nothing to do.
+void LogForFolderOwner() {
+  if (geteuid() != 0) return;
+  const std::string path = QuovaraKey::ConfigPath();
+  if (path.empty()) return;
+  const IniConfig config(path);
+  if (config.logging.empty()) return;
+  struct stat folder {};
+  if (::stat(config.logging.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+      folder.st_uid == 0)
+    return;
+  const std::string log = config.logging + kPathSeparator + IniConfig::kLogFileName;
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0660);
+  if (fd < 0) return;  // there already, or not to be made: the filter says why when it loads
+  if (::fchown(fd, folder.st_uid, folder.st_gid) != 0)
+    std::fprintf(stderr, "quovara request: cannot give the log %s to its folder's owner: %s\n",
+                 log.c_str(), std::strerror(errno));
+  ::close(fd);
+}
+
 int Run(const Options& options) {
   FilterRequest request;
   if (!BuildRequest(options, &request)) return kExitUsage;
+  LogForFolderOwner();
   FilterHost host;
   std::string error;
   // A filter may write on standard output while it starts (the database reader's message
@@ -147,6 +181,7 @@ void AddRequestCommand(CLI::App& root, int& status) {
   cmd->footer(
       "The filter reads the configuration file named by the registry value MyConfig\n"
       "(HKEY_LOCAL_MACHINE\\software\\Quovara in $QUOVARA_ROOT/etc/quovara/registry.ini).\n"
+      "Run as root, it creates a missing log for the owner of the log folder.\n"
       "Prints one JSON object: \"status\", \"headers\" (the SetHeader calls, each\n"
       "[name, value]) and, when one was sent, \"response\" (\"status\" and \"headers\").");
   cmd->callback([options, &status] { status = Run(*options); });
