@@ -2,7 +2,7 @@
 //
 // The file is FILE or, without it, the one the registry's MyConfig value names, read
 // with IniConfig as the filter reads it: the six values under their key
-// names, then the five lists under their section names, each a list of [key, value]
+// names (and IPDB6 and UpperCaseValues after Logging, when the file gives them a value), then the five lists under their section names, each a list of [key, value]
 // pairs in file order. Nothing is changed: no lower-casing, no log file name appended.
 #include <cstdio>
 #include <iostream>
@@ -36,6 +36,9 @@ ordered_json AsJson(const IniConfig& config) {
   out[IniConfig::kPriority] = config.priority;
   out[IniConfig::kRedirection] = config.redirection;
   out[IniConfig::kLogging] = config.logging;
+  // The optional keys, shown where the file gives them a value.
+  if (!config.ipdb6.empty()) out[IniConfig::kIPDB6] = config.ipdb6;
+  if (!config.upperCaseValues.empty()) out[IniConfig::kUpperCaseValues] = config.upperCaseValues;
   out[IniConfig::kLogInfo] = config.logInfo;
   out[IniConfig::kCountry] = Pairs(config.countryKeys, config.countryValues);
   out[IniConfig::kMIMEType] = Pairs(config.mimeTypeKeys, config.mimeTypeValues);
