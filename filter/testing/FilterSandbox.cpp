@@ -87,8 +87,11 @@ Status WriteDatabaseFile(const std::string& path, int type, bool ipv6,
 }
 
 Status WriteSampleDatabaseFile(const std::string& path) {
-  return WriteDatabaseFile(path, 24, false, SampleRanges());
+  Status status = WriteDatabaseFile(path, 24, false, SampleRanges());
+  if (!status.ok()) return status;
+  return WriteDatabaseFile(SampleIPv6Database(path), 24, true, SampleRanges());
 }
+
 
 std::string AddressText(uint32_t address) {
   return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
