@@ -24,6 +24,7 @@ constexpr const char* kPassive = " (the filter passes requests on unchanged)\n";
 constexpr const char* kPassiveNoLog =
     " (the filter passes requests on unchanged and writes no log)\n";
 constexpr const char* kNoLog = " (the filter writes no log)\n";
+constexpr const char* kIPv6InIPDB = " (the filter looks IPv6 clients up in IPDB)\n";
 
 std::string AppHostPath() {
   return MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
@@ -66,6 +67,16 @@ TEST_F(CheckMachine, AllWellIsOneSummaryLine) {
   EXPECT_EQ(r.err, "");
   // Nothing was written: no log file, no change to the registration.
   EXPECT_FALSE(fs::exists(sandbox.LogFile()));
+}
+
+TEST_F(CheckMachine, AnIPv6DatabaseJoinsTheSummary) {
+  config.ipdb6 = SampleIPv6Database(*config.ipdb);
+  Reconfigure();
+  ToolResult r = Run({"check"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "quovara check: ok: database " + Q(*config.ipdb) +
+                       ": type 24, IPv4, 2024-05-01, 13 rows; IPv6 database " + Q(*config.ipdb6) +
+                       ": type 24, IPv6, 2024-05-01, 13 rows\n");
 }
 
 TEST_F(CheckMachine, TheIis6StoreAloneIsEnough) {
@@ -136,6 +147,40 @@ const CheckCase kCheckCases[] = {
        return Line("the database " + Q(*m.config.ipdb) +
                        " is not a database file: 13 rows of 80 bytes from position 65 end at "
                        "byte 1108, past the file's 100",
+                   " (its lookups find nothing or nonsense)\n");
+     }},
+    // An IPDB6 the filter cannot use leaves IPv6 clients to IPDB: named, not fatal.
+    {"IPv6DatabaseMissing",
+     [](CheckMachine& m) {
+       m.config.ipdb6 = m.sandbox.Path("none6.bin");
+       m.Reconfigure();
+     },
+     [](const CheckMachine& m) {
+       return Line("cannot open the database " + Q(*m.config.ipdb6) + ": No such file or directory",
+                   kIPv6InIPDB);
+     },
+     /*status=*/0},
+    {"IPv6DatabaseHoldingIPv4Ranges",
+     [](CheckMachine& m) {
+       m.config.ipdb6 = m.config.ipdb;
+       m.Reconfigure();
+     },
+     [](const CheckMachine& m) {
+       return Line("the database " + Q(*m.config.ipdb) +
+                       " that IPDB6 names holds IPv4 ranges, not IPv6 ones",
+                   kIPv6InIPDB);
+     },
+     /*status=*/0},
+    {"IPv6DatabaseTruncated",
+     [](CheckMachine& m) {
+       m.config.ipdb6 = SampleIPv6Database(*m.config.ipdb);
+       m.Reconfigure();
+       fs::resize_file(*m.config.ipdb6, 100);
+     },
+     [](const CheckMachine& m) {
+       return Line("the database " + Q(*m.config.ipdb6) +
+                       " is not a database file: 13 rows of 92 bytes from position 65 end at "
+                       "byte 1276, past the file's 100",
                    " (its lookups find nothing or nonsense)\n");
      }},
     {"NoLogging",
