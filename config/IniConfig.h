@@ -76,8 +76,8 @@ class IniConfig {
   virtual ~IniConfig();
 
   // Reads the five BaseConfig values, the two optional ones (IPDB6, UpperCaseValues) and
-  // LogInfo of ExtendInfo, then the five lists, from iniPath. A missing or unreadable file, or one over kMaxFileSize, leaves everything
-  // empty.
+  // LogInfo of ExtendInfo, then the five lists, from iniPath. A missing or unreadable
+  // file, or one over kMaxFileSize, leaves everything empty.
   void Load();
 
   // The value of section/key in iniPath, empty when absent, at most 259 characters.
@@ -120,8 +120,9 @@ class IniConfig {
   Status EraseAll(const AtomicFile& file = AtomicFile());
 
   // Runs preSaveStep (when set), then replaces iniPath with the configuration held in
-  // memory: every section is removed and the BaseConfig values (the optional two only when
-  // not empty) and the five lists are written as one new file. On any failure the old file is left whole.
+  // memory: every section is removed and the BaseConfig values (the optional two only
+  // when not empty) and the five lists are written as one new file. On any failure the
+  // old file is left whole.
   Status Save(const AtomicFile& file = AtomicFile());
 
   // Writes the configuration held in memory into `target` the same way (without the
@@ -135,7 +136,7 @@ class IniConfig {
   std::string redirection;
   std::string ipdb6;            // BaseConfig/IPDB6: the IPv6 database, empty for none
   std::string upperCaseValues;  // BaseConfig/UpperCaseValues: "0" sends values as stored
-  std::string logInfo;  // read for the filter; the panel neither shows nor writes it
+  std::string logInfo;          // read for the filter; the panel neither shows nor writes it
   std::vector<std::string> countryKeys, countryValues;
   std::vector<std::string> mimeTypeKeys, mimeTypeValues;
   std::vector<std::string> domainKeys, domainValues;

@@ -321,7 +321,6 @@ TEST_F(IniConfigTest, ExportWritesAnotherFileAndLeavesIniPath) {
   EXPECT_EQ(Read(target), Read(path_));
 }
 
-
 // IPDB6 and UpperCaseValues are read, and Save and Export write them back after the five
 // values, each only when it holds a value: a file without them is saved without them.
 TEST_F(IniConfigTest, TheOptionalKeysAreKeptBySaveAndExportOnlyWhenSet) {

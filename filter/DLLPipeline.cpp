@@ -48,8 +48,7 @@ static_assert(IsUpperCaseOf(kUnavailableHeaderValue, UNAVAILABLE_TEXT));
 // upper case when `upper`, else as stored. A value holding a line break or another
 // control character (DEL too, the tab excepted) is dropped to empty: no HTTP field value
 // may carry one, whatever the database file holds.
-const char* FormatTextValue(std::string_view value, bool upper,
-                            char (&buffer)[kHeaderValueSize]) {
+const char* FormatTextValue(std::string_view value, bool upper, char (&buffer)[kHeaderValueSize]) {
   value = value.substr(0, kHeaderValueSize - 1);
   const void* zero = value.empty() ? nullptr : std::memchr(value.data(), '\0', value.size());
   if (zero != nullptr) value = value.substr(0, static_cast<const char*>(zero) - value.data());

@@ -636,43 +636,37 @@ TEST_P(FilterStartLog, StartAndStopLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FilterStartLog,
-    ::testing::Values(StartCase{"DatabaseLoaded",
-                                [](FilterConfig&, const FilterSandbox&) {},
-                                {"# Quovara database loaded."}},
-                      StartCase{"NoIPDB",
-                                [](FilterConfig& c, const FilterSandbox&) { c.ipdb = ""; },
-                                {"# Not able to allocate Quovara database."}},
-                      StartCase{"DatabaseMissing",
-                                [](FilterConfig& c, const FilterSandbox& s) {
-                                  c.ipdb = s.Path("none.bin");
-                                },
-                                {"# Failed to open Quovara database."}},
-                      // IPDB6: one line of its own after IPDB's.
-                      StartCase{"IPv6DatabaseLoaded",
-                                [](FilterConfig& c, const FilterSandbox&) {
-                                  c.ipdb6 = testing::SampleIPv6Database(*c.ipdb);
-                                },
-                                {"# Quovara database loaded.", "# Quovara IPv6 database loaded."}},
-                      StartCase{"IPv6DatabaseMissing",
-                                [](FilterConfig& c, const FilterSandbox& s) {
-                                  c.ipdb6 = s.Path("none6.bin");
-                                },
-                                {"# Quovara database loaded.",
-                                 "# Failed to open Quovara IPv6 database."}},
-                      StartCase{"IPv6DatabaseHoldingIPv4Ranges",
-                                [](FilterConfig& c, const FilterSandbox&) { c.ipdb6 = c.ipdb; },
-                                {"# Quovara database loaded.",
-                                 "# Quovara IPv6 database holds no IPv6 ranges."}},
-                      StartCase{"IPv6DatabaseWithoutIPDB",
-                                [](FilterConfig& c, const FilterSandbox&) {
-                                  c.ipdb6 = testing::SampleIPv6Database(*c.ipdb);
-                                  c.ipdb = "";
-                                },
-                                {"# Not able to allocate Quovara database.",
-                                 "# Quovara IPv6 database loaded."}},
-                      StartCase{"DetailSwitchOnlyForRequests",
-                                [](FilterConfig& c, const FilterSandbox&) { c.logInfo = "True"; },
-                                {"# Quovara database loaded."}}),
+    ::testing::Values(
+        StartCase{"DatabaseLoaded",
+                  [](FilterConfig&, const FilterSandbox&) {},
+                  {"# Quovara database loaded."}},
+        StartCase{"NoIPDB",
+                  [](FilterConfig& c, const FilterSandbox&) { c.ipdb = ""; },
+                  {"# Not able to allocate Quovara database."}},
+        StartCase{"DatabaseMissing",
+                  [](FilterConfig& c, const FilterSandbox& s) { c.ipdb = s.Path("none.bin"); },
+                  {"# Failed to open Quovara database."}},
+        // IPDB6: one line of its own after IPDB's.
+        StartCase{"IPv6DatabaseLoaded",
+                  [](FilterConfig& c, const FilterSandbox&) {
+                    c.ipdb6 = testing::SampleIPv6Database(*c.ipdb);
+                  },
+                  {"# Quovara database loaded.", "# Quovara IPv6 database loaded."}},
+        StartCase{"IPv6DatabaseMissing",
+                  [](FilterConfig& c, const FilterSandbox& s) { c.ipdb6 = s.Path("none6.bin"); },
+                  {"# Quovara database loaded.", "# Failed to open Quovara IPv6 database."}},
+        StartCase{"IPv6DatabaseHoldingIPv4Ranges",
+                  [](FilterConfig& c, const FilterSandbox&) { c.ipdb6 = c.ipdb; },
+                  {"# Quovara database loaded.", "# Quovara IPv6 database holds no IPv6 ranges."}},
+        StartCase{"IPv6DatabaseWithoutIPDB",
+                  [](FilterConfig& c, const FilterSandbox&) {
+                    c.ipdb6 = testing::SampleIPv6Database(*c.ipdb);
+                    c.ipdb = "";
+                  },
+                  {"# Not able to allocate Quovara database.", "# Quovara IPv6 database loaded."}},
+        StartCase{"DetailSwitchOnlyForRequests",
+                  [](FilterConfig& c, const FilterSandbox&) { c.logInfo = "True"; },
+                  {"# Quovara database loaded."}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FilterTest, NoLogFileWithoutLogging) {

@@ -81,8 +81,8 @@ TEST_F(ConfigShowTest, ShowsTheOptionalKeysThatHoldAValue) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
-    const std::string file = "[BaseConfig]\r\nIPDB=/srv/db.bin\r\nLogging=/var/log\r\n" +
-                             std::string(c.lines);
+    const std::string file =
+        "[BaseConfig]\r\nIPDB=/srv/db.bin\r\nLogging=/var/log\r\n" + std::string(c.lines);
     ToolResult r = Run({"config", "show", WriteFile("quovara.ini", file)});
     ASSERT_EQ(r.status, 0) << r.err;
     ordered_json shown = ordered_json::parse(r.out);

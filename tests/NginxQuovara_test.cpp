@@ -219,7 +219,8 @@ TEST_F(NginxQuovaraTest, OneServerServesIPv4AndIPv6ClientsFromTheirOwnDatabases)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::string> headers;
-    if (c.forwardedFor != nullptr) headers.push_back(std::string("X-Forwarded-For: ") + c.forwardedFor);
+    if (c.forwardedFor != nullptr)
+      headers.push_back(std::string("X-Forwarded-For: ") + c.forwardedFor);
     Pairs echoed = Echo(c.overIPv6 ? nginx_->Url6("/") : nginx_->Url("/"), headers);
     EXPECT_EQ(Find(echoed, "X-Country-Short"), c.country);
     EXPECT_EQ(Find(echoed, "X-Country-City"), c.city);

@@ -1,9 +1,10 @@
 // quovara config show [FILE]: the configuration as the filter reads it, one JSON object.
 //
 // The file is FILE or, without it, the one the registry's MyConfig value names, read
-// with IniConfig as the filter reads it: the six values under their key
-// names (and IPDB6 and UpperCaseValues after Logging, when the file gives them a value), then the five lists under their section names, each a list of [key, value]
-// pairs in file order. Nothing is changed: no lower-casing, no log file name appended.
+// with IniConfig as the filter reads it: the six values under their key names (IPDB6 and
+// UpperCaseValues after Logging, where the file gives them a value), then the five lists
+// under their section names, each a list of [key, value] pairs in file order. Nothing is
+// changed: no lower-casing, no log file name appended.
 #include <cstdio>
 #include <iostream>
 #include <memory>

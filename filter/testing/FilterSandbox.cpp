@@ -92,7 +92,6 @@ Status WriteSampleDatabaseFile(const std::string& path) {
   return WriteDatabaseFile(SampleIPv6Database(path), 24, true, SampleRanges());
 }
 
-
 std::string AddressText(uint32_t address) {
   return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFF) + "." +
          std::to_string((address >> 8) & 0xFF) + "." + std::to_string(address & 0xFF);

@@ -169,8 +169,7 @@ const std::vector<RequestCase>& RequestCases() {
        SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
       {"IPv6DatabaseMissing", WithIPv6Database("/nonexistent/v6.bin"), WithAddress("::100:1"),
        SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
-      {"IPv6DatabaseHoldingIPv4Ranges",
-       [](FilterConfig& c) { c.ipdb6 = c.ipdb; },
+      {"IPv6DatabaseHoldingIPv4Ranges", [](FilterConfig& c) { c.ipdb6 = c.ipdb; },
        WithAddress("::100:1"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
       {"IPv6DatabaseWithoutIPDB",
        [](FilterConfig& c) {
@@ -185,8 +184,8 @@ const std::vector<RequestCase>& RequestCases() {
        SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
       {"StarAdmitsAnUnlistedExtension", WithExtensions({{"ASP page", ".asp"}, {"all", "*"}}),
        WithPage("/index.php"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
-      {"StarWithAnExtensionIsNoWildcard", WithExtensions({{"x", "*.asp"}}),
-       WithPage("/index.asp"), SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
+      {"StarWithAnExtensionIsNoWildcard", WithExtensions({{"x", "*.asp"}}), WithPage("/index.asp"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
       // UpperCaseValues "0" sends the values as stored (the sample's 7.x record is "de");
       // "1", any other text and no key at all upper-case them.
       {"ValuesAsStoredWithZero", WithUpperCaseValues("0"), WithAddress("7.1.2.3"),
