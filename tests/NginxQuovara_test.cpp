@@ -124,6 +124,26 @@ class NginxQuovaraTest : public ::testing::Test {
     ASSERT_EQ(CountMessages(stopped), stops);
   }
 
+  // An IPv6 database of Japan at 2001:db8::/32 (JP, Japan, Tokyo), and with `loopback` ZZ
+  // at ::1; its path, or empty when it could not be written.
+  std::string WriteIPv6Database(bool loopback) const {
+    GeoDatabaseWriter writer(24, /*ipv6=*/true);
+    GeoRangeValues local;
+    local.countryShort = "ZZ";
+    local.countryLong = "Loopback";
+    GeoRangeValues jp;
+    jp.countryShort = "JP";
+    jp.countryLong = "Japan";
+    jp.city = "Tokyo";
+    if (loopback && writer.AddRange(UInt128{0, 1}, UInt128{0, 1}, local) != GeoWriteStatus::kOk)
+      return "";
+    if (writer.AddRange(UInt128{0x20010db800000000ull, 0}, UInt128{0x20010db8ffffffffull, ~0ull},
+                        jp) != GeoWriteStatus::kOk)
+      return "";
+    const std::string path = sandbox_.Path("ipv6.bin");
+    return writer.Write(path).ok() ? path : "";
+  }
+
   int CountMessages(const std::string& message) const {
     int n = 0;
     for (const std::string& m : sandbox_.LogMessages()) n += m == message;
@@ -165,16 +185,8 @@ TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv4Clients) {
 }
 
 TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv6Clients) {
-  GeoDatabaseWriter writer(24, /*ipv6=*/true);
-  GeoRangeValues jp;
-  jp.countryShort = "JP";
-  jp.countryLong = "Japan";
-  jp.city = "Tokyo";
-  ASSERT_EQ(
-      writer.AddRange(UInt128{0x20010db800000000ull, 0}, UInt128{0x20010db8ffffffffull, ~0ull}, jp),
-      GeoWriteStatus::kOk);
-  config_.ipdb = sandbox_.Path("ipv6.bin");
-  ASSERT_TRUE(writer.Write(*config_.ipdb).ok());
+  config_.ipdb = WriteIPv6Database(/*loopback=*/false);
+  ASSERT_FALSE(config_.ipdb->empty());
   StartNginx();
 
   Pairs forwarded = Echo(nginx_->Url("/"), {"X-Forwarded-For: 2001:db8::7"});
@@ -188,20 +200,8 @@ TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv6Clients) {
 // With IPDB6 one server serves both families: IPv6 clients (over an IPv6 connection or
 // forwarded) from the IPv6 database, IPv4 ones, the IPv4-mapped form too, from IPDB.
 TEST_F(NginxQuovaraTest, OneServerServesIPv4AndIPv6ClientsFromTheirOwnDatabases) {
-  GeoDatabaseWriter writer(24, /*ipv6=*/true);
-  GeoRangeValues loopback;
-  loopback.countryShort = "ZZ";
-  loopback.countryLong = "Loopback";
-  GeoRangeValues jp;
-  jp.countryShort = "JP";
-  jp.countryLong = "Japan";
-  jp.city = "Tokyo";
-  ASSERT_EQ(writer.AddRange(UInt128{0, 1}, UInt128{0, 1}, loopback), GeoWriteStatus::kOk);
-  ASSERT_EQ(
-      writer.AddRange(UInt128{0x20010db800000000ull, 0}, UInt128{0x20010db8ffffffffull, ~0ull}, jp),
-      GeoWriteStatus::kOk);
-  config_.ipdb6 = sandbox_.Path("ipv6.bin");
-  ASSERT_TRUE(writer.Write(*config_.ipdb6).ok());
+  config_.ipdb6 = WriteIPv6Database(/*loopback=*/true);
+  ASSERT_FALSE(config_.ipdb6->empty());
   StartNginx();
 
   const struct {
