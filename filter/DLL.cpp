@@ -159,14 +159,20 @@ void DLL::OpenIPv6Database() {
     ReportStartupProblem(opened.message(), StartupProblem::kIPv6InIPDB);
     return;
   }
+  // Unlike IPDB, a file that cannot serve IPv6 clients has a stand-in: IPDB itself, which
+  // answers them as it would without IPDB6.
+  if (Status header = CheckHeader(*db, db6Path); !header.ok()) {
+    CloseDatabase(db);
+    WriteLog("# Failed to open Quovara IPv6 database.");
+    ReportStartupProblem(header.message(), StartupProblem::kIPv6InIPDB);
+    return;
+  }
   if (db->ipVersion != 1) {
     CloseDatabase(db);
     WriteLog("# Quovara IPv6 database holds no IPv6 ranges.");
     ReportStartupProblem(StartupProblem::WhyNotIPv6(db6Path), StartupProblem::kIPv6InIPDB);
     return;
   }
-  if (Status header = CheckHeader(*db, db6Path); !header.ok())
-    ReportStartupProblem(header.message(), "its lookups find nothing or nonsense");
   WriteLog("# Quovara IPv6 database loaded.");
   database6 = db;
 }

@@ -181,8 +181,9 @@ const CheckCase kCheckCases[] = {
        return Line("the database " + Q(*m.config.ipdb6) +
                        " is not a database file: 13 rows of 92 bytes from position 65 end at "
                        "byte 1276, past the file's 100",
-                   " (its lookups find nothing or nonsense)\n");
-     }},
+                   kIPv6InIPDB);
+     },
+     /*status=*/0},
     {"NoLogging",
      [](CheckMachine& m) {
        m.config.logging = "";

@@ -158,6 +158,12 @@ const StartupCase kStartupCases[] = {
        return "quovara filter: the database \"" + s.Path("sample.bin") +
               "\" that IPDB6 names holds IPv4 ranges, not IPv6 ones" + kIPv6InIPDB;
      }},
+    {"IPv6DatabaseIsNoDatabaseFile",
+     [](FilterSandbox& s, FilterConfig& c) { c.ipdb6 = s.Path("quovara.ini"); },
+     [](const FilterSandbox& s) {
+       return "quovara filter: the database " + Ini(s) +
+              " is not a database file: database type 91 is not one of 1 to 24" + kIPv6InIPDB;
+     }},
     {"NoLogging", [](FilterSandbox&, FilterConfig& c) { c.logging = ""; },
      [](const FilterSandbox& s) {
        return "quovara filter: the configuration file " + Ini(s) +

@@ -144,11 +144,8 @@ void Check::CheckIPv6Database(const IniConfig& config) {
   if (config.ipdb6.empty()) return;
   GeoDatabase* db = nullptr;
   if (Status status = OpenValidDatabase(config.ipdb6.c_str(), &db); !status.ok()) {
-    // A file the filter cannot open leaves IPv6 clients to IPDB, as without IPDB6.
-    if (status.IsCorruption())
-      Report(status.message(), "its lookups find nothing or nonsense");
-    else
-      Report(status.message(), StartupProblem::kIPv6InIPDB, false);
+    // A file the filter cannot use leaves IPv6 clients to IPDB, as without IPDB6.
+    Report(status.message(), StartupProblem::kIPv6InIPDB, false);
     return;
   }
   if (db->ipVersion != 1) {

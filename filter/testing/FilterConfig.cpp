@@ -35,10 +35,13 @@ std::string FilterConfig::ToIni() const {
   return ini;
 }
 
-std::string SampleIPv6Database(const std::string& path) {
+std::string FileBeside(const std::string& path, const std::string& name) {
   const size_t slash = path.find_last_of("/\\");
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-         "sample-ipv6.bin";
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+std::string SampleIPv6Database(const std::string& path) {
+  return FileBeside(path, "sample-ipv6.bin");
 }
 
 }  // namespace quovara::testing

@@ -30,8 +30,11 @@ struct FilterConfig {
   std::string ToIni() const;
 };
 
-// The IPv6 sample database that the tests write beside the IPv4 sample at `path` (a path
-// with "/" or "\"): "sample-ipv6.bin" in the same folder.
+// The file `name` in the folder of `path` (a path with "/" or "\"). The tests write the
+// configuration file "quovara.ini" beside the sample database.
+std::string FileBeside(const std::string& path, const std::string& name);
+// The IPv6 sample database that the tests write beside the IPv4 sample at `path`:
+// "sample-ipv6.bin" in the same folder.
 std::string SampleIPv6Database(const std::string& path);
 
 }  // namespace quovara::testing
