@@ -22,10 +22,11 @@ build() {
   cmake --build "$BUILD" -j4 --target quovara QuovaraFilter ngx_http_isapi_module >/dev/null
 }
 
-# write_filter_machine DATABASE: the filter's configuration on DATABASE (the served domain
-# localhost, .html pages, one redirection rule for visitors from the US asking for
-# index.html, logging into $WORK/log), the registry values that point at it, and its
-# registration in applicationHost.config.
+# write_filter_machine DATABASE [IPV6DATABASE]: the filter's configuration on DATABASE
+# (and IPV6DATABASE as IPDB6, when given; the served domain localhost, .html pages, one
+# redirection rule for visitors from the US asking for index.html, logging into
+# $WORK/log), the registry values that point at it, and its registration in
+# applicationHost.config.
 write_filter_machine() {
   mkdir -p "$QUOVARA_ROOT/etc/quovara/system/inetsrv/config" "$WORK/log"
   cat >"$QUOVARA_ROOT/etc/quovara/quovara.ini" <<INI
@@ -35,6 +36,7 @@ isServerVar=1
 Priority=High
 Redirection=1
 Logging=$WORK/log
+${2:+IPDB6=$2}
 [ExtendInfo]
 LogInfo=false
 [Country]

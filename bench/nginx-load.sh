@@ -3,18 +3,23 @@
 #
 #   bash bench/nginx-load.sh [--duration SECONDS] [--rounds N] [--requests N]
 #                            [--connections N] [--workers N] [--instructions N]
+#                            [--ipdb6]
 #
 # Starts, in a folder of its own under /tmp, a small nginx upstream application and three
 # front nginx servers proxying to it, the same configuration with the module, without
 # it, and with Debian's geoip2 module instead; the filter (a real country database from
-# tor-geoipdb, 20 headers on every request) runs in the first. The geoip2 front does the
-# same work: the country's code and name looked up in a MaxMind DB file built from the
+# tor-geoipdb, 20 headers on every request) runs in the first. With --ipdb6 a fourth
+# front, "with6", runs the filter on a machine of its own whose configuration also names
+# tor-geoipdb's IPv6 database as IPDB6; its visitors are the same IPv4 ones, so that it
+# shows what a second database costs the requests of the other family. The geoip2 front
+# does the same work: the country's code and name looked up in a MaxMind DB file built from the
 # same ranges (bench/tor-to-mmdb.pl), and the same 20 header names with values of the
 # same lengths set with proxy_set_header (which also drops a client's own headers of
 # those names). Then:
 #   1. side by side, ROUNDS rounds of wrk runs of DURATION seconds against each front, in
 #      an order that turns each round: the requests per second with the filter as a share
-#      of those without the module and of those with geoip2;
+#      of those without the module and of those with geoip2 (and with IPDB6 as a share of
+#      those with the filter alone and of geoip2's);
 #   1b. with --instructions N, each front once more as one process under callgrind
 #      (valgrind), serving N requests on one connection after a warm-up: the user-space
 #      instructions a request, a figure that the machine's load does not move;
@@ -35,6 +40,7 @@ REQUESTS=1000000
 CONNECTIONS=256
 WORKERS=2
 INSTRUCTIONS=0
+IPDB6=""
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -44,7 +50,8 @@ while [ $# -gt 0 ]; do
     --connections) CONNECTIONS=$2; shift 2 ;;
     --workers) WORKERS=$2; shift 2 ;;
     --instructions) INSTRUCTIONS=$2; shift 2 ;;
-    *) echo "usage: $0 [--duration S] [--rounds N] [--requests N] [--connections N] [--workers N] [--instructions N]" >&2
+    --ipdb6) IPDB6=yes; shift ;;
+    *) echo "usage: $0 [--duration S] [--rounds N] [--requests N] [--connections N] [--workers N] [--instructions N] [--ipdb6]" >&2
        exit 2 ;;
   esac
 done
@@ -57,10 +64,16 @@ trap stop_all EXIT
 # reuseport: the kernel spreads the connections evenly over the workers.
 NGINX_LISTEN="backlog=4096 reuseport"
 
-# The filter's machine: database, configuration, registry values, registration.
+# The filter's machine: database, configuration, registry values, registration. With
+# --ipdb6, the with6 front's machine beside it under $ROOT6, with the IPv6 database too
+# (both log into the one log folder).
+ROOT6=$WORK/root6
 prepare_filter() {
   "$BUILD/tools/quovara" build-db --from tor /usr/share/tor/geoip "$WORK/country-ipv4.bin"
   write_filter_machine "$WORK/country-ipv4.bin"
+  [ -n "$IPDB6" ] || return 0
+  "$BUILD/tools/quovara" build-db --from tor --ipv6 /usr/share/tor/geoip6 "$WORK/country-ipv6.bin"
+  QUOVARA_ROOT=$ROOT6 write_filter_machine "$WORK/country-ipv4.bin" "$WORK/country-ipv6.bin"
 }
 
 # The MaxMind DB file of the geoip2 front, from the same tor ranges as the filter's file
@@ -122,7 +135,9 @@ measure() {
             'BEGIN { printf "%.2f", t * 1e6 / hz / n }')"
 }
 
-port_of() { case $1 in with) echo "$WITH_PORT" ;; without) echo "$WITHOUT_PORT" ;; geoip2) echo "$GEOIP2_PORT" ;; esac; }
+port_of() { case $1 in with) echo "$WITH_PORT" ;; without) echo "$WITHOUT_PORT" ;; geoip2) echo "$GEOIP2_PORT" ;; with6) echo "$WITH6_PORT" ;; esac; }
+# root_of NAME: the machine root that the front NAME's filter reads.
+root_of() { if [ "$1" = with6 ]; then echo "$ROOT6"; else echo "$QUOVARA_ROOT"; fi; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a / b }'; }
 
 # requests PORT N: N requests on one keep-alive connection, each from a random visitor.
@@ -148,7 +163,7 @@ instructions() {
   sed -e "s/^worker_processes .*/worker_processes 1;\nmaster_process off;/" \
       -e "s/listen 127.0.0.1:[0-9]*/listen 127.0.0.1:$port/" -e "s#^pid .*#pid $d/cg.pid;#" \
       "$d/nginx.conf" >"$d/cg.conf"
-  valgrind --tool=callgrind --callgrind-out-file="$d/callgrind.out" \
+  QUOVARA_ROOT=$(root_of "$1") valgrind --tool=callgrind --callgrind-out-file="$d/callgrind.out" \
     "$NGINX" -p "$d/" -c "$d/cg.conf" -e "$d/error.log" >"$d/callgrind.log" 2>&1 &
   pid=$!
   quovara_wait_port "$port"
@@ -169,10 +184,15 @@ main() {
   prepare_filter
   prepare_geoip2
   APP_PORT=$(free_port); WITH_PORT=$(free_port); WITHOUT_PORT=$(free_port); GEOIP2_PORT=$(free_port)
+  WITH6_PORT=$(free_port)
+  local -a fronts=(with without geoip2)
+  [ -z "$IPDB6" ] || fronts+=(with6)
   local proxy='    location / { proxy_pass http://app; proxy_http_version 1.1; proxy_set_header Connection ""; }'
   # The application gets four times the workers, so that the fronts are what is measured.
   nginx_conf app "$APP_PORT" $((4 * WORKERS)) '    location / { return 200 "application\n"; }'
   nginx_conf with "$WITH_PORT" "$WORKERS" "$proxy" "$BUILD/host/nginx/ngx_http_isapi_module.so"
+  [ -z "$IPDB6" ] ||
+    nginx_conf with6 "$WITH6_PORT" "$WORKERS" "$proxy" "$BUILD/host/nginx/ngx_http_isapi_module.so"
   nginx_conf without "$WITHOUT_PORT" "$WORKERS" "$proxy"
   nginx_conf geoip2 "$GEOIP2_PORT" "$WORKERS" "$(geoip2_location)" \
     /usr/lib/nginx/modules/ngx_http_geoip2_module.so "$(geoip2_http)"
@@ -180,22 +200,26 @@ main() {
   start_nginx with "$WITH_PORT"
   start_nginx without "$WITHOUT_PORT"
   start_nginx geoip2 "$GEOIP2_PORT"
+  [ -z "$IPDB6" ] || QUOVARA_ROOT=$ROOT6 start_nginx with6 "$WITH6_PORT"
 
   # The filter answers: a visitor's country reaches the application.
-  curl -s -o /dev/null -w '%{http_code}\n' -H 'X-Forwarded-For: 8.8.8.8' \
-       "http://127.0.0.1:$WITH_PORT/index.html" -H 'Host: localhost' | grep -qx 302 ||
-    { echo "the filter did not redirect the sample visitor" >&2; exit 1; }
+  local name
+  for name in with ${IPDB6:+with6}; do
+    curl -s -o /dev/null -w '%{http_code}\n' -H 'X-Forwarded-For: 8.8.8.8' \
+         "http://127.0.0.1:$(port_of "$name")/index.html" -H 'Host: localhost' | grep -qx 302 ||
+      { echo "the filter of $name did not redirect the sample visitor" >&2; exit 1; }
+  done
 
   echo "== 1. requests per second, $ROUNDS rounds of ${DURATION}s, 64 connections, $WORKERS workers"
-  local name
-  for name in with without geoip2; do wrk -t2 -c64 -d2s "http://127.0.0.1:$(port_of $name)/" >/dev/null; done
-  local rates_with=() rates_without=() rates_geoip2=() us_with=() us_without=() us_geoip2=() r k m
-  local -a order=(with without geoip2)
+  for name in "${fronts[@]}"; do wrk -t2 -c64 -d2s "http://127.0.0.1:$(port_of "$name")/" >/dev/null; done
+  local rates_with=() rates_without=() rates_geoip2=() rates_with6=() r k m
+  local us_with=() us_without=() us_geoip2=() us_with6=()
+  local n=${#fronts[@]}
   for r in $(seq "$ROUNDS"); do
-    # Turn the order every round, so that a drift of the machine's load hits all three.
+    # Turn the order every round, so that a drift of the machine's load hits every front.
     local line="round $r:"
-    for k in 0 1 2; do
-      name=${order[$(((r + k) % 3))]}
+    for k in $(seq 0 $((n - 1))); do
+      name=${fronts[$(((r + k) % n))]}
       m=$(measure "$name" "$(port_of "$name")")
       eval "rates_$name+=(\"\${m% *}\"); us_$name+=(\"\${m#* }\")"
       line+=" $name ${m% *}/s (${m#* } us),"
@@ -206,9 +230,20 @@ main() {
   a=$(median "${rates_with[@]}"); b=$(median "${rates_without[@]}"); g=$(median "${rates_geoip2[@]}")
   echo "median rate: with the filter $a/s, without the module $b/s, geoip2 $g/s:" \
        "quovara/plain $(ratio "$a" "$b"), quovara/geoip2 $(ratio "$a" "$g"), geoip2/plain $(ratio "$g" "$b")"
+  local rate6
+  if [ -n "$IPDB6" ]; then
+    rate6=$(median "${rates_with6[@]}")
+    echo "median rate with IPDB6 set $rate6/s: with6/quovara $(ratio "$rate6" "$a")," \
+         "with6/geoip2 $(ratio "$rate6" "$g")"
+  fi
   a=$(median "${us_with[@]}"); b=$(median "${us_without[@]}"); g=$(median "${us_geoip2[@]}")
   echo "median worker CPU a request: with the filter $a us, without the module $b us, geoip2 $g us:" \
        "capacity quovara/plain $(ratio "$b" "$a"), quovara/geoip2 $(ratio "$g" "$a")"
+  if [ -n "$IPDB6" ]; then
+    rate6=$(median "${us_with6[@]}")
+    echo "median worker CPU a request with IPDB6 set $rate6 us: capacity with6/quovara" \
+         "$(ratio "$a" "$rate6"), with6/geoip2 $(ratio "$g" "$rate6")"
+  fi
 
   if [ "$INSTRUCTIONS" -gt 0 ]; then
     echo "== 1b. user-space instructions a request (callgrind, one process, $INSTRUCTIONS requests)"
@@ -217,6 +252,12 @@ main() {
     echo "with the filter $iw, without the module $io, geoip2 $ig:" \
          "quovara/plain $(ratio "$iw" "$io"), quovara/geoip2 $(ratio "$iw" "$ig")," \
          "the module's own $((iw - io)), geoip2's own $((ig - io))"
+    if [ -n "$IPDB6" ]; then
+      local i6
+      i6=$(instructions with6)
+      echo "with IPDB6 set $i6: with6/quovara $(ratio "$i6" "$iw"), with6/geoip2 $(ratio "$i6" "$ig")," \
+           "IPDB6's own $((i6 - iw))"
+    fi
   fi
 
   echo "== 2. $REQUESTS requests over $CONNECTIONS connections through the filter"
@@ -242,8 +283,11 @@ main() {
   else
     echo "ok: no worker crash"
   fi
-  # The callgrind run of --instructions started the filter once more.
-  python3 - "$log" $((WORKERS + (INSTRUCTIONS > 0))) "$(echo "$out" | awk '/^redirects:/ { print $2 }')" "$CONNECTIONS" <<'PY'
+  # The callgrind run of --instructions started each filter once more; the with6 front's
+  # workers log into the same folder.
+  local started=$((WORKERS + (INSTRUCTIONS > 0)))
+  [ -z "$IPDB6" ] || started=$((2 * started))
+  python3 - "$log" "$started" "$(echo "$out" | awk '/^redirects:/ { print $2 }')" "$CONNECTIONS" <<'PY'
 import re, sys
 path, workers, redirects = sys.argv[1], int(sys.argv[2]), int(sys.argv[3] or 0)
 in_flight = int(sys.argv[4])

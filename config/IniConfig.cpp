@@ -64,6 +64,8 @@ void IniConfig::Load() {
   priority = ValueOf(document, kBaseConfig, kPriority);
   redirection = ValueOf(document, kBaseConfig, kRedirection);
   logging = ValueOf(document, kBaseConfig, kLogging);
+  ipdb6 = ValueOf(document, kBaseConfig, kIPDB6);
+  upperCaseValues = ValueOf(document, kBaseConfig, kUpperCaseValues);
   logInfo = ValueOf(document, kExtendInfo, kLogInfo);
   for (const ListRef& list : ListsOf(*this))
     ListOf(document, list.section, *list.keys, *list.values);

@@ -39,6 +39,11 @@ class IniConfig {
   static constexpr const char* kPriority = "Priority";
   static constexpr const char* kRedirection = "Redirection";
   static constexpr const char* kLogging = "Logging";
+  // Optional BaseConfig keys: a second database for the other address family, and the
+  // switch that leaves header values as the database stores them ("0"). Save writes each
+  // only when it holds a value, so a file without them keeps without them.
+  static constexpr const char* kIPDB6 = "IPDB6";
+  static constexpr const char* kUpperCaseValues = "UpperCaseValues";
   static constexpr const char* kLogInfo = "LogInfo";
   static constexpr const char* kCountry = "Country";
   static constexpr const char* kMIMEType = "MIMEType";
@@ -73,9 +78,9 @@ class IniConfig {
   explicit IniConfig(std::string path);
   virtual ~IniConfig();
 
-  // Reads the five BaseConfig values and LogInfo of ExtendInfo, then the five lists, from
-  // iniPath. A missing or unreadable file, or one over kMaxFileSize, leaves everything
-  // empty.
+  // Reads the five BaseConfig values, the two optional ones (IPDB6, UpperCaseValues) and
+  // LogInfo of ExtendInfo, then the five lists, from iniPath. A missing or unreadable
+  // file, or one over kMaxFileSize, leaves everything empty.
   void Load();
 
   // The value of section/key in iniPath, empty when absent, at most 259 characters.
@@ -118,8 +123,9 @@ class IniConfig {
   Status EraseAll(const AtomicFile& file = AtomicFile());
 
   // Runs preSaveStep (when set), then replaces iniPath with the configuration held in
-  // memory: every section is removed and the BaseConfig values and the five lists are
-  // written as one new file. On any failure the old file is left whole.
+  // memory: every section is removed and the BaseConfig values (the optional two only
+  // when not empty) and the five lists are written as one new file. On any failure the
+  // old file is left whole.
   Status Save(const AtomicFile& file = AtomicFile());
 
   // Writes the configuration held in memory into `target` the same way (without the
@@ -131,7 +137,9 @@ class IniConfig {
   std::string isServerVar;
   std::string priority;
   std::string redirection;
-  std::string logInfo;  // read for the filter; the panel neither shows nor writes it
+  std::string ipdb6;            // BaseConfig/IPDB6: the IPv6 database, empty for none
+  std::string upperCaseValues;  // BaseConfig/UpperCaseValues: "0" sends values as stored
+  std::string logInfo;          // read for the filter; the panel neither shows nor writes it
   std::vector<std::string> countryKeys, countryValues;
   std::vector<std::string> mimeTypeKeys, mimeTypeValues;
   std::vector<std::string> domainKeys, domainValues;

@@ -48,11 +48,14 @@ Status IniConfig::EraseAll(const AtomicFile& file) {
 
 int IniConfig::WriteAllTo(ProfileDocument& document) const {
   document.DeleteAllSections();
-  const ProfileDocument::Entries base = {
+  ProfileDocument::Entries base = {
       {kIPDB, ipdb},         {kIsServerVar, isServerVar},
       {kPriority, priority}, {kRedirection, redirection},
       {kLogging, logging},
   };
+  // The optional keys stand in the file only when they hold a value.
+  if (!ipdb6.empty()) base.emplace_back(kIPDB6, ipdb6);
+  if (!upperCaseValues.empty()) base.emplace_back(kUpperCaseValues, upperCaseValues);
   if (int rc = document.WriteStrings(kBaseConfig, base)) return rc;
   for (const ListRef& list : ListsOf(const_cast<IniConfig&>(*this))) {
     ProfileDocument::Entries entries;

@@ -321,6 +321,40 @@ TEST_F(IniConfigTest, ExportWritesAnotherFileAndLeavesIniPath) {
   EXPECT_EQ(Read(target), Read(path_));
 }
 
+// IPDB6 and UpperCaseValues are read, and Save and Export write them back after the five
+// values, each only when it holds a value: a file without them is saved without them.
+TEST_F(IniConfigTest, TheOptionalKeysAreKeptBySaveAndExportOnlyWhenSet) {
+  const struct {
+    const char* label;
+    const char* base;  // the BaseConfig lines after IPDB
+    const char* ipdb6;
+    const char* upperCaseValues;
+    const char* saved;  // the BaseConfig lines Save writes after Logging
+  } cases[] = {
+      {"neither", "", "", "", ""},
+      {"both", "IPDB6=/b6.bin\nUpperCaseValues=0\n", "/b6.bin", "0",
+       "IPDB6=/b6.bin\nUpperCaseValues=0\n"},
+      {"names in any case", "ipdb6 = /b6.bin\nuppercasevalues=1\n", "/b6.bin", "1",
+       "IPDB6=/b6.bin\nUpperCaseValues=1\n"},
+      {"empty values", "IPDB6=\nUpperCaseValues=\n", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Write(path_, std::string("[BaseConfig]\nIPDB=/a.bin\n") + c.base);
+    IniConfig config(path_);
+    EXPECT_EQ(config.ipdb6, c.ipdb6);
+    EXPECT_EQ(config.upperCaseValues, c.upperCaseValues);
+    const std::string target = folder_ + "/backup.ini";
+    ASSERT_EQ(config.Export(target).ToString(), "OK");
+    ASSERT_EQ(config.Save().ToString(), "OK");
+    EXPECT_EQ(Read(path_), std::string("[BaseConfig]\nIPDB=/a.bin\nisServerVar=\nPriority=\n"
+                                       "Redirection=\nLogging=\n") +
+                               c.saved);
+    const IniConfig copy(target);
+    EXPECT_EQ(copy.ipdb6, c.ipdb6);
+    EXPECT_EQ(copy.upperCaseValues, c.upperCaseValues);
+  }
+}
 TEST_F(IniConfigTest, WriteValueSkipsAbsentKeysOnlyWhenAsked) {
   Write(path_, "[BaseConfig]\nIPDB=a\n");
   IniConfig config(path_);

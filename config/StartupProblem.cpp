@@ -57,6 +57,11 @@ std::string StartupProblem::WhyUnreadable(const std::string& path) {
   return status.ok() ? "" : status.message();
 }
 
+std::string StartupProblem::WhyNotIPv6(const std::string& path) {
+  return "the database " + Quoted(path) + " that " + IniConfig::kIPDB6 +
+         " names holds IPv4 ranges, not IPv6 ones";
+}
+
 std::string StartupProblem::WhyTooLarge(const std::string& path) {
   return "the configuration file " + Quoted(path) + " is larger than " +
          std::to_string(IniConfig::kMaxFileSize) + " bytes, the most the filter reads";

@@ -18,6 +18,8 @@ class StartupProblem {
   static constexpr const char* kNoLog = "the filter writes no log";
   static constexpr const char* kPassiveNoLog =
       "the filter passes requests on unchanged and writes no log";
+  // What an IPv6 database (IPDB6) that cannot serve leaves the filter doing.
+  static constexpr const char* kIPv6InIPDB = "the filter looks IPv6 clients up in IPDB";
 
   // The path in double quotes, as every problem names its file.
   static std::string Quoted(const std::string& path);
@@ -43,6 +45,10 @@ class StartupProblem {
   // regular file, or larger than IniConfig::kMaxFileSize), or empty when it can. The
   // filter reads such a file as empty.
   static std::string WhyUnreadable(const std::string& path);
+
+  // Why the file IPDB6 names at `path`, opened, cannot serve IPv6 clients: it holds IPv4
+  // ranges.
+  static std::string WhyNotIPv6(const std::string& path);
 
   // What WhyUnreadable says of a file larger than IniConfig::kMaxFileSize.
   static std::string WhyTooLarge(const std::string& path);

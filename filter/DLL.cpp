@@ -47,6 +47,8 @@ DLL::DLL() {
       const bool configured = ConfigurationRead();
       OpenLog(configured);
       OpenGeoDatabase(configured);
+      OpenIPv6Database();
+      upperCaseValues = config->upperCaseValues != "0";
     }
     if (!probe) WriteLog("# Quovara ISAPI Filter (Version 6.0) started.");
   } catch (...) {
@@ -68,6 +70,8 @@ DLL::~DLL() {
   }
   if (database != nullptr) CloseDatabase(database);
   database = nullptr;
+  if (database6 != nullptr) CloseDatabase(database6);
+  database6 = nullptr;
   if (GeoRecord* spare = spareRecord.exchange(nullptr)) FreeRecord(spare);
   config.reset();
 }
@@ -156,9 +160,40 @@ void DLL::OpenGeoDatabase(bool report) {
   LowerCaseLists();
 }
 
+void DLL::OpenIPv6Database() {
+  if (config->ipdb6.empty()) return;
+  db6Path = config->ipdb6;
+  Status opened;
+  GeoDatabase* db = OpenDatabase(db6Path.c_str(), &opened);
+  if (db == nullptr) {
+    WriteLog("# Failed to open Quovara IPv6 database.");
+    ReportStartupProblem(opened.message(), StartupProblem::kIPv6InIPDB);
+    return;
+  }
+  // Unlike IPDB, a file that cannot serve IPv6 clients has a stand-in: IPDB itself, which
+  // answers them as it would without IPDB6.
+  if (Status header = CheckHeader(*db, db6Path); !header.ok()) {
+    CloseDatabase(db);
+    WriteLog("# Failed to open Quovara IPv6 database.");
+    ReportStartupProblem(header.message(), StartupProblem::kIPv6InIPDB);
+    return;
+  }
+  if (db->ipVersion != 1) {
+    CloseDatabase(db);
+    WriteLog("# Quovara IPv6 database holds no IPv6 ranges.");
+    ReportStartupProblem(StartupProblem::WhyNotIPv6(db6Path), StartupProblem::kIPv6InIPDB);
+    return;
+  }
+  WriteLog("# Quovara IPv6 database loaded.");
+  database6 = db;
+}
+
 void DLL::LowerCaseLists() {
   for (std::string& rule : config->countryKeys) text::MakeLower(rule);
-  for (std::string& extension : config->mimeTypeValues) text::MakeLower(extension);
+  for (std::string& extension : config->mimeTypeValues) {
+    text::MakeLower(extension);
+    if (extension == "*") everyPage = true;
+  }
   for (std::string& domain : config->domainValues) text::MakeLower(domain);
 }
 

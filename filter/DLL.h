@@ -59,10 +59,12 @@ class DLL : public HttpFilter {
 
   // True when the host contains an entry of the `Domain` list, letters without case.
   bool IsAllowDomain(std::string_view host) const;
-  // True when the page's extension is in the `MIMEType` list, or the page is "/" or empty.
+  // True when the page's extension is in the `MIMEType` list, or the page is "/" or empty;
+  // for every page when the list has an entry "*".
   bool IsAllowMIMEType(std::string_view page) const;
   // Looks the address up under lookupLock (an IPv4-mapped ::ffff:a.b.c.d as a.b.c.d in an
-  // IPv4 file, geodb/ClientAddress.h); true with *record set when a record came back.
+  // IPv4 file, geodb/ClientAddress.h), an IPv6 client's in the IPDB6 database when one is
+  // open, every other in the IPDB one; true with *record set when a record came back.
   // The record is the caller's, to be released with FreeRecord or given back.
   bool ProcessIP(GeoRecord** record, std::string_view address);
   // Keeps a record of ProcessIP as the spare that the next lookup fills again.
@@ -91,6 +93,10 @@ class DLL : public HttpFilter {
   std::string logPath;
   std::string dbPath;
   GeoDatabase* database = nullptr;
+  std::string db6Path;
+  GeoDatabase* database6 = nullptr;  // IPDB6, open only when it holds IPv6 ranges
+  bool upperCaseValues = true;       // UpperCaseValues other than "0"
+  bool everyPage = false;            // a MIMEType entry "*"
   bool detailLog = false;
   std::mutex lookupLock;
   std::atomic<GeoRecord*> spareRecord{nullptr};
@@ -118,6 +124,8 @@ class DLL : public HttpFilter {
   // `report`, an empty value in the configuration.
   void OpenLog(bool report);
   void OpenGeoDatabase(bool report);
+  // Opens IPDB6 when it is set, keeping it only when it holds IPv6 ranges.
+  void OpenIPv6Database();
   void LowerCaseLists();
   // True when detailed lines are written (LogInfo on, log open).
   bool Tracing() const { return detailLog && logOpen; }

@@ -45,41 +45,50 @@ static_assert(IsUpperCaseOf(kUnavailableHeaderValue, UNAVAILABLE_TEXT));
 
 // The header value of a text that is not the reader's unavailable text: written into
 // `buffer` as "%.*s" writes it (up to the first zero byte, cut to fit the buffer), in
-// upper case. A value holding a line break or another control character (DEL too, the
-// tab excepted) is dropped to empty: no HTTP field value may carry one, whatever the
-// database file holds.
-const char* FormatTextValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
+// upper case when `upper`, else as stored. A value holding a line break or another
+// control character (DEL too, the tab excepted) is dropped to empty: no HTTP field value
+// may carry one, whatever the database file holds.
+const char* FormatTextValue(std::string_view value, bool upper, char (&buffer)[kHeaderValueSize]) {
   value = value.substr(0, kHeaderValueSize - 1);
   const void* zero = value.empty() ? nullptr : std::memchr(value.data(), '\0', value.size());
   if (zero != nullptr) value = value.substr(0, static_cast<const char*>(zero) - value.data());
-  const bool control = text::CopyUpper(value, buffer);
+  bool control;
+  if (upper) {
+    control = text::CopyUpper(value, buffer);
+  } else {
+    control = text::HasControl(value);
+    if (!value.empty()) std::memcpy(buffer, value.data(), value.size());
+  }
   buffer[control ? 0 : value.size()] = '\0';
   return buffer;
 }
 
-// The header value of `value`: the constant upper-case text for the reader's unavailable
-// text, else FormatTextValue's. A record's unavailable fields view the reader's text
-// itself, so its address tells them apart before its bytes do (the test stays inline,
-// as most of a request's fields are unavailable). The constant text is handed over as
-// it is: a host may keep a constant text it has seen rather than copy it on every
-// request.
-inline const char* FormatHeaderValue(std::string_view value, char (&buffer)[kHeaderValueSize]) {
+// The header value of `value`: the constant text for the reader's unavailable text (in
+// upper case when `upper`, else the reader's own), else FormatTextValue's. A record's
+// unavailable fields view the reader's text itself, so its address tells them apart
+// before its bytes do (the test stays inline, as most of a request's fields are
+// unavailable). The constant text is handed over as it is: a host may keep a constant
+// text it has seen rather than copy it on every request.
+inline const char* FormatHeaderValue(std::string_view value, bool upper,
+                                     char (&buffer)[kHeaderValueSize]) {
   const bool unavailable =
       (value.data() == UNAVAILABLE_TEXT.data() && value.size() == UNAVAILABLE_TEXT.size()) ||
       value == UNAVAILABLE_TEXT;
-  if (unavailable) return kUnavailableHeaderValue.data();  // zero-terminated, as a literal
-  return FormatTextValue(value, buffer);
+  // Both zero-terminated, as literals.
+  if (unavailable) return upper ? kUnavailableHeaderValue.data() : UNAVAILABLE_TEXT.data();
+  return FormatTextValue(value, upper, buffer);
 }
 
 // The header value of a number, exactly what "%.2f" prints for it and FormatHeaderValue
-// makes of that ("INF" too), without the cost of printf: the constant "0.00" for 0 (a
-// file without the field gives 0; -0 prints its sign), else written into `buffer`.
-const char* FormatHeaderNumber(float x, char (&buffer)[kHeaderValueSize]) {
+// makes of that ("INF" too, "inf" when not `upper`), without the cost of printf: the
+// constant "0.00" for 0 (a file without the field gives 0; -0 prints its sign), else
+// written into `buffer`.
+const char* FormatHeaderNumber(float x, bool upper, char (&buffer)[kHeaderValueSize]) {
   if (x == 0 && !std::signbit(x)) return "0.00";
   char number[64];
   const auto printed = std::to_chars(number, number + sizeof number, static_cast<double>(x),
                                      std::chars_format::fixed, 2);
-  return FormatHeaderValue(std::string_view(number, printed.ptr - number), buffer);
+  return FormatHeaderValue(std::string_view(number, printed.ptr - number), upper, buffer);
 }
 
 }  // namespace
@@ -187,11 +196,11 @@ bool DLL::SetLocationHeaders(Request& request, const GeoRecord& record) {
     char buffer[kHeaderValueSize];
     const char* value;
     if (field.kind == HeaderKind::Number) {
-      value = FormatHeaderNumber(record.*field.number, buffer);
+      value = FormatHeaderNumber(record.*field.number, upperCaseValues, buffer);
     } else {
       value = FormatHeaderValue(
           field.kind == HeaderKind::CountryShort ? request.countryShort : record.*field.text,
-          buffer);
+          upperCaseValues, buffer);
     }
     request.headers->SetHeader(request.pfc, const_cast<char*>(field.name),
                                const_cast<char*>(value));
@@ -211,6 +220,7 @@ bool DLL::IsAllowDomain(std::string_view host) const {
 }
 
 bool DLL::IsAllowMIMEType(std::string_view page) const {
+  if (everyPage) return true;
   const size_t dot = page.rfind('.');
   const std::string_view extension = dot == std::string_view::npos ? page : page.substr(dot);
   for (const std::string& allowed : config->mimeTypeValues) {
@@ -222,14 +232,15 @@ bool DLL::IsAllowMIMEType(std::string_view page) const {
 bool DLL::ProcessIP(GeoRecord** record, std::string_view address) {
   *record = nullptr;
   if (database == nullptr) return false;
-  address = LookupAddress(*database, address);
+  GeoDatabase* db = database6 != nullptr && IsIPv6Client(address) ? database6 : database;
+  address = LookupAddress(*db, address);
   // The spare record of the last request, else a new one: a request allocates nothing.
   GeoRecord* kept = spareRecord.exchange(nullptr);
   if (kept == nullptr) kept = GeoRecord::Create(GEO_RECORD_TEXTS);
   bool found;
   {
     std::lock_guard<std::mutex> hold(lookupLock);
-    found = QueryInto(database, address, QUERY_ALL, kept);
+    found = QueryInto(db, address, QUERY_ALL, kept);
   }
   if (!found) {
     ReturnRecord(kept);

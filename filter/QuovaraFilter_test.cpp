@@ -367,6 +367,30 @@ TEST_F(FilterTest, SetsTheTwentyHeadersInOrderInUpperCase) {
   EXPECT_EQ(context.Request().headers.size(), 21u);
 }
 
+// UpperCaseValues "0": every value as the database stores it, the reader's unavailable
+// text too; a text with a line break is still sent empty.
+TEST_F(FilterTest, ValuesAsStoredWhenUpperCaseValuesIsZero) {
+  FilterConfig config = Config();
+  config.upperCaseValues = "0";
+  Start(config);
+  EXPECT_THAT(Values(host.Run(Visit("1.0.0.1"))),
+              ElementsAre("US", "United States", "California", "Mountain View", "Google LLC",
+                          "37.39", "-122.08", "google.com", "94043", "-07:00", "T1", "1", "650",
+                          "USCA0746", "Mountain View", "310", "410", "AT&T", "32.00", "DCH"));
+  const FilterOutcome german = host.Run(Visit("7.200.0.1"));
+  EXPECT_EQ(HeaderValue(german, "X-Country-Short:"), "de");
+  EXPECT_EQ(HeaderValue(german, "X-Country-City:"), "m\xfcnchen");
+  EXPECT_EQ(HeaderValue(host.Run(Visit("6.0.0.1")), "X-Country-City:"), "");
+  EXPECT_TRUE(host.Unload());
+
+  config.ipdb = sandbox.WriteDatabase("type1.bin", 1, false, testing::SampleRanges());
+  Start(config);
+  const FilterOutcome type1 = host.Run(Visit("1.0.0.1"));
+  EXPECT_EQ(HeaderValue(type1, "X-Country-City:"),
+            "This parameter is unavailable for selected data file. Please upgrade the data file.");
+  EXPECT_EQ(HeaderValue(type1, "X-Country-Latitude:"), "0.00");
+}
+
 TEST_F(FilterTest, NumberFormatsAndCaseOfAnotherRecord) {
   Start(Config());
   const FilterOutcome outcome = host.Run(Visit("7.200.0.1"));
@@ -612,20 +636,40 @@ TEST_P(FilterStartLog, StartAndStopLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FilterStartLog,
-    ::testing::Values(StartCase{"DatabaseLoaded",
-                                [](FilterConfig&, const FilterSandbox&) {},
-                                {"# Quovara database loaded."}},
-                      StartCase{"NoIPDB",
-                                [](FilterConfig& c, const FilterSandbox&) { c.ipdb = ""; },
-                                {"# Not able to allocate Quovara database."}},
-                      StartCase{"DatabaseMissing",
-                                [](FilterConfig& c, const FilterSandbox& s) {
-                                  c.ipdb = s.Path("none.bin");
-                                },
-                                {"# Failed to open Quovara database."}},
-                      StartCase{"DetailSwitchOnlyForRequests",
-                                [](FilterConfig& c, const FilterSandbox&) { c.logInfo = "True"; },
-                                {"# Quovara database loaded."}}),
+    ::testing::Values(
+        StartCase{"DatabaseLoaded",
+                  [](FilterConfig&, const FilterSandbox&) {},
+                  {"# Quovara database loaded."}},
+        StartCase{"NoIPDB",
+                  [](FilterConfig& c, const FilterSandbox&) { c.ipdb = ""; },
+                  {"# Not able to allocate Quovara database."}},
+        StartCase{"DatabaseMissing",
+                  [](FilterConfig& c, const FilterSandbox& s) { c.ipdb = s.Path("none.bin"); },
+                  {"# Failed to open Quovara database."}},
+        // IPDB6: one line of its own after IPDB's.
+        StartCase{"IPv6DatabaseLoaded",
+                  [](FilterConfig& c, const FilterSandbox&) {
+                    c.ipdb6 = testing::SampleIPv6Database(*c.ipdb);
+                  },
+                  {"# Quovara database loaded.", "# Quovara IPv6 database loaded."}},
+        StartCase{"IPv6DatabaseMissing",
+                  [](FilterConfig& c, const FilterSandbox& s) { c.ipdb6 = s.Path("none6.bin"); },
+                  {"# Quovara database loaded.", "# Failed to open Quovara IPv6 database."}},
+        StartCase{"IPv6DatabaseIsNoDatabaseFile",
+                  [](FilterConfig& c, const FilterSandbox& s) { c.ipdb6 = s.Path("quovara.ini"); },
+                  {"# Quovara database loaded.", "# Failed to open Quovara IPv6 database."}},
+        StartCase{"IPv6DatabaseHoldingIPv4Ranges",
+                  [](FilterConfig& c, const FilterSandbox&) { c.ipdb6 = c.ipdb; },
+                  {"# Quovara database loaded.", "# Quovara IPv6 database holds no IPv6 ranges."}},
+        StartCase{"IPv6DatabaseWithoutIPDB",
+                  [](FilterConfig& c, const FilterSandbox&) {
+                    c.ipdb6 = testing::SampleIPv6Database(*c.ipdb);
+                    c.ipdb = "";
+                  },
+                  {"# Not able to allocate Quovara database.", "# Quovara IPv6 database loaded."}},
+        StartCase{"DetailSwitchOnlyForRequests",
+                  [](FilterConfig& c, const FilterSandbox&) { c.logInfo = "True"; },
+                  {"# Quovara database loaded."}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FilterTest, NoLogFileWithoutLogging) {

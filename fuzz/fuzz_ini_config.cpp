@@ -16,12 +16,13 @@ namespace {
 
 bool SameConfig(const IniConfig& a, const IniConfig& b) {
   return a.ipdb == b.ipdb && a.isServerVar == b.isServerVar && a.priority == b.priority &&
-         a.redirection == b.redirection && a.logging == b.logging &&
-         a.countryKeys == b.countryKeys && a.countryValues == b.countryValues &&
-         a.mimeTypeKeys == b.mimeTypeKeys && a.mimeTypeValues == b.mimeTypeValues &&
-         a.domainKeys == b.domainKeys && a.domainValues == b.domainValues &&
-         a.countryCodeKeys == b.countryCodeKeys && a.countryCodeValues == b.countryCodeValues &&
-         a.searchRobotKeys == b.searchRobotKeys && a.searchRobotValues == b.searchRobotValues;
+         a.redirection == b.redirection && a.logging == b.logging && a.ipdb6 == b.ipdb6 &&
+         a.upperCaseValues == b.upperCaseValues && a.countryKeys == b.countryKeys &&
+         a.countryValues == b.countryValues && a.mimeTypeKeys == b.mimeTypeKeys &&
+         a.mimeTypeValues == b.mimeTypeValues && a.domainKeys == b.domainKeys &&
+         a.domainValues == b.domainValues && a.countryCodeKeys == b.countryCodeKeys &&
+         a.countryCodeValues == b.countryCodeValues && a.searchRobotKeys == b.searchRobotKeys &&
+         a.searchRobotValues == b.searchRobotValues;
 }
 
 void Check(std::string_view bytes) {

@@ -20,6 +20,10 @@ std::string_view MappedIPv4(std::string_view address) {
   return IsValidIPv4(ipv4) ? ipv4 : std::string_view();
 }
 
+bool IsIPv6Client(std::string_view address) {
+  return address.find(':') != std::string_view::npos && MappedIPv4(address).empty();
+}
+
 std::string_view LookupAddress(const GeoDatabase& db, std::string_view address) {
   if (db.ipVersion == 1) return address;
   const std::string_view ipv4 = MappedIPv4(address);

@@ -18,6 +18,11 @@ namespace quovara {
 // case) followed by a text that IsValidIPv4 accepts, that text; empty for any other text.
 std::string_view MappedIPv4(std::string_view address);
 
+// True when `address` is an IPv6 client's: a text with a ':' that is not IPv4-mapped.
+// With a database for each family, such a client is looked up in the IPv6 one and every
+// other text (dotted IPv4, an IPv4-mapped one, anything invalid) in the IPv4 one.
+bool IsIPv6Client(std::string_view address);
+
 // The text to look `address` up as in `db`: the IPv4 address of an IPv4-mapped text
 // when the file holds IPv4 ranges, else `address` itself.
 std::string_view LookupAddress(const GeoDatabase& db, std::string_view address);

@@ -59,5 +59,19 @@ TEST(ClientAddress, OnlyTheMappedFormIsAskedAsIPv4AndOnlyOfAnIPv4File) {
   }
 }
 
+// With a database for each family, the IPv6 one serves the IPv6 texts alone: an IPv4
+// client, an IPv4-mapped one and a text of no family go to the IPv4 one.
+TEST(ClientAddress, OnlyUnmappedTextsWithAColonAreIPv6Clients) {
+  const struct {
+    const char* address;
+    bool ipv6;
+  } cases[] = {
+      {"2001:db8::7", true},     {"::1", true},      {"::ffff:1.2.3", true},
+      {"::ffff:808:808", true},  {"8.8.8.8", false}, {"::ffff:8.8.8.8", false},
+      {"::FFFF:1.0.0.1", false}, {"1.2.3", false},   {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsIPv6Client(c.address), c.ipv6) << c.address;
+}
+
 }  // namespace
 }  // namespace quovara

@@ -71,10 +71,21 @@ PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWid
   auto* databaseButton =
       Named(new QPushButton(TableCaption(table, Logic::kIdDatabaseButton), database),
             Logic::kIdDatabaseButton);
+  auto* database6Field = ShownPath(Logic::kIdDatabase6, database);
+  auto* database6Button =
+      Named(new QPushButton(TableCaption(table, Logic::kIdDatabase6Button), database),
+            Logic::kIdDatabase6Button);
+  auto* upperCaseBox =
+      Named(new QCheckBox(TableCaption(table, Logic::kIdUpperCaseValues), database),
+            Logic::kIdUpperCaseValues);
   auto* databaseLayout = new QGridLayout(database);
   databaseLayout->addWidget(new QLabel(UnnamedCaption(table, K::kStaticText, 2), database), 0, 0);
   databaseLayout->addWidget(databaseField, 0, 1);
   databaseLayout->addWidget(databaseButton, 0, 2);
+  databaseLayout->addWidget(new QLabel(UnnamedCaption(table, K::kStaticText, 3), database), 1, 0);
+  databaseLayout->addWidget(database6Field, 1, 1);
+  databaseLayout->addWidget(database6Button, 1, 2);
+  databaseLayout->addWidget(upperCaseBox, 2, 0, 1, 3);
 
   auto* page = new QVBoxLayout(this);
   page->addWidget(extensions, 1);

@@ -1,8 +1,9 @@
 // PageAdvancedConfiguration: the window of the "Advanced Configuration" page
 // (AdvancedConfigurationLogic): the page-extension list (1031) with its Add, Edit, Remove
 // and Clear All buttons beside it, "Enable logging" with the read-only log folder and its
-// "..." button, and the read-only database path with its "..." button, built from the
-// page's control table. Its dialog is DialogPageExtension.
+// "..." button, the read-only database path and IPv6 database path, each with its "..."
+// button, and "Send values in upper case", built from the page's control table. Its dialog is
+// DialogPageExtension.
 //
 // Owned by PageMain; GUI thread only.
 #pragma once

@@ -142,24 +142,26 @@ TEST_F(AdvancedPageTest, ControlsCarryThePagesTexts) {
   const struct {
     int id;
     const char* text;
-  } buttons[] = {{1032, "&Add"},       {1033, "&Edit"}, {1034, "&Remove"},
-                 {1037, "&Clear All"}, {114, "..."},    {1000, "..."}};
+  } buttons[] = {{1032, "&Add"}, {1033, "&Edit"}, {1034, "&Remove"}, {1037, "&Clear All"},
+                 {114, "..."},   {1000, "..."},   {1102, "..."}};
   for (const auto& b : buttons) EXPECT_EQ(Find<QPushButton>(b.id)->text().toStdString(), b.text);
   EXPECT_EQ(Logging()->text().toStdString(), "Enable logging");
+  EXPECT_EQ(Find<QCheckBox>(1103)->text().toStdString(), "Send values in &upper case");
   QStringList titles, labels;
   for (auto* box : page_->findChildren<QGroupBox*>()) titles << box->title();
   for (auto* label : page_->findChildren<QLabel*>()) labels << label->text();
   EXPECT_EQ(titles.join('|').toStdString(), "Page Extensions|Logging|Quovara Database");
   EXPECT_EQ(labels.join('|').toStdString(),
             "Quovara ISAPI filter only process pages with following extensions.|"
-            "Log file directory:|Database file directory:");
+            "Log file directory:|Database file directory:|IPv6 database file:");
 }
 
 TEST_F(AdvancedPageTest, PathFieldsAreShownOnly) {
   config_.logging = "/var/log/quovara";
   config_.ipdb = "/opt/quovara/geo.bin";
+  config_.ipdb6 = "/opt/quovara/geo6.bin";
   Open();
-  for (int id : {1017, 1043}) {
+  for (int id : {1017, 1043, 1101}) {
     QLineEdit* field = Find<QLineEdit>(id);
     EXPECT_TRUE(field->isReadOnly()) << id;
     field->setFocus();
@@ -167,9 +169,28 @@ TEST_F(AdvancedPageTest, PathFieldsAreShownOnly) {
   }
   EXPECT_EQ(LogField(), "/var/log/quovara");
   EXPECT_EQ(DatabaseField(), "/opt/quovara/geo.bin");
+  EXPECT_EQ(Find<QLineEdit>(1101)->text().toStdString(), "/opt/quovara/geo6.bin");
   EXPECT_EQ(config_.logging, "/var/log/quovara");
   EXPECT_EQ(config_.ipdb, "/opt/quovara/geo.bin");
+  EXPECT_EQ(config_.ipdb6, "/opt/quovara/geo6.bin");
   EXPECT_FALSE(config_.modified);
+}
+
+// What a person meets in the window: the entry "*" reads "every page", and a click on
+// "Send values in upper case" stores UpperCaseValues.
+TEST_F(AdvancedPageTest, EveryPageRowAndTheUpperCaseBox) {
+  SetList({"text/html|.htm", "all pages|*"});
+  Open();
+  EXPECT_EQ(Shown(), (Rows{"text/html|.htm", "all pages|every page"}));
+  QCheckBox* upper = Find<QCheckBox>(1103);
+  EXPECT_TRUE(upper->isChecked());
+  QTest::mouseClick(upper, Qt::LeftButton, Qt::NoModifier, QPoint(8, upper->height() / 2));
+  EXPECT_FALSE(upper->isChecked());
+  EXPECT_EQ(config_.upperCaseValues, "0");
+  EXPECT_TRUE(config_.modified);
+  QTest::mouseClick(upper, Qt::LeftButton, Qt::NoModifier, QPoint(8, upper->height() / 2));
+  EXPECT_TRUE(upper->isChecked());
+  EXPECT_EQ(config_.upperCaseValues, "1");
 }
 
 // ---- the page-extension list ----

@@ -169,6 +169,15 @@ TEST_F(PanelUnderX, ADomainTypedWithTheKeyboardAloneIsSaved) {
       << ReadFile(ini_) << output_;
 }
 
+// Ctrl+Tab to the Advanced Configuration page, Alt+U on "Send values in upper case",
+// Alt+S, N: the file keeps the values as stored from then on.
+TEST_F(PanelUnderX, TheUpperCaseBoxUncheckedWithTheKeyboardIsSaved) {
+  EXPECT_EQ(Play("upper-case-off"), 0) << output_;
+  EXPECT_TRUE(Printed("saved")) << output_;
+  EXPECT_NE(ReadFile(ini_).find("\nUpperCaseValues=0\n"), std::string::npos)
+      << ReadFile(ini_) << output_;
+}
+
 // A domain added, not saved, then Escape: the Exit question, answered N, and the panel
 // still runs with nothing written.
 TEST_F(PanelUnderX, EscapeWithAnUnsavedEditAsksAndNoKeepsThePanel) {

@@ -2,10 +2,11 @@
 # The main job on built-in defaults: installs what is needed, builds the quovara tool,
 # turns Debian's country data (tor-geoipdb, names from iso-codes) into IPv4 and IPv6
 # databases and looks a few addresses up in them. Then it writes a sample configuration
-# and its registry values, registers the filter with IIS 7's applicationHost.config and
-# runs nginx with the ISAPI host module on 127.0.0.1:8080 in front of a small
-# application that shows the headers it received, until Ctrl-C. Everything it makes goes
-# under one folder: $QUOVARA_ROOT when set, else ./demo.
+# (IPDB the IPv4 database, IPDB6 the IPv6 one) and its registry values, registers the
+# filter with IIS 7's applicationHost.config and runs nginx with the ISAPI host module on
+# 127.0.0.1:8080 in front of a small application that shows the headers it received,
+# until Ctrl-C. Everything it makes goes under one folder: $QUOVARA_ROOT when set, else
+# ./demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 REPO=$PWD
@@ -59,6 +60,7 @@ isServerVar=1
 Priority=High
 Redirection=1
 Logging=$DEMO/log
+IPDB6=$DEMO/db/country-ipv6.bin
 [ExtendInfo]
 LogInfo=false
 [Country]
@@ -174,6 +176,7 @@ demo_serve() {
     "curl -H 'X-Forwarded-For: 81.2.69.160' http://localhost:$PORT/index.html"
     "curl -i -H 'X-Forwarded-For: 8.8.8.8' 'http://localhost:$PORT/index.html?from=demo'"
     "curl -H 'X-Forwarded-For: 8.8.8.8' -H 'X-Country-Short: XX' http://localhost:$PORT/page.html"
+    "curl -H 'X-Forwarded-For: 2001:67c:18::1' http://localhost:$PORT/page.html"
   )
   local e
   echo "== nginx on http://localhost:$PORT with the Quovara filter in front of the application"
@@ -184,7 +187,8 @@ demo_serve() {
   done
   echo "The first shows that visitor's country as the application received it; the second,"
   echo "a visitor from the US asking for index.html, is redirected by the sample rule; the"
-  echo "third shows a header sent by the client replaced by the filter's. Try them again:"
+  echo "third shows a header sent by the client replaced by the filter's; the fourth, an IPv6"
+  echo "visitor, is looked up in the IPv6 database (IPDB6). Try them again:"
   for e in "${examples[@]}"; do echo "  $e"; done
   echo "Configuration: $DEMO/etc/quovara/quovara.ini; filter log: $DEMO/log/quovara.log;"
   echo "nginx: $DEMO/nginx. Press Ctrl-C to stop."

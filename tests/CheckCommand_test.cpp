@@ -26,6 +26,7 @@ constexpr const char* kPassiveNoLog =
 constexpr const char* kNoLog = " (the filter writes no log)";
 constexpr const char* kSkipped = " (the web server skips it)";
 constexpr const char* kNotLoaded = " (the web server does not load the filter)";
+constexpr const char* kIPv6InIPDB = " (the filter looks IPv6 clients up in IPDB)";
 
 std::string AppHostPath() {
   return MachinePaths::SystemFolder() + "/inetsrv/config/ApplicationHost.config";
@@ -76,6 +77,16 @@ TEST_F(CheckMachine, AllWellIsOneSummaryLine) {
   EXPECT_EQ(r.err, "");
   // Nothing was written: no log file, no change to the registration.
   EXPECT_FALSE(fs::exists(sandbox.LogFile()));
+}
+
+TEST_F(CheckMachine, AnIPv6DatabaseJoinsTheSummary) {
+  config.ipdb6 = SampleIPv6Database(*config.ipdb);
+  Reconfigure();
+  ToolResult r = Run({"check"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "quovara check: ok: database " + Q(*config.ipdb) +
+                       ": type 24, IPv4, 2024-05-01, 13 rows; IPv6 database " + Q(*config.ipdb6) +
+                       ": type 24, IPv6, 2024-05-01, 13 rows\n");
 }
 
 TEST_F(CheckMachine, TheIis6StoreAloneIsEnough) {
@@ -135,6 +146,12 @@ std::string SetMyConfig() {
          Q(MachinePaths::RegistryStore()) + kSetMyConfig;
 }
 
+// The next step for an IPv6 database the filter cannot use.
+std::string RebuildIPv6(const CheckMachine& m) {
+  return "build an IPv6 database there (`quovara build-db --from tor --ipv6 /usr/share/tor/geoip6 " +
+         *m.config.ipdb6 + "`, for one), or set IPDB6 in " + m.Ini() + " to one";
+}
+
 const CheckCase kCheckCases[] = {
     {"NoRegistry", [](CheckMachine&) { fs::remove(MachinePaths::RegistryStore()); },
      [](const CheckMachine&) {
@@ -185,6 +202,41 @@ const CheckCase kCheckCases[] = {
            " (its lookups find nothing or nonsense)",
            m.BuildStep("build it again") + ", or set IPDB in " + m.Ini() + " to a database file");
      }},
+    // An IPDB6 the filter cannot use leaves IPv6 clients to IPDB: named, not fatal.
+    {"IPv6DatabaseMissing",
+     [](CheckMachine& m) {
+       m.config.ipdb6 = m.sandbox.Path("none6.bin");
+       m.Reconfigure();
+     },
+     [](const CheckMachine& m) {
+       return Line("cannot open the database " + Q(*m.config.ipdb6) + ": No such file or directory",
+                   kIPv6InIPDB, RebuildIPv6(m));
+     },
+     /*status=*/0},
+    {"IPv6DatabaseHoldingIPv4Ranges",
+     [](CheckMachine& m) {
+       m.config.ipdb6 = m.config.ipdb;
+       m.Reconfigure();
+     },
+     [](const CheckMachine& m) {
+       return Line("the database " + Q(*m.config.ipdb) +
+                       " that IPDB6 names holds IPv4 ranges, not IPv6 ones",
+                   kIPv6InIPDB, RebuildIPv6(m));
+     },
+     /*status=*/0},
+    {"IPv6DatabaseTruncated",
+     [](CheckMachine& m) {
+       m.config.ipdb6 = SampleIPv6Database(*m.config.ipdb);
+       m.Reconfigure();
+       fs::resize_file(*m.config.ipdb6, 100);
+     },
+     [](const CheckMachine& m) {
+       return Line("the database " + Q(*m.config.ipdb6) +
+                       " is not a database file: 13 rows of 92 bytes from position 65 end at "
+                       "byte 1276, past the file's 100",
+                   kIPv6InIPDB, RebuildIPv6(m));
+     },
+     /*status=*/0},
     {"NoLogging",
      [](CheckMachine& m) {
        m.config.logging = "";

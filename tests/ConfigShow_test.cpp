@@ -67,6 +67,40 @@ TEST_F(ConfigShowTest, ShowsValuesAndListsInOrderAsTheFilterReadsThem) {
   EXPECT_EQ(shown["SearchRobot"][0][1], "caf\xEF\xBF\xBD");  // a byte that is not UTF-8
 }
 
+// IPDB6 and UpperCaseValues follow Logging where the file gives them a value; a file
+// without them (above) is shown without them.
+TEST_F(ConfigShowTest, ShowsTheOptionalKeysThatHoldAValue) {
+  const struct {
+    const char* lines;
+    const char* ipdb6;  // nullptr: not shown
+    const char* upperCaseValues;
+  } cases[] = {
+      {"IPDB6=/srv/db6.bin\r\nUpperCaseValues=0\r\n", "/srv/db6.bin", "0"},
+      {"UpperCaseValues=1\r\n", nullptr, "1"},
+      {"IPDB6=\r\n", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    const std::string file =
+        "[BaseConfig]\r\nIPDB=/srv/db.bin\r\nLogging=/var/log\r\n" + std::string(c.lines);
+    ToolResult r = Run({"config", "show", WriteFile("quovara.ini", file)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ordered_json shown = ordered_json::parse(r.out);
+    std::vector<std::string> keys;
+    for (const auto& item : shown.items()) keys.push_back(item.key());
+    std::vector<std::string> expected = {"IPDB", "isServerVar", "Priority", "Redirection",
+                                         "Logging"};
+    if (c.ipdb6 != nullptr) expected.push_back("IPDB6");
+    if (c.upperCaseValues != nullptr) expected.push_back("UpperCaseValues");
+    expected.insert(expected.end(),
+                    {"LogInfo", "Country", "MIMEType", "Domain", "countryCode", "SearchRobot"});
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(shown.value("IPDB6", "<none>"), c.ipdb6 ? c.ipdb6 : "<none>");
+    EXPECT_EQ(shown.value("UpperCaseValues", "<none>"),
+              c.upperCaseValues ? c.upperCaseValues : "<none>");
+  }
+}
+
 TEST_F(ConfigShowTest, FindsTheFileThroughTheRegistry) {
   const std::string path = WriteFile("quovara.ini", kConfig);
   UseRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Quovara]\nMyConfig=" + path + "\n");

@@ -32,6 +32,7 @@ constexpr const char* kPassive = " (the filter passes requests on unchanged)\n";
 constexpr const char* kPassiveNoLog =
     " (the filter passes requests on unchanged and writes no log)\n";
 constexpr const char* kNoLog = " (the filter writes no log)\n";
+constexpr const char* kIPv6InIPDB = " (the filter looks IPv6 clients up in IPDB)\n";
 
 // A start-up case: how the machine is set up, and the lines expected on standard error
 // (made from the sandbox, which knows the paths).
@@ -145,6 +146,26 @@ const StartupCase kStartupCases[] = {
        return "quovara filter: the database " + Ini(s) +
               " is not a database file: database type 91 is not one of 1 to 24 (its lookups "
               "find nothing or nonsense)\n";
+     }},
+    // An IPDB6 that cannot serve leaves IPv6 clients to IPDB; an empty one is no problem.
+    {"NoIPDB6", [](FilterSandbox&, FilterConfig& c) { c.ipdb6 = ""; },
+     [](const FilterSandbox&) { return std::string(); }},
+    {"IPv6DatabaseMissing",
+     [](FilterSandbox& s, FilterConfig& c) { c.ipdb6 = s.Path("none6.bin"); },
+     [](const FilterSandbox& s) {
+       return "quovara filter: cannot open the database \"" + s.Path("none6.bin") +
+              "\": No such file or directory" + kIPv6InIPDB;
+     }},
+    {"IPv6DatabaseHoldingIPv4Ranges", [](FilterSandbox&, FilterConfig& c) { c.ipdb6 = c.ipdb; },
+     [](const FilterSandbox& s) {
+       return "quovara filter: the database \"" + s.Path("sample.bin") +
+              "\" that IPDB6 names holds IPv4 ranges, not IPv6 ones" + kIPv6InIPDB;
+     }},
+    {"IPv6DatabaseIsNoDatabaseFile",
+     [](FilterSandbox& s, FilterConfig& c) { c.ipdb6 = s.Path("quovara.ini"); },
+     [](const FilterSandbox& s) {
+       return "quovara filter: the database " + Ini(s) +
+              " is not a database file: database type 91 is not one of 1 to 24" + kIPv6InIPDB;
      }},
     {"NoLogging", [](FilterSandbox&, FilterConfig& c) { c.logging = ""; },
      [](const FilterSandbox& s) {

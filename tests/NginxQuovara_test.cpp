@@ -124,6 +124,26 @@ class NginxQuovaraTest : public ::testing::Test {
     ASSERT_EQ(CountMessages(stopped), stops);
   }
 
+  // An IPv6 database of Japan at 2001:db8::/32 (JP, Japan, Tokyo), and with `loopback` ZZ
+  // at ::1; its path, or empty when it could not be written.
+  std::string WriteIPv6Database(bool loopback) const {
+    GeoDatabaseWriter writer(24, /*ipv6=*/true);
+    GeoRangeValues local;
+    local.countryShort = "ZZ";
+    local.countryLong = "Loopback";
+    GeoRangeValues jp;
+    jp.countryShort = "JP";
+    jp.countryLong = "Japan";
+    jp.city = "Tokyo";
+    if (loopback && writer.AddRange(UInt128{0, 1}, UInt128{0, 1}, local) != GeoWriteStatus::kOk)
+      return "";
+    if (writer.AddRange(UInt128{0x20010db800000000ull, 0}, UInt128{0x20010db8ffffffffull, ~0ull},
+                        jp) != GeoWriteStatus::kOk)
+      return "";
+    const std::string path = sandbox_.Path("ipv6.bin");
+    return writer.Write(path).ok() ? path : "";
+  }
+
   int CountMessages(const std::string& message) const {
     int n = 0;
     for (const std::string& m : sandbox_.LogMessages()) n += m == message;
@@ -165,16 +185,8 @@ TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv4Clients) {
 }
 
 TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv6Clients) {
-  GeoDatabaseWriter writer(24, /*ipv6=*/true);
-  GeoRangeValues jp;
-  jp.countryShort = "JP";
-  jp.countryLong = "Japan";
-  jp.city = "Tokyo";
-  ASSERT_EQ(
-      writer.AddRange(UInt128{0x20010db800000000ull, 0}, UInt128{0x20010db8ffffffffull, ~0ull}, jp),
-      GeoWriteStatus::kOk);
-  config_.ipdb = sandbox_.Path("ipv6.bin");
-  ASSERT_TRUE(writer.Write(*config_.ipdb).ok());
+  config_.ipdb = WriteIPv6Database(/*loopback=*/false);
+  ASSERT_FALSE(config_.ipdb->empty());
   StartNginx();
 
   Pairs forwarded = Echo(nginx_->Url("/"), {"X-Forwarded-For: 2001:db8::7"});
@@ -183,6 +195,75 @@ TEST_F(NginxQuovaraTest, UpstreamReceivesTheVisitorsCountryForIpv6Clients) {
 
   // ::1 itself is in no range of the file: no header.
   EXPECT_EQ(CountPrefix(Echo(nginx_->Url6("/")), "X-Country-"), 0);
+}
+
+// With IPDB6 one server serves both families: IPv6 clients (over an IPv6 connection or
+// forwarded) from the IPv6 database, IPv4 ones, the IPv4-mapped form too, from IPDB.
+TEST_F(NginxQuovaraTest, OneServerServesIPv4AndIPv6ClientsFromTheirOwnDatabases) {
+  config_.ipdb6 = WriteIPv6Database(/*loopback=*/true);
+  ASSERT_FALSE(config_.ipdb6->empty());
+  StartNginx();
+
+  const struct {
+    const char* what;
+    bool overIPv6;
+    const char* forwardedFor;  // nullptr: the connection's own address
+    const char* country;
+    const char* city;
+  } cases[] = {
+      {"IPv6 connection", true, nullptr, "ZZ", ""},
+      {"forwarded IPv6 client", false, "2001:db8::7", "JP", "TOKYO"},
+      {"IPv4 client", false, "1.0.0.7", "US", "MOUNTAIN VIEW"},
+      {"IPv4-mapped client", true, "::ffff:4.0.0.1", "GB", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> headers;
+    if (c.forwardedFor != nullptr)
+      headers.push_back(std::string("X-Forwarded-For: ") + c.forwardedFor);
+    Pairs echoed = Echo(c.overIPv6 ? nginx_->Url6("/") : nginx_->Url("/"), headers);
+    EXPECT_EQ(Find(echoed, "X-Country-Short"), c.country);
+    EXPECT_EQ(Find(echoed, "X-Country-City"), c.city);
+  }
+  ASSERT_TRUE(nginx_->Stop());
+  EXPECT_EQ(CountMessages("# Quovara database loaded."), 1);
+  EXPECT_EQ(CountMessages("# Quovara IPv6 database loaded."), 1);
+}
+
+// A MIMEType entry "*" admits the pages an application routes without an extension;
+// without it they get nothing, as before.
+TEST_F(NginxQuovaraTest, AStarEntryServesPagesWithoutAnExtension) {
+  const struct {
+    const char* what;
+    KeyValues mimeType;
+    int headers;  // for each page
+  } cases[] = {
+      {"extensions only", {{"HTML page", ".html"}}, 0},
+      {"with a star entry", {{"HTML page", ".html"}, {"every page", "*"}}, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    config_.mimeType = c.mimeType;
+    StartNginx();
+    for (const char* page : {"/api/users", "/shop/", "/picture.gif?size=2"}) {
+      SCOPED_TRACE(page);
+      Pairs echoed = Echo(nginx_->Url(page), {"X-Forwarded-For: 1.0.0.7"});
+      EXPECT_EQ(CountPrefix(echoed, "X-Country-"), c.headers);
+    }
+    nginx_->Stop();
+  }
+}
+
+// UpperCaseValues "0": the application receives the values as the database stores them.
+TEST_F(NginxQuovaraTest, ValuesAsStoredWithUpperCaseValuesZero) {
+  config_.upperCaseValues = "0";
+  StartNginx();
+  Pairs echoed = Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 1.0.0.7"});
+  EXPECT_EQ(Find(echoed, "X-Country-Long"), "United States");
+  EXPECT_EQ(Find(echoed, "X-Country-City"), "Mountain View");
+  EXPECT_EQ(Find(echoed, "X-Country-Domain"), "google.com");
+  EXPECT_EQ(Find(Echo(nginx_->Url("/index.html"), {"X-Forwarded-For: 7.0.0.1"}), "X-Country-Short"),
+            "de");
 }
 
 TEST_F(NginxQuovaraTest, ClientSentCountryHeadersAreReplaced) {

@@ -7,11 +7,12 @@
 //
 // The filter's start-up, in its order: the registry value MyConfig (config/QuovaraKey.h),
 // the configuration file it names (read with IniConfig, as the filter reads it), the
-// log file in the Logging folder, the database IPDB (opened, its header against its
-// size). Then the filters that the web server host would load, read as the nginx module
-// reads them (registration/AppHostReader.h, registration/Iis6FilterList.h): each library
-// must be a shared library of this machine, and QuovaraFilter.so (or QuovaraFilter_X64.so)
-// must be among them. Access is checked as the user who runs the tool. Nothing is written.
+// log file in the Logging folder, the database IPDB and, when set, the IPv6 database
+// IPDB6 (each opened, its header against its size; IPDB6 must hold IPv6 ranges). Then
+// the filters that the web server host would load, read as the nginx module reads them
+// (registration/AppHostReader.h, registration/Iis6FilterList.h): each library must be a
+// shared library of this machine, and QuovaraFilter.so (or QuovaraFilter_X64.so) must be
+// among them. Access is checked as the user who runs the tool. Nothing is written.
 #include <elf.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +83,7 @@ class Check {
   bool ConfigurationReadable(const std::string& path);
   void CheckLog(const IniConfig& config);
   void CheckDatabase(const IniConfig& config);
+  void CheckIPv6Database(const IniConfig& config);
   void CheckRegistrations();
   void CheckLibrary(const std::string& name, const std::string& path, const std::string& store,
                     bool allowed);
@@ -156,6 +158,13 @@ void Check::CheckLog(const IniConfig& config) {
   }
 }
 
+// "database "PATH": type T, FAMILY, DATE, N rows", of the summary line.
+std::string Summary(const char* what, const std::string& path, const GeoDatabase& db) {
+  return std::string(what) + " " + Quoted(path) + ": type " + std::to_string(db.databaseType) +
+         ", " + DatabaseFamily(db) + ", " + DatabaseDate(db) + ", " + std::to_string(db.rowCount) +
+         " rows";
+}
+
 void Check::CheckDatabase(const IniConfig& config) {
   const std::string setIpdb =
       "set " + std::string(IniConfig::kIPDB) + " in " + Quoted(config.iniPath) + " to ";
@@ -181,9 +190,32 @@ void Check::CheckDatabase(const IniConfig& config) {
       Report(status.message(), kPassive, LetWorkers("read", config.ipdb));
     return;
   }
-  summary_ = "database " + Quoted(config.ipdb) + ": type " + std::to_string(db->databaseType) +
-             ", " + DatabaseFamily(*db) + ", " + DatabaseDate(*db) + ", " +
-             std::to_string(db->rowCount) + " rows";
+  summary_ = Summary("database", config.ipdb, *db);
+  CloseDatabase(db);
+}
+
+// The next step for an IPDB6 the filter cannot use.
+std::string RebuildIPv6(const IniConfig& config) {
+  return "build an IPv6 database there (`quovara build-db --from tor --ipv6 "
+         "/usr/share/tor/geoip6 " +
+         config.ipdb6 + "`, for one), or set " + IniConfig::kIPDB6 + " in " +
+         Quoted(config.iniPath) + " to one";
+}
+
+void Check::CheckIPv6Database(const IniConfig& config) {
+  if (config.ipdb6.empty()) return;
+  GeoDatabase* db = nullptr;
+  if (Status status = OpenValidDatabase(config.ipdb6.c_str(), &db); !status.ok()) {
+    // A file the filter cannot use leaves IPv6 clients to IPDB, as without IPDB6.
+    Report(status.message(), StartupProblem::kIPv6InIPDB, RebuildIPv6(config), false);
+    return;
+  }
+  if (db->ipVersion != 1) {
+    Report(StartupProblem::WhyNotIPv6(config.ipdb6), StartupProblem::kIPv6InIPDB,
+           RebuildIPv6(config), false);
+  } else if (!summary_.empty()) {
+    summary_ += "; " + Summary("IPv6 database", config.ipdb6, *db);
+  }
   CloseDatabase(db);
 }
 
@@ -318,6 +350,7 @@ int Check::Run() {
     IniConfig config(path);
     CheckLog(config);
     CheckDatabase(config);
+    CheckIPv6Database(config);
   }
   CheckRegistrations();
   if (!failed_ && !summary_.empty()) lines_ += "quovara check: ok: " + summary_ + "\n";
@@ -336,13 +369,15 @@ void AddCheckCommand(CLI::App& root, int& status) {
       root.add_subcommand("check", "Check what the filter reads at start-up, and its registration");
   cmd->footer(
       "Reads the registry value MyConfig, the configuration file, the log folder, the\n"
-      "database and the filters registered in applicationHost.config and the IIS 6 store,\n"
-      "as the filter and the web server read them. Each problem is one line on standard\n"
-      "output: \"quovara check: WHAT \"PATH\": WHY (WHAT IT LEAVES THE FILTER DOING): WHAT\n"
-      "TO DO\", the last part the next step (a command to run, a value to set).\n"
+      "databases (IPDB, and IPDB6 when set) and the filters registered in\n"
+      "applicationHost.config and the IIS 6 store, as the filter and the web server read\n"
+      "them. Each problem is one line on standard output: \"quovara check: WHAT \"PATH\":\n"
+      "WHY (WHAT IT LEAVES THE FILTER DOING): WHAT TO DO\", the last part the next step (a\n"
+      "command to run, a value to set).\n"
       "Exit status 1 when the filter would pass requests on unchanged, write no log or not\n"
       "be loaded; else 0, with \"quovara check: ok: database ...\" (type, family, date,\n"
-      "rows). Access is checked as the user running the tool, not the web server's.");
+      "rows; then \"; IPv6 database ...\" with IPDB6). Access is checked as the user\n"
+      "running the tool, not the web server's.");
   cmd->callback([&status] { status = Check().Run(); });
 }
 

@@ -1,9 +1,10 @@
 // quovara config show [FILE]: the configuration as the filter reads it, one JSON object.
 //
 // The file is FILE or, without it, the one the registry's MyConfig value names, read
-// with IniConfig as the filter reads it: the six values under their key
-// names, then the five lists under their section names, each a list of [key, value]
-// pairs in file order. Nothing is changed: no lower-casing, no log file name appended.
+// with IniConfig as the filter reads it: the six values under their key names (IPDB6 and
+// UpperCaseValues after Logging, where the file gives them a value), then the five lists
+// under their section names, each a list of [key, value] pairs in file order. Nothing is
+// changed: no lower-casing, no log file name appended.
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -36,6 +37,9 @@ ordered_json AsJson(const IniConfig& config) {
   out[IniConfig::kPriority] = config.priority;
   out[IniConfig::kRedirection] = config.redirection;
   out[IniConfig::kLogging] = config.logging;
+  // The optional keys, shown where the file gives them a value.
+  if (!config.ipdb6.empty()) out[IniConfig::kIPDB6] = config.ipdb6;
+  if (!config.upperCaseValues.empty()) out[IniConfig::kUpperCaseValues] = config.upperCaseValues;
   out[IniConfig::kLogInfo] = config.logInfo;
   out[IniConfig::kCountry] = Pairs(config.countryKeys, config.countryValues);
   out[IniConfig::kMIMEType] = Pairs(config.mimeTypeKeys, config.mimeTypeValues);

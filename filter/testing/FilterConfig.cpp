@@ -23,6 +23,8 @@ std::string FilterConfig::ToIni() const {
   AppendValue(ini, "Priority", priority);
   AppendValue(ini, "Redirection", redirection);
   AppendValue(ini, "Logging", logging);
+  AppendValue(ini, "IPDB6", ipdb6);
+  AppendValue(ini, "UpperCaseValues", upperCaseValues);
   ini += "[ExtendInfo]\n";
   AppendValue(ini, "LogInfo", logInfo);
   AppendList(ini, "Country", country);
@@ -31,6 +33,15 @@ std::string FilterConfig::ToIni() const {
   AppendList(ini, "countryCode", {{"United States", "US"}, {"United Kingdom", "GB"}});
   AppendList(ini, "SearchRobot", {});
   return ini;
+}
+
+std::string FileBeside(const std::string& path, const std::string& name) {
+  const size_t slash = path.find_last_of("/\\");
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+std::string SampleIPv6Database(const std::string& path) {
+  return FileBeside(path, "sample-ipv6.bin");
 }
 
 }  // namespace quovara::testing

@@ -19,6 +19,8 @@ struct FilterConfig {
   std::optional<std::string> priority = "Low";
   std::optional<std::string> redirection = "0";
   std::optional<std::string> logging;
+  std::optional<std::string> ipdb6;
+  std::optional<std::string> upperCaseValues;
   std::optional<std::string> logInfo;
   KeyValues country;
   KeyValues mimeType = {{"ASP page", ".asp"}};
@@ -27,5 +29,12 @@ struct FilterConfig {
   // The file's text.
   std::string ToIni() const;
 };
+
+// The file `name` in the folder of `path` (a path with "/" or "\"). The tests write the
+// configuration file "quovara.ini" beside the sample database.
+std::string FileBeside(const std::string& path, const std::string& name);
+// The IPv6 sample database that the tests write beside the IPv4 sample at `path`:
+// "sample-ipv6.bin" in the same folder.
+std::string SampleIPv6Database(const std::string& path);
 
 }  // namespace quovara::testing

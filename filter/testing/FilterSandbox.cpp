@@ -87,7 +87,9 @@ Status WriteDatabaseFile(const std::string& path, int type, bool ipv6,
 }
 
 Status WriteSampleDatabaseFile(const std::string& path) {
-  return WriteDatabaseFile(path, 24, false, SampleRanges());
+  Status status = WriteDatabaseFile(path, 24, false, SampleRanges());
+  if (!status.ok()) return status;
+  return WriteDatabaseFile(SampleIPv6Database(path), 24, true, SampleRanges());
 }
 
 std::string AddressText(uint32_t address) {

@@ -38,8 +38,10 @@ const std::vector<SampleRange>& SampleRanges();
 // first address, or the write's failure).
 Status WriteDatabaseFile(const std::string& path, int type, bool ipv6,
                          const std::vector<SampleRange>& ranges);
-// WriteDatabaseFile of the sample ranges as type 24 IPv4: the sample database of the
-// Linux filter tests and, through write_sample_database, of the Windows suite.
+// WriteDatabaseFile of the sample ranges as type 24 IPv4 at `path`, and as type 24 IPv6
+// (::a.b.c.d, so ::100:1 is a US client) at SampleIPv6Database(path) (FilterConfig.h):
+// the sample databases of the Linux filter tests and, through write_sample_database, of
+// the Windows suite.
 Status WriteSampleDatabaseFile(const std::string& path);
 
 // The dotted text of an address number.

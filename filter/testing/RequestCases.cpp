@@ -34,6 +34,17 @@ auto WithPage(std::string page) {
   };
 }
 
+// IPDB6 names the IPv6 sample beside the IPv4 one (IPDB), or `path` when given.
+auto WithIPv6Database(std::optional<std::string> path = std::nullopt) {
+  return [path](FilterConfig& c) { c.ipdb6 = path ? *path : SampleIPv6Database(*c.ipdb); };
+}
+auto WithExtensions(KeyValues extensions) {
+  return [extensions](FilterConfig& c) { c.mimeType = extensions; };
+}
+auto WithUpperCaseValues(std::string value) {
+  return [value](FilterConfig& c) { c.upperCaseValues = value; };
+}
+
 }  // namespace
 
 const std::vector<RequestCase>& RequestCases() {
@@ -141,6 +152,51 @@ const std::vector<RequestCase>& RequestCases() {
        SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
       {"HeadersOff", [](FilterConfig& c) { c.isServerVar = "0"; }, nullptr,
        SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
+      // With IPDB6, IPv6 clients are looked up there (the sample's ::100:1 is US), all
+      // others, the IPv4-mapped ones too, in IPDB; an IPDB6 that cannot serve leaves IPv6
+      // clients to IPDB, as without it.
+      {"IPv6ClientInTheIPv6Database", WithIPv6Database(), WithAddress("::100:1"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+      {"IPv4ClientBesideAnIPv6Database", WithIPv6Database(), nullptr,
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+      {"IPv4MappedClientBesideAnIPv6Database", WithIPv6Database(), WithAddress("::ffff:5.0.0.1"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "UK"},
+      {"IPv6ClientInNoRangeOfTheIPv6Database", WithIPv6Database(), WithAddress("2001:db8::1"),
+       SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+      {"InvalidIPv6TextBesideAnIPv6Database", WithIPv6Database(), WithAddress("::ffff:1.0.0"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV6 ADDRESS"},
+      {"InvalidIPv4TextBesideAnIPv6Database", WithIPv6Database(), WithAddress("1.2.3"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
+      {"IPv6DatabaseMissing", WithIPv6Database("/nonexistent/v6.bin"), WithAddress("::100:1"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
+      {"IPv6DatabaseIsNoDatabaseFile",
+       [](FilterConfig& c) { c.ipdb6 = FileBeside(*c.ipdb, "quovara.ini"); },
+       WithAddress("::100:1"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
+      {"IPv6DatabaseHoldingIPv4Ranges", [](FilterConfig& c) { c.ipdb6 = c.ipdb; },
+       WithAddress("::100:1"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "INVALID IPV4 ADDRESS"},
+      {"IPv6DatabaseWithoutIPDB",
+       [](FilterConfig& c) {
+         c.ipdb6 = SampleIPv6Database(*c.ipdb);
+         c.ipdb.reset();
+       },
+       WithAddress("::100:1"), SF_STATUS_REQ_NEXT_NOTIFICATION, nullptr},
+      // A MIMEType entry "*" admits every page, those without an extension too.
+      {"StarAdmitsAPageWithoutExtension", WithExtensions({{"every page", "*"}}),
+       WithPage("/api/users"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+      {"StarAdmitsADirectory", WithExtensions({{"every page", "*"}}), WithPage("/shop/"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+      {"StarAdmitsAnUnlistedExtension", WithExtensions({{"ASP page", ".asp"}, {"all", "*"}}),
+       WithPage("/index.php"), SF_STATUS_REQ_HANDLED_NOTIFICATION, "US"},
+      {"StarWithAnExtensionIsNoWildcard", WithExtensions({{"x", "*.asp"}}), WithPage("/index.asp"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, nullptr},
+      // UpperCaseValues "0" sends the values as stored (the sample's 7.x record is "de");
+      // "1", any other text and no key at all upper-case them.
+      {"ValuesAsStoredWithZero", WithUpperCaseValues("0"), WithAddress("7.1.2.3"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "de"},
+      {"ValuesUpperCasedWithOne", WithUpperCaseValues("1"), WithAddress("7.1.2.3"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "DE"},
+      {"ValuesUpperCasedWithAnotherText", WithUpperCaseValues("false"), WithAddress("7.1.2.3"),
+       SF_STATUS_REQ_HANDLED_NOTIFICATION, "DE"},
   };
   return cases;
 }

@@ -1,12 +1,13 @@
-// write_sample_database: writes the filter tests' sample database to a file, for the
-// Windows filter suite (scripts/windows.sh runs it before the suite under Wine).
+// write_sample_database: writes the filter tests' sample databases, for the Windows filter
+// suite (scripts/windows.sh runs it before the suite under Wine).
 //
 //   write_sample_database OUTPUT.bin
 //
-// The file is the one FilterSandbox::WriteSampleDatabase writes for the Linux filter
-// tests: SampleRanges() as type 24 IPv4, so both suites hold their shared request tables
-// (RequestCases.h) against the same bytes. Exit status 0 when the file was written, 1
-// when it could not be, 2 for a wrong command line.
+// The files are the ones FilterSandbox::WriteSampleDatabase writes for the Linux filter
+// tests: SampleRanges() as type 24 IPv4 at OUTPUT.bin and as type 24 IPv6 beside it
+// (SampleIPv6Database), so both suites hold their shared request tables (RequestCases.h)
+// against the same bytes. Exit status 0 when both were written, 1 when they could not
+// be, 2 for a wrong command line.
 #include <cstdio>
 #include <string>
 

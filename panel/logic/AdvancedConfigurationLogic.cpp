@@ -28,6 +28,12 @@ void AdvancedConfigurationLogic::OnCommand(int id) {
     case kIdDatabaseButton:
       OnClickedDatabase();
       return;
+    case kIdDatabase6Button:
+      OnClickedDatabase6();
+      return;
+    case kIdUpperCaseValues:
+      OnClickedUpperCaseValues();
+      return;
     default:
       OnListCommand(id);
   }
@@ -44,6 +50,8 @@ void AdvancedConfigurationLogic::Initialise() {
     logFolder_ = config.logging;
   }
   if (!config.ipdb.empty()) databasePath_ = config.ipdb;
+  database6Path_ = config.ipdb6;
+  upperCaseValues_ = config.upperCaseValues != "0";
   view_.ClearRows(kIdList);
   for (size_t i = 0; i < config.mimeTypeValues.size(); ++i) {
     view_.AppendRow(kIdList, RowOf(i < config.mimeTypeKeys.size() ? config.mimeTypeKeys[i] : "",
@@ -119,6 +127,15 @@ void AdvancedConfigurationLogic::OnClickedLogFolder() {
 }
 
 void AdvancedConfigurationLogic::OnClickedDatabase() {
+  PickDatabase("The database file", config_.ipdb, databasePath_);
+}
+
+void AdvancedConfigurationLogic::OnClickedDatabase6() {
+  PickDatabase("The IPv6 database file", config_.ipdb6, database6Path_);
+}
+
+void AdvancedConfigurationLogic::PickDatabase(const char* what, std::string& value,
+                                              std::string& shown) {
   std::error_code error;
   const std::filesystem::path workingFolder = std::filesystem::current_path(error);
   PanelPrompts::FileChoice choice;
@@ -128,13 +145,20 @@ void AdvancedConfigurationLogic::OnClickedDatabase() {
   choice.startFolder = error ? std::string() : workingFolder.string();
   std::string path;
   if (prompts_.ChooseFile(choice, path)) {
-    if (Storable("The database file", path)) {
-      config_.ipdb = path;
+    if (Storable(what, path)) {
+      value = path;
       config_.modified = true;
-      databasePath_ = path;
+      shown = path;
     }
     if (!error) std::filesystem::current_path(workingFolder, error);
   }
+  UpdateControls();
+}
+
+void AdvancedConfigurationLogic::OnClickedUpperCaseValues() {
+  upperCaseValues_ = !upperCaseValues_;
+  config_.upperCaseValues = upperCaseValues_ ? "1" : "0";
+  config_.modified = true;
   UpdateControls();
 }
 
@@ -148,13 +172,16 @@ bool AdvancedConfigurationLogic::Storable(const char* what, const std::string& p
 
 std::vector<std::string> AdvancedConfigurationLogic::RowOf(const std::string& name,
                                                            const std::string& extension) {
-  return {FileText::Shown(name), FileText::Shown(extension)};
+  return {FileText::Shown(name), extension == kEveryPageExtension ? std::string(kEveryPageShown)
+                                                                  : FileText::Shown(extension)};
 }
 
 void AdvancedConfigurationLogic::UpdateControls() {
   view_.SetChecked(kIdEnableLogging, logging_ == 1);
   view_.SetText(kIdLogFolder, FileText::Shown(logFolder_));
   view_.SetText(kIdDatabase, FileText::Shown(databasePath_));
+  view_.SetText(kIdDatabase6, FileText::Shown(database6Path_));
+  view_.SetChecked(kIdUpperCaseValues, upperCaseValues_);
 }
 
 }  // namespace quovara

@@ -1,8 +1,10 @@
 // AdvancedConfigurationLogic: the behaviour of the "Advanced Configuration" page. It edits
 // the page-extension list (MIMEType: MIME type name and page extension per row of list
-// 1031, through PageExtensionDialogLogic), the log folder (Logging) and the database file
-// (IPDB) of the run's configuration. Every change goes into the configuration at once and
-// sets its `modified` flag; the two paths are shown read-only (1017, 1043) and change only
+// 1031, through PageExtensionDialogLogic; an extension "*", which admits every page, is
+// shown as "every page"), the log folder (Logging), the database file (IPDB), the IPv6
+// database file (IPDB6) and whether header values go in upper case (UpperCaseValues) of
+// the run's configuration. Every change goes into the configuration at once and sets its
+// `modified` flag; the three paths are shown read-only (1017, 1043, 1101) and change only
 // through their "..." pickers (and unchecking "Enable logging"). A picked path that the
 // file could not give back whole (too long, a line break, outer blanks or quotes) is
 // refused with a warning. Remove leaves the other rows as they are.
@@ -29,6 +31,13 @@ class AdvancedConfigurationLogic : public ListPageLogic {
   static constexpr int kIdLogFolderButton = 114;
   static constexpr int kIdDatabase = 1043;
   static constexpr int kIdDatabaseButton = 1000;
+  static constexpr int kIdDatabase6 = 1101;
+  static constexpr int kIdDatabase6Button = 1102;
+  static constexpr int kIdUpperCaseValues = 1103;
+
+  // The extension that admits every page, and how the list shows it.
+  static constexpr const char* kEveryPageExtension = "*";
+  static constexpr const char* kEveryPageShown = "every page";
 
   static constexpr const char* kLogFolderTitle = "Select folder to save your log file.";
   static constexpr const char* kDatabaseFilter = "IP DataBase(*.bin)|*.bin|All Files(*.*)|*.*||";
@@ -60,6 +69,11 @@ class AdvancedConfigurationLogic : public ListPageLogic {
   void OnClickedLogFolder();
   // "..." of the database (1000): the file picker; the chosen file becomes IPDB.
   void OnClickedDatabase();
+  // "..." of the IPv6 database (1102): the same picker; the chosen file becomes IPDB6.
+  void OnClickedDatabase6();
+  // "Send values in &upper case" (1103), toggled by itself: UpperCaseValues "1" when
+  // checked, "0" when not. The box starts checked unless UpperCaseValues is "0".
+  void OnClickedUpperCaseValues();
 
   PanelPrompts& prompts() { return prompts_; }
 
@@ -68,6 +82,9 @@ class AdvancedConfigurationLogic : public ListPageLogic {
 
   // The texts of the row showing `name` and `extension`.
   static std::vector<std::string> RowOf(const std::string& name, const std::string& extension);
+  // The database picker: the chosen file goes into `value` (and `shown`) after
+  // Storable(`what`); the working folder is kept.
+  void PickDatabase(const char* what, std::string& value, std::string& shown);
   // True when `path` can be stored as a BaseConfig value and read back whole; else false
   // after a warning that names `what` ("The log folder") and why.
   bool Storable(const char* what, const std::string& path);
@@ -78,6 +95,8 @@ class AdvancedConfigurationLogic : public ListPageLogic {
   int logging_ = 0;
   std::string logFolder_;
   std::string databasePath_;
+  std::string database6Path_;
+  bool upperCaseValues_ = true;
 };
 
 }  // namespace quovara

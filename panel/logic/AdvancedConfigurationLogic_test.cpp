@@ -141,7 +141,72 @@ TEST_F(AdvancedLogicTest, StartsFromTheConfiguration) {
   }
 }
 
+// The IPv6 database's field shows IPDB6; "Send values in upper case" is checked unless
+// UpperCaseValues is "0" (a file without the key upper-cases, as before).
+TEST_F(AdvancedLogicTest, TheIPv6DatabaseAndTheUpperCaseBoxStartFromTheConfiguration) {
+  const struct {
+    const char* ipdb6;
+    const char* upperCaseValues;
+    bool checked;
+  } cases[] = {
+      {"", "", true},
+      {"/opt/quovara/geo6.bin", "0", false},
+      {"", "1", true},
+      {"", "no", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ipdb6) + ", " + c.upperCaseValues);
+    config_.ipdb6 = c.ipdb6;
+    config_.upperCaseValues = c.upperCaseValues;
+    Open();
+    EXPECT_EQ(view_->Text(1101), c.ipdb6);
+    EXPECT_EQ(view_->Checked(1103), c.checked);
+    EXPECT_FALSE(config_.modified);
+  }
+}
+
+// The box toggles itself; unchecked stores "0", checked again "1", and Save keeps it.
+TEST_F(AdvancedLogicTest, TheUpperCaseBoxStoresZeroOrOne) {
+  Open();
+  for (const char* stored : {"0", "1", "0"}) {
+    SCOPED_TRACE(stored);
+    config_.modified = false;
+    view_->SetChecked(1103, !view_->Checked(1103));
+    Click(1103);
+    EXPECT_EQ(config_.upperCaseValues, stored);
+    EXPECT_EQ(view_->Checked(1103), std::string(stored) == "1");
+    EXPECT_TRUE(config_.modified);
+  }
+  ASSERT_EQ(config_.Save().ToString(), "OK");
+  EXPECT_EQ(IniConfig(config_.iniPath).upperCaseValues, "0");
+}
+
 // ---- the page-extension list ----
+
+// An extension "*" admits every page: the list shows it as "every page", the
+// configuration and the dialog keep "*", and a second one is a duplicate.
+TEST_F(AdvancedLogicTest, TheEveryPageEntryIsShownAsEveryPage) {
+  SetList({"text/html|.htm"});
+  Open();
+  Dialog("all pages", "*");
+  Click(1032);
+  EXPECT_EQ(config_.mimeTypeValues, (Rows{".htm", "*"}));
+  EXPECT_EQ(Shown(), (Rows{"text/html|.htm", "all pages|every page"}));
+  Dialog("again", "*");
+  Click(1032);
+  EXPECT_EQ(config_.mimeTypeValues, (Rows{".htm", "*"}));
+
+  ClickRow(1);
+  std::vector<std::string> seen;
+  Dialog("every page", "*", 1, &seen);
+  Click(1033);
+  EXPECT_EQ(seen, (Rows{"all pages", "*"}));
+  EXPECT_EQ(Shown(), (Rows{"text/html|.htm", "every page|every page"}));
+  // Only the entry "*" itself reads so.
+  Dialog("x", "*.asp");
+  Click(1032);
+  EXPECT_EQ(Shown().back(), "x|*.asp");
+}
 
 TEST_F(AdvancedLogicTest, AddAppendsUnlessTheExtensionIsThereInAnyCase) {
   const struct {
@@ -558,15 +623,18 @@ TEST_F(AdvancedLogicTest, RefusesAPickedPathTheFileCannotGiveBackWhole) {
     int button;
     std::string IniConfig::*value;
     int field;
+    const char* old;
   } pickers[] = {
-      {"The log folder", 114, &IniConfig::logging, 1017},
-      {"The database file", 1000, &IniConfig::ipdb, 1043},
+      {"The log folder", 114, &IniConfig::logging, 1017, "/old/logs"},
+      {"The database file", 1000, &IniConfig::ipdb, 1043, "/old/geo.bin"},
+      {"The IPv6 database file", 1102, &IniConfig::ipdb6, 1101, "/old/geo6.bin"},
   };
   for (const auto& picker : pickers) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(picker.what) + ", " + c.label);
       config_.logging = "/old/logs";
       config_.ipdb = "/old/geo.bin";
+      config_.ipdb6 = "/old/geo6.bin";
       config_.modified = false;
       prompts_.messages.clear();
       Open();
@@ -593,7 +661,8 @@ TEST_F(AdvancedLogicTest, RefusesAPickedPathTheFileCannotGiveBackWhole) {
       EXPECT_EQ(prompts_.messages[0].icon, MessageSink::Icon::kWarning);
       EXPECT_EQ(config_.logging, "/old/logs");
       EXPECT_EQ(config_.ipdb, "/old/geo.bin");
-      EXPECT_EQ(shown, picker.button == 114 ? "/old/logs" : "/old/geo.bin");
+      EXPECT_EQ(config_.ipdb6, "/old/geo6.bin");
+      EXPECT_EQ(shown, picker.old);
       EXPECT_FALSE(config_.modified);
     }
   }
@@ -603,6 +672,7 @@ TEST_F(AdvancedLogicTest, RefusesAPickedPathTheFileCannotGiveBackWhole) {
 
 TEST_F(AdvancedLogicTest, DatabasePickerStoresTheChosenPathAndKeepsTheFolder) {
   config_.ipdb = "/opt/quovara/old.bin";
+  config_.ipdb6 = "/opt/quovara/old6.bin";
   Open();
   const std::string here = fs::current_path().string();
   prompts_.wanderTo = temp_.path();
@@ -620,7 +690,17 @@ TEST_F(AdvancedLogicTest, DatabasePickerStoresTheChosenPathAndKeepsTheFolder) {
   EXPECT_TRUE(config_.modified);
   EXPECT_EQ(fs::current_path().string(), here);  // restored after the picker moved it
 
-  ASSERT_EQ(prompts_.fileChoices.size(), 2u);
+  // The IPv6 database's picker is the same picker, for IPDB6 alone.
+  config_.modified = false;
+  prompts_.File("/data/geo/quovara6.bin");
+  Click(1102);
+  EXPECT_EQ(config_.ipdb6, "/data/geo/quovara6.bin");
+  EXPECT_EQ(view_->Text(1101), "/data/geo/quovara6.bin");
+  EXPECT_EQ(config_.ipdb, "/data/geo/quovara.dat");
+  EXPECT_TRUE(config_.modified);
+  EXPECT_EQ(fs::current_path().string(), here);
+
+  ASSERT_EQ(prompts_.fileChoices.size(), 3u);
   for (const auto& choice : prompts_.fileChoices) {
     EXPECT_FALSE(choice.save);
     EXPECT_EQ(choice.filter, "IP DataBase(*.bin)|*.bin|All Files(*.*)|*.*||");

@@ -91,6 +91,8 @@ TEST_F(BackupRestoreLogicTest, BackupExportsTheFileAsLastSavedNotTheEditsInMemor
   EXPECT_EQ(prompts_.messages[0].buttons, MessageSink::Buttons::kOk);
   const IniConfig copy = Loaded(target);
   EXPECT_EQ(copy.ipdb, "/data/geo.bin");
+  EXPECT_EQ(copy.ipdb6, "/data/geo6.bin");
+  EXPECT_EQ(copy.upperCaseValues, "0");
   EXPECT_EQ(copy.logging, "/var/log/quovara");
   EXPECT_EQ(copy.domainValues, std::vector<std::string>{"example.com"});
   EXPECT_EQ(ReadFile(ini_), kConfigured);
@@ -114,12 +116,16 @@ TEST_F(BackupRestoreLogicTest, RestoreAnsweredNoReplacesTheFileAndTheRunningSett
   EXPECT_EQ(written.find("NotOurs"), std::string::npos) << written;
   const IniConfig restored = Loaded(ini_);
   EXPECT_EQ(restored.ipdb, "/backup/geo.bin");
+  EXPECT_EQ(restored.ipdb6, "/backup/geo6.bin");
+  EXPECT_EQ(restored.upperCaseValues, "");  // the backup has none: values upper-cased
   EXPECT_EQ(restored.priority, "High");
   EXPECT_EQ(restored.logging, "");
   EXPECT_EQ(restored.domainValues, std::vector<std::string>{"example.org"});
   // The running panel takes the restored settings (its unsaved edit goes), so that a
   // later Save keeps them; the pages are told. Nothing restarts or ends.
   EXPECT_EQ(config_->ipdb, "/backup/geo.bin");
+  EXPECT_EQ(config_->ipdb6, "/backup/geo6.bin");
+  EXPECT_EQ(config_->upperCaseValues, "");
   EXPECT_EQ(config_->priority, "High");
   EXPECT_EQ(config_->logging, "");
   EXPECT_EQ(config_->domainValues, std::vector<std::string>{"example.org"});

@@ -122,6 +122,11 @@ WindowTable MakeAdvancedPage() {
       {kNoId, K::kStaticText, "Database file directory:", {}},
       {1043, K::kReadOnlyField, "", {}},
       {1000, K::kPushButton, "...", {}, kClick},
+      // The database for IPv6 clients, beside the one above (optional).
+      {kNoId, K::kStaticText, "IPv6 database file:", {}},
+      {1101, K::kReadOnlyField, "", {}},
+      {1102, K::kPushButton, "...", {}, kClick},
+      {1103, K::kCheckBox, "Send values in &upper case", {}, kClick},
   };
   table.controls.insert(table.controls.end(), rest.begin(), rest.end());
   return table;

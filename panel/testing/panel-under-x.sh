@@ -10,6 +10,9 @@
 #                     prints what xwininfo and xprop say of the window
 #   add-domain=NAME   Ctrl+Tab twice to the Domain Filter page, Alt+A, NAME, Enter, then
 #                     Alt+S and N to the restart question; prints "saved"
+#   upper-case-off    Ctrl+Tab to the Advanced Configuration page, Alt+U ("Send values
+#                     in upper case" unchecked), then Alt+S and N to the restart question;
+#                     prints "saved"
 #   escape-unsaved    adds a domain as add-domain does, without saving, then Escape; prints
 #                     the caption of the question that shows, answers it N, and prints
 #                     "still running" when the program is
@@ -108,6 +111,16 @@ add_domain() {
   gone "Domain Name"
 }
 
+# Alt+S on the main window, then N to the restart question.
+save_without_restart() {
+  focus "$caption"
+  xdotool key alt+s
+  focus "Restart IIS"
+  xdotool key n
+  gone "Restart IIS"
+  echo "saved"
+}
+
 # The stacking of the "Restarting IIS" window against the main one, or "" before the
 # window manager lists both.
 stacking() {
@@ -133,12 +146,12 @@ case "$scenario" in
     ;;
   add-domain)
     add_domain "$value"
+    save_without_restart
+    ;;
+  upper-case-off)
     focus "$caption"
-    xdotool key alt+s
-    focus "Restart IIS"
-    xdotool key n
-    gone "Restart IIS"
-    echo "saved"
+    xdotool key ctrl+Tab alt+u
+    save_without_restart
     ;;
   escape-unsaved)
     add_domain "unsaved.example"
