@@ -163,11 +163,12 @@ void DLL::OpenGeoDatabase(bool report) {
 void DLL::OpenIPv6Database() {
   if (config->ipdb6.empty()) return;
   db6Path = config->ipdb6;
+  startupFiles.push_back(db6Path);
   Status opened;
   GeoDatabase* db = OpenDatabase(db6Path.c_str(), &opened);
   if (db == nullptr) {
     WriteLog("# Failed to open Quovara IPv6 database.");
-    ReportStartupProblem(opened.message(), StartupProblem::kIPv6InIPDB);
+    ReportProblem(opened.message(), StartupProblem::kIPv6InIPDB);
     return;
   }
   // Unlike IPDB, a file that cannot serve IPv6 clients has a stand-in: IPDB itself, which
@@ -175,13 +176,13 @@ void DLL::OpenIPv6Database() {
   if (Status header = CheckHeader(*db, db6Path); !header.ok()) {
     CloseDatabase(db);
     WriteLog("# Failed to open Quovara IPv6 database.");
-    ReportStartupProblem(header.message(), StartupProblem::kIPv6InIPDB);
+    ReportProblem(header.message(), StartupProblem::kIPv6InIPDB);
     return;
   }
   if (db->ipVersion != 1) {
     CloseDatabase(db);
     WriteLog("# Quovara IPv6 database holds no IPv6 ranges.");
-    ReportStartupProblem(StartupProblem::WhyNotIPv6(db6Path), StartupProblem::kIPv6InIPDB);
+    ReportProblem(StartupProblem::WhyNotIPv6(db6Path), StartupProblem::kIPv6InIPDB);
     return;
   }
   WriteLog("# Quovara IPv6 database loaded.");

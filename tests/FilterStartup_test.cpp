@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FilterStartupReport, ::testing::ValuesIn(kStartu
 class FilterStartupLog : public FilterStartup {};
 
 // The files start-up read or tried to read, in the order it came to them: the registry's
-// store, the configuration file MyConfig names, the database IPDB names.
+// store, the configuration file MyConfig names, the database IPDB names, then IPDB6's.
 struct FilesCase {
   const char* label;
   std::function<void(FilterSandbox&, FilterConfig&)> prepare;
@@ -271,6 +271,12 @@ const FilesCase kFilesCases[] = {
      [](const FilterSandbox& s) {
        return std::vector<std::string>{MachinePaths::RegistryStore(), s.Path("quovara.ini"),
                                        s.Path("none.bin")};
+     }},
+    {"IPv6DatabaseToo", [](FilterSandbox& s, FilterConfig& c) { c.ipdb6 = s.Path("none6.bin"); },
+     true,
+     [](const FilterSandbox& s) {
+       return std::vector<std::string>{MachinePaths::RegistryStore(), s.Path("quovara.ini"),
+                                       s.Path("sample.bin"), s.Path("none6.bin")};
      }},
     {"NoConfigurationFile",
      [](FilterSandbox& s, FilterConfig&) {
