@@ -148,7 +148,8 @@ std::string SetMyConfig() {
 
 // The next step for an IPv6 database the filter cannot use.
 std::string RebuildIPv6(const CheckMachine& m) {
-  return "build an IPv6 database there (`quovara build-db --from tor --ipv6 /usr/share/tor/geoip6 " +
+  return "build an IPv6 database there (`quovara build-db --from tor --ipv6 "
+         "/usr/share/tor/geoip6 " +
          *m.config.ipdb6 + "`, for one), or set IPDB6 in " + m.Ini() + " to one";
 }
 

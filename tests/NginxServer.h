@@ -26,7 +26,7 @@ struct NginxSettings {
   // Load the module through -g on nginx's command line, as a service's unit may, instead
   // of the configuration file.
   bool moduleOnCommandLine = false;
-  std::string user;      // the workers' account where the test runs as root (root when empty)
+  std::string user;  // the workers' account where the test runs as root (root when empty)
 };
 
 class NginxServer {
