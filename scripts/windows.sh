@@ -216,8 +216,8 @@ run_panel_suite() {
 # the registry itself reports it, is EXPECTED.
 check_64bit_value() {
   local name=$1 expected=$2 value
-  value=$(wine reg query 'HKLM\software\Quovara' /v "$name" /reg:64 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$name *REG_SZ *//p")
+  value=$({ wine reg query 'HKLM\software\Quovara' /v "$name" /reg:64 2>/dev/null || true; } |
+    tr -d '\r' | sed -n "s/^ *$name *REG_SZ *//p")
   if [ "$value" = "$expected" ]; then
     echo "PASS registry/$name in the 64-bit view: $value"
   else
