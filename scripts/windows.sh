@@ -13,7 +13,10 @@
 # the service control manager, the folder access rights, IIS 7's file in system32), IIS 6's
 # metabase through ADSI (on test doubles, and Wine's ADSI, which has no IIS provider), and
 # the applicationHost.config reader, with Debian's expat cross-built and linked in
-# statically, on the sample file of registration/testing.
+# statically, on the sample file of registration/testing. Then the control panel's machine
+# side (PanelMachineSuite, on an Xvfb display): both builds in the 64-bit prefix, the 32-bit
+# one under WOW64, whose mirrored values `reg query /reg:64` reads back and by whose saved
+# configuration the 64-bit filter answers; and the 32-bit build in a 32-bit prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -247,6 +250,21 @@ panel32=$(winepath -w "$out/x86/PanelMachineSuite")
 check_64bit_value InstallDir "$panel32"
 check_64bit_value MyConfig "$panel32\\quovara.ini"
 run_panel_suite x64 "$out/x64/QuovaraFilter_X64.dll" --read-saved --gtest_filter='EndToEnd*'
+wineserver -w
+
+# The 32-bit panel on 32-bit Windows, in a 32-bit prefix of its own (made once): no WOW64,
+# so "Use X64 IIS" is hidden and the 32-bit filter is registered.
+WINEPREFIX=$out/wine32
+if [ ! -f "$WINEPREFIX/.quovara-win32" ]; then
+  rm -rf "$WINEPREFIX"
+  WINEARCH=win32 wineboot -i >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.quovara-win32"
+fi
+out_panel32=$out/x86-win32
+mkdir -p "$out_panel32"
+cp "$out/x86/PanelMachineSuite.exe" "$out/x86/QuovaraFilter.dll" "$out_panel32/"
+run_panel_suite x86-win32 "$out_panel32/QuovaraFilter.dll"
 wineserver -w
 
 if [ "$failures" -ne 0 ]; then
