@@ -54,7 +54,9 @@
 #include "platform/ServiceManager.h"
 #include "platform/windows/MachineFacts.h"
 #include "platform/windows/TestService.h"
+#include "registration/AdsiObject_win32.h"
 #include "registration/testing/AppHostText.h"
+#include "registration/testing/windows/FakeIisProvider.h"
 
 namespace quovara::testing {
 namespace {
@@ -253,6 +255,61 @@ TEST_F(Iis7OnWindows, AddWritesTheFilterIntoSystem32AndRemoveTakesItOut) {
   EXPECT_EQ(SystemConfigBytes(), original_);
   EXPECT_TRUE(messages.Done());
   for (const auto& message : messages.messages) EXPECT_EQ(message.caption, "Restart IIS");
+}
+
+// ---- The Basic page's registration with IIS 6 ----
+
+// With an IIS 6 to bind (an ADSI provider of the test's own over an in-memory metabase,
+// where Wine has none), the page lists it, and Add registers the filter through ADSI: its
+// name appended to FilterLoadOrder, an IIsFilter child with the library's Windows path in
+// the panel's own view's folder, its description and flags; Remove takes both out.
+TEST(Iis6OnWindows, AddRegistersTheFilterThroughAdsiAndRemoveTakesItOut) {
+  AdsiObject::Session com;
+  FakeMetabase metabase;
+  metabase.container["FilterLoadOrder"] = std::string("A");
+  FakeIisProvider provider(metabase);
+  ASSERT_TRUE(provider.ok());
+  ScriptedAnswers messages;
+  PanelStartup startup;
+  Install(InFolder("own"), InFolder("quovara.ini"));
+  startup.StartUp(messages);
+  if (ExpectWow64()) {
+    ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, InFolder("x64"),
+                                Registry::View::k64),
+              0);
+  }
+  const std::string file = ExpectWow64() ? IISEditor::kFilterFileX64 : IISEditor::kFilterFile;
+
+  IniConfig config(InFolder("basic.ini"));
+  Win32SystemActions system;
+  RecordingView view(BasicConfigurationLogic::Table());
+  BasicConfigurationLogic page(view, config, messages, system, startup.isWow64);
+  view.Route([&page](int id) { page.OnCommand(id); });
+  page.Initialise();
+  EXPECT_EQ(view.Get(BasicConfigurationLogic::kIdVersion).items,
+            std::vector<std::string>{BasicConfigurationLogic::kIIS6});
+
+  messages.Reply(MessageSink::Answer::kNo);  // no restart
+  view.Click(BasicConfigurationLogic::kIdAdd);
+  using Value = FakeMetabase::Value;
+  EXPECT_EQ(metabase.container["FilterLoadOrder"], Value(std::string("A,") + file));
+  ASSERT_EQ(metabase.children.count(file), 1u);
+  const FakeMetabase::Child& child = metabase.children[file];
+  EXPECT_EQ(child.className, "IIsFilter");
+  EXPECT_EQ(child.properties.at("FilterPath"), Value(InFolder("own") + "\\" + file));
+  EXPECT_EQ(child.properties.at("FilterDescription"), Value(file));
+  EXPECT_EQ(child.properties.at("FilterFlags"), Value(0x20000L));
+
+  messages.Reply(MessageSink::Answer::kNo);
+  view.Click(BasicConfigurationLogic::kIdRemove);
+  EXPECT_EQ(metabase.container["FilterLoadOrder"], Value(std::string("A")));
+  EXPECT_EQ(metabase.children.count(file), 0u);
+  std::vector<std::string> shown;
+  for (const auto& message : messages.messages) shown.push_back(message.text);
+  EXPECT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown.at(0), "Quovara ISAPI Filter has been installed!");
+  EXPECT_EQ(shown.at(2), "Quovara ISAPI Filter has been removed!");
+  EXPECT_TRUE(messages.Done());
 }
 
 // ---- The restart ----
