@@ -261,10 +261,11 @@ if [ ! -f "$WINEPREFIX/.quovara-win32" ]; then
   wineserver -w
   touch "$WINEPREFIX/.quovara-win32"
 fi
-out_panel32=$out/x86-win32
+# From a folder whose name holds a space, so that the relaunch passes its path in quotes.
+out_panel32="$out/x86 win32"
 mkdir -p "$out_panel32"
 cp "$out/x86/PanelMachineSuite.exe" "$out/x86/QuovaraFilter.dll" "$out_panel32/"
-run_panel_suite x86-win32 "$out_panel32/QuovaraFilter.dll"
+run_panel_suite "x86 win32" "$out_panel32/QuovaraFilter.dll"
 wineserver -w
 
 if [ "$failures" -ne 0 ]; then
