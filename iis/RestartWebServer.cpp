@@ -1,5 +1,4 @@
-// RestartWebServer: the fixed sequence of progress steps, waits and service calls, and
-// nginx's reload in the same steps.
+// RestartWebServer: the fixed sequence of progress steps, waits and service calls.
 #include "iis/RestartWebServer.h"
 
 #include <chrono>
@@ -15,19 +14,13 @@ void Step(ProgressWindow& window, int position) {
   window.PumpMessages();  // a quit message is posted again by the window itself
 }
 
-// The service's stop and start with the fixed wait between; true when the start succeeded
-// (the stop's answer does not matter: a stopped service is started all the same).
-bool StopAndStart(ServiceManager& services, const std::string& name, const WaitFunction& wait) {
-  StopServiceByName(services, name);
-  wait(1500);
-  return StartServiceByName(services, name);
-}
+// Waits on this thread.
+void RealWait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The window's steps and waits around `restart`, the web server calls; true when it
-// succeeded. What it says of a failure is shown through `messages`, when given, once the
-// window has closed.
-bool WithProgress(ProgressWindow& window, const WaitFunction& wait, MessageSink* messages,
-                  const std::function<bool(std::string* failure)>& restart) {
+}  // namespace
+
+bool RestartWithProgress(ProgressWindow& window, const WaitFunction& wait, MessageSink* messages,
+                         const std::function<bool(std::string* failure)>& restart) {
   window.Open();
   window.SetStatusText(kRestartStatusText);
   Step(window, 0);
@@ -51,8 +44,6 @@ bool WithProgress(ProgressWindow& window, const WaitFunction& wait, MessageSink*
   return true;
 }
 
-}  // namespace
-
 bool StopServiceByName(ServiceManager& services, const std::string& name) {
   return services.Stop(name);
 }
@@ -61,30 +52,23 @@ bool StartServiceByName(ServiceManager& services, const std::string& name) {
   return services.Start(name);
 }
 
-bool RestartWebServer(ServiceManager& services, ProgressWindow& window,
-                      const std::string& serviceName, const WaitFunction& wait) {
-  return WithProgress(window, wait, nullptr,
-                      [&](std::string*) { return StopAndStart(services, serviceName, wait); });
+bool StopAndStartService(ServiceManager& services, const std::string& name,
+                         const WaitFunction& wait) {
+  StopServiceByName(services, name);
+  wait(1500);
+  return StartServiceByName(services, name);
 }
 
-bool RestartNginx(ServiceManager& services, ProgressWindow& window, MessageSink& messages,
-                  const NginxReloadTarget& target, const WaitFunction& wait) {
-  return WithProgress(window, wait, &messages, [&](std::string* failure) {
-    const NginxReloadResult result = ReloadNginx(services, target, failure);
-    // An nginx that does not run is restarted as a stopped service is.
-    if (result == NginxReloadResult::kNotRunning)
-      return StopAndStart(services, target.serviceName, wait);
-    return result == NginxReloadResult::kReloaded;
+bool RestartWebServer(ServiceManager& services, ProgressWindow& window,
+                      const std::string& serviceName, const WaitFunction& wait) {
+  return RestartWithProgress(window, wait, nullptr, [&](std::string*) {
+    return StopAndStartService(services, serviceName, wait);
   });
 }
 
-bool RestartWebServer(ProgressWindow& window, MessageSink& messages) {
+bool RestartWebServer(ProgressWindow& window) {
   auto services = ServiceManager::System();
-  NginxReloadTarget target;
-  target.serviceName = WebServerSettings::ServiceName();
-  target.pidFile = WebServerSettings::PidFile();
-  return RestartNginx(*services, window, messages, target,
-                      [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
+  return RestartWebServer(*services, window, WebServerSettings::ServiceName(), RealWait);
 }
 
 }  // namespace quovara

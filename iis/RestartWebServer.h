@@ -32,6 +32,17 @@ bool StopServiceByName(ServiceManager& services, const std::string& name);
 // Starts the service with no arguments; true when the start succeeded.
 bool StartServiceByName(ServiceManager& services, const std::string& name);
 
+// The window's steps and waits around `restart`, the web server calls; true when it
+// succeeded. What `restart` gives as its failure is shown through `messages`, when given,
+// once the window has closed.
+bool RestartWithProgress(ProgressWindow& window, const WaitFunction& wait, MessageSink* messages,
+                         const std::function<bool(std::string* failure)>& restart);
+
+// Stops the service, waits the fixed 1.5 s and starts it; true when the start succeeded
+// (the stop's answer does not matter: a stopped service is started all the same).
+bool StopAndStartService(ServiceManager& services, const std::string& name,
+                         const WaitFunction& wait);
+
 // Stops and starts `serviceName` with `window` shown; true when the start succeeded.
 bool RestartWebServer(ServiceManager& services, ProgressWindow& window,
                       const std::string& serviceName, const WaitFunction& wait);
@@ -47,7 +58,12 @@ bool RestartNginx(ServiceManager& services, ProgressWindow& window, MessageSink&
                   const NginxReloadTarget& target, const WaitFunction& wait);
 
 // The restart on this machine: RestartNginx with its service manager, the web service and
-// master pid file named in the registry (WebServerSettings) and real waits.
+// master pid file named in the registry (WebServerSettings) and real waits (nginx only:
+// RestartWebServerNginx.cpp).
 bool RestartWebServer(ProgressWindow& window, MessageSink& messages);
+
+// The service's stop and start on this machine: RestartWebServer with its service manager,
+// the web service named in the registry and real waits (IIS's w3svc on Windows).
+bool RestartWebServer(ProgressWindow& window);
 
 }  // namespace quovara

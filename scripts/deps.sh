@@ -16,10 +16,11 @@ QUOVARA_PACKAGES=(
 
 # The Windows DLLs and their tests under Wine (scripts/windows.sh); wine32 needs the i386
 # architecture, which scripts/windows.sh adds first; dpkg-dev unpacks Debian's expat source
-# package, which scripts/windows.sh cross-builds.
+# package, which scripts/windows.sh cross-builds; googletest is GoogleTest's source, built
+# for the Windows test program of the panel; xvfb the display its windows are made on.
 # shellcheck disable=SC2034 # read by scripts/windows.sh
 QUOVARA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
-  dpkg-dev)
+  dpkg-dev googletest xvfb)
 
 # quovara_install_deps [PACKAGE...]: installs whatever of the packages (QUOVARA_PACKAGES
 # when none are named) is missing.

@@ -13,7 +13,10 @@
 # the service control manager, the folder access rights, IIS 7's file in system32), IIS 6's
 # metabase through ADSI (on test doubles, and Wine's ADSI, which has no IIS provider), and
 # the applicationHost.config reader, with Debian's expat cross-built and linked in
-# statically, on the sample file of registration/testing.
+# statically, on the sample file of registration/testing. Then the control panel's machine
+# side (PanelMachineSuite, on an Xvfb display): both builds in the 64-bit prefix, the 32-bit
+# one under WOW64, whose mirrored values `reg query /reg:64` reads back and by whose saved
+# configuration the 64-bit filter answers; and the 32-bit build in a 32-bit prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -78,6 +81,27 @@ done
 # The Wine prefix, made once the 32-bit Wine is installed (a prefix made without it
 # cannot run 32-bit programs); no Mono or Gecko dialogs.
 export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# A virtual display for the programs that make windows (the panel's), up before Wine's
+# first program of the run: Wine's desktop process starts with that program and keeps the
+# display it found. A server of this prefix left from a run without one is ended first.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+display_file=$out/display
+rm -f "$display_file"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+if [ ! -s "$display_file" ]; then
+  echo "windows: Xvfb did not start" >&2
+  exit 1
+fi
+DISPLAY=:$(head -n1 "$display_file")
+export DISPLAY
 if [ ! -f "$WINEPREFIX/.quovara-wow64" ]; then
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1
@@ -166,6 +190,45 @@ run_folder_suite() {
   fi
 }
 
+# run_panel_suite ARCH DLL [--read-saved [GoogleTest flags]]: the panel's machine side on
+# the filter DLL of ARCH, in a folder of its own (kept with --read-saved, whose run reads
+# what the 32-bit run saved).
+run_panel_suite() {
+  local arch=$1 dll=$2 name="panel-$1" run log
+  shift 2
+  run=$out/$arch/PanelMachineSuite
+  if [ $# -eq 0 ]; then
+    rm -rf "$run"
+    mkdir -p "$run"
+    "$write_sample_database" "$run/sample.bin"
+  else
+    name="$name-read-saved"
+  fi
+  log=$run/$name.txt
+  wine "$out/$arch/PanelMachineSuite.exe" "$name" "$(winepath -w "$run")" \
+    "$(winepath -w "$run/sample.bin")" "$(winepath -w "$dll")" "$@" >"$log" 2>&1 || true
+  if suite_passed "$name" "$log"; then
+    echo "PASS $name: $(grep -c '^PASS ' "$log.lf") cases under Wine"
+  else
+    echo "FAIL $name: the program did not report a passing suite (output in $log)"
+    failures=$((failures + 1))
+  fi
+}
+
+# check_64bit_value NAME EXPECTED: the value NAME of Quovara's key in the 64-bit view, as
+# the registry itself reports it, is EXPECTED.
+check_64bit_value() {
+  local name=$1 expected=$2 value
+  value=$({ wine reg query 'HKLM\software\Quovara' /v "$name" /reg:64 2>/dev/null || true; } |
+    tr -d '\r' | sed -n "s/^ *$name *REG_SZ *//p")
+  if [ "$value" = "$expected" ]; then
+    echo "PASS registry/$name in the 64-bit view: $value"
+  else
+    echo "FAIL registry/$name in the 64-bit view: '$value', expected '$expected'"
+    failures=$((failures + 1))
+  fi
+}
+
 check_pe x64 "$out/x64/QuovaraFilter_X64.dll" x86_64-w64-mingw32-objdump
 check_pe x86 "$out/x86/QuovaraFilter.dll" i686-w64-mingw32-objdump
 run_suite x64 "$out/x64/QuovaraFilter_X64.dll" 64 32
@@ -178,6 +241,31 @@ for arch in x64 x86; do
   run_folder_suite $arch AppHostReaderSuite "apphost-$arch" \
     "$top/registration/testing/applicationHost.config"
 done
+# The panel: the 64-bit build first, then the 32-bit one under WOW64, which leaves its
+# configuration saved and its two values mirrored into the 64-bit view; there the 64-bit
+# filter finds them.
+run_panel_suite x64 "$out/x64/QuovaraFilter_X64.dll"
+run_panel_suite x86 "$out/x86/QuovaraFilter.dll"
+panel32=$(winepath -w "$out/x86/PanelMachineSuite")
+check_64bit_value InstallDir "$panel32"
+check_64bit_value MyConfig "$panel32\\quovara.ini"
+run_panel_suite x64 "$out/x64/QuovaraFilter_X64.dll" --read-saved --gtest_filter='EndToEnd*'
+wineserver -w
+
+# The 32-bit panel on 32-bit Windows, in a 32-bit prefix of its own (made once): no WOW64,
+# so "Use X64 IIS" is hidden and the 32-bit filter is registered.
+WINEPREFIX=$out/wine32
+if [ ! -f "$WINEPREFIX/.quovara-win32" ]; then
+  rm -rf "$WINEPREFIX"
+  WINEARCH=win32 wineboot -i >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.quovara-win32"
+fi
+# From a folder whose name holds a space, so that the relaunch passes its path in quotes.
+out_panel32="$out/x86 win32"
+mkdir -p "$out_panel32"
+cp "$out/x86/PanelMachineSuite.exe" "$out/x86/QuovaraFilter.dll" "$out_panel32/"
+run_panel_suite "x86 win32" "$out_panel32/QuovaraFilter.dll"
 wineserver -w
 
 if [ "$failures" -ne 0 ]; then
