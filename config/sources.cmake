@@ -1,5 +1,5 @@
-# The sources of the configuration's targets that the filter links, the one list that both
-# builds of the filter compile: config/CMakeLists.txt and the Windows DLLs'
+# The sources of the configuration's targets, the one list that both builds compile (the
+# filter's, and the control panel's write side): config/CMakeLists.txt and the Windows DLLs'
 # platform/windows/CMakeLists.txt include this file. Where a source has a POSIX and a
 # Win32 side, each build takes its own.
 
@@ -14,3 +14,6 @@ set(QUOVARA_CONFIG_KEY_WIN32_SOURCES ${CMAKE_CURRENT_LIST_DIR}/StartupProblemReg
 # IniConfig's read side (quovara_config); its write side, IniConfigWrite.cpp
 # (quovara_config_write), is not part of the filter.
 set(QUOVARA_INICONFIG_SOURCES ${CMAKE_CURRENT_LIST_DIR}/IniConfig.cpp)
+
+# IniConfig's write side (quovara_config_write): the control panel's, on both builds.
+set(QUOVARA_INICONFIG_WRITE_SOURCES ${CMAKE_CURRENT_LIST_DIR}/IniConfigWrite.cpp)

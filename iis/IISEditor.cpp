@@ -1,18 +1,17 @@
 // IISEditor: the routing and the IIS 6 and IIS 7 registration steps.
 #include "iis/IISEditor.h"
 
-#include <cstring>
-
+#include "iis/FilterSearch.h"
+#include "iis/MetabaseFilters.h"
 #include "iis/RedirectionGuard.h"
 #include "iis/WebServerSettings.h"
 #include "platform/AtomicFile.h"
+#include "platform/LogStream.h"
 #include "platform/MachinePaths.h"
 #include "platform/WholeFile.h"
 #include "registration/AppHostReader.h"
 #include "registration/ApplicationHostText.h"
 #include "registration/FilterLoadOrder.h"
-#include "registration/Iis6FilterList.h"
-#include "registration/Metabase.h"
 
 namespace quovara {
 namespace {
@@ -28,50 +27,10 @@ const std::string* LoadOrderText(const MetabaseValue& value) {
   return std::get_if<std::string>(&value);
 }
 
-// True when the path's last component is `file`.
-bool HasFileName(const char* path, const std::string& file) {
-  const char* slash = std::strrchr(path, '/');
-  return file == (slash != nullptr ? slash + 1 : path);
-}
-
-// Looks among the filters a reader lists for the library paths `matches` accepts: whether
-// one is listed, and whether one listed is allowed to run (IIS 6 has no restriction list).
-struct FilterSearch {
-  bool (*matches)(const char* path, const std::string& wanted);
-  const std::string& wanted;
-  bool listed = false;
-  bool allowed = false;
-
-  static int OnIis6(const char*, const char* path, void* ctx) {
-    FilterSearch* search = static_cast<FilterSearch*>(ctx);
-    if (search->matches(path, search->wanted)) search->listed = search->allowed = true;
-    return search->allowed ? 1 : 0;
-  }
-  static int OnIis7(const char*, const char* path, int allowed, void* ctx) {
-    FilterSearch* search = static_cast<FilterSearch*>(ctx);
-    if (search->matches(path, search->wanted)) {
-      search->listed = true;
-      search->allowed = search->allowed || allowed != 0;
-    }
-    return search->allowed ? 1 : 0;
-  }
-};
-
-bool IsPath(const char* path, const std::string& wanted) { return wanted == path; }
-
 // The end of every message of an install that did not take.
 constexpr const char* kNotInstalled = "\nQuovara ISAPI Filter has not been installed.";
 
 }  // namespace
-
-IISEditor::IISEditor(MessageSink& messages, int isWow64)
-    : messages_(messages),
-      isWow64_(isWow64),
-      configPath_(MachinePaths::ApplicationHostConfig()),
-      metabasePath_(MetabaseStore::DefaultPath()) {}
-
-// COM is not used on this platform, so there is nothing to initialise or release.
-IISEditor::~IISEditor() = default;
 
 void IISEditor::ChooseFilterFile(bool x64) { filterFile_ = x64 ? kFilterFileX64 : kFilterFile; }
 
@@ -113,38 +72,16 @@ Status IISEditor::ConnectionFailure() {
       "Please make sure your machine has IIS installed and running.\n"
       "Quovara ISAPI filter is not compatible with IIS 7.0.",
       "Unable to connect to IIS");
-  return Status::IOError("cannot open " + std::string(Metabase::kFiltersPath) +
-                         " in the metabase " + metabasePath_);
-}
-
-bool IISEditor::IsIIS6Available() {
-  return Metabase::Bind(Metabase::kFiltersPath, metabasePath_) != nullptr;
+  return Status::IOError("cannot open " + std::string(Metabase::kFiltersPath) + " in the metabase" +
+                         (metabasePath_.empty() ? "" : " " + metabasePath_));
 }
 
 bool IISEditor::IsInstalledIIS6() {
-  auto container = Metabase::Bind(Metabase::kFiltersPath, metabasePath_);
+  auto container = BindMetabaseFilters(metabasePath_);
   MetabaseValue order;
   if (container == nullptr || !container->Get(kLoadOrder, order)) return false;
   const std::string* text = LoadOrderText(order);
   return text != nullptr && FilterLoadOrder::Contains(*text, filterFile_);
-}
-
-bool IISEditor::IsLoadedIIS6() {
-  FilterSearch search{HasFileName, filterFile_};
-  quovara_iis6_list_filters(metabasePath_.c_str(), FilterSearch::OnIis6, &search, nullptr);
-  return search.allowed;
-}
-
-Status IISEditor::ConfirmIIS6(const std::string& libraryPath) {
-  FilterSearch search{IsPath, libraryPath};
-  quovara_metabase_result result{};
-  if (quovara_iis6_list_filters(metabasePath_.c_str(), FilterSearch::OnIis6, &search, &result) <
-      0) {
-    return NotLoaded("the metabase cannot be read (" + std::string(result.reason) + ")");
-  }
-  if (!search.allowed)
-    return NotLoaded("no filter of FilterLoadOrder has the FilterPath " + libraryPath);
-  return Status::OK();
 }
 
 Status IISEditor::NotLoaded(const std::string& why) {
@@ -162,8 +99,8 @@ Status IISEditor::NotInstalled(const Status& why) {
 }
 
 Status IISEditor::InstallIIS6() {
-  const std::string libraryPath = WebServerSettings::InstallDir() + "/" + filterFile_;
-  auto container = Metabase::Bind(Metabase::kFiltersPath, metabasePath_);
+  const std::string libraryPath = WebServerSettings::InstallDir() + kPathSeparator + filterFile_;
+  auto container = BindMetabaseFilters(metabasePath_);
   if (container == nullptr) return ConnectionFailure();
   // A store without a load order gets one with the name alone, as an empty one would; a
   // load order that is not a text is not ours to replace.
@@ -194,7 +131,7 @@ Status IISEditor::InstallIIS6() {
 }
 
 Status IISEditor::UninstallIIS6() {
-  auto container = Metabase::Bind(Metabase::kFiltersPath, metabasePath_);
+  auto container = BindMetabaseFilters(metabasePath_);
   if (container == nullptr) return ConnectionFailure();
   const std::string where = std::string(kLoadOrder) + " of " + Metabase::kFiltersPath;
   MetabaseValue order;
@@ -258,7 +195,7 @@ Status IISEditor::InstallIIS7() { return RegisterIIS7(false); }
 Status IISEditor::RegisterIIS7(bool removeFirst) {
   std::string text;
   if (Status read = ReadConfigForEdit(text); !read.ok()) return read;
-  const std::string folder = WebServerSettings::InstallDir() + "/";
+  const std::string folder = WebServerSettings::InstallDir(Registry::View::k64) + kPathSeparator;
   if (!ApplicationHostText::IsAttributeSafe(folder))
     return Status::InvalidArgument("the install folder " + folder +
                                    " cannot stand in an XML attribute");

@@ -26,11 +26,18 @@ namespace quovara {
 class IISEditor {
  public:
   // Library file names of the two builds.
+#ifdef _WIN32
+  static constexpr const char* kFilterFile = "QuovaraFilter.dll";
+  static constexpr const char* kFilterFileX64 = "QuovaraFilter_X64.dll";
+#else
   static constexpr const char* kFilterFile = "QuovaraFilter.so";
   static constexpr const char* kFilterFileX64 = "QuovaraFilter_X64.so";
+#endif
 
   // Sets configPath from the system folder. isWow64 is the panel's process-wide flag (1
   // for a 32-bit panel on 64-bit Windows; always 0 here), which arms the redirection guard.
+  // On Windows the object initialises COM for the calling thread for its life, for the
+  // ADSI calls of IIS 6.
   explicit IISEditor(MessageSink& messages, int isWow64 = 0);
   virtual ~IISEditor();
   IISEditor(const IISEditor&) = delete;
@@ -109,8 +116,9 @@ class IISEditor {
   MessageSink& messages_;
   int isWow64_;
   std::string configPath_;
-  std::string metabasePath_;
+  std::string metabasePath_;  // this platform's IIS 6 store; empty on Windows (ADSI)
   std::string filterFile_ = kFilterFile;
+  bool com_ = false;  // COM initialised by the constructor (Windows)
 };
 
 }  // namespace quovara

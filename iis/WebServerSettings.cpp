@@ -14,8 +14,8 @@ std::string ReadOr(const char* name, const char* fallback) {
 
 }  // namespace
 
-std::string WebServerSettings::InstallDir() {
-  return Registry::ReadText(QuovaraKey::kPath, QuovaraKey::kInstallDir);
+std::string WebServerSettings::InstallDir(Registry::View view) {
+  return Registry::ReadText(QuovaraKey::kPath, QuovaraKey::kInstallDir, view);
 }
 
 std::string WebServerSettings::ServiceName() {

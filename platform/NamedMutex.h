@@ -10,6 +10,10 @@
 // when it is a regular file, so another user's link or pipe in the shared folder cannot
 // redirect or block it.
 //
+// On Windows (NamedMutex_win32.cpp) it is the system's named mutex itself (CreateMutexA,
+// OpenMutexA for one another user made, WaitForSingleObject, ReleaseMutex, CloseHandle),
+// error() gives the Win32 error code, and the lock folder and its files do not exist.
+//
 // An object belongs to one thread; any number of objects may exist, each its own handle.
 #pragma once
 
@@ -66,7 +70,11 @@ class NamedMutex {
   static std::string LockFile(const std::string& name);
 
  private:
+#ifdef _WIN32
+  void* handle_ = nullptr;  // the mutex's HANDLE
+#else
   int fd_ = -1;
+#endif
   bool owned_ = false;
   int error_ = 0;
 };

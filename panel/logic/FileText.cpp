@@ -1,3 +1,4 @@
+// FileText with ICU: the decoding of a file's text and its letter-case rule.
 #include "panel/logic/FileText.h"
 
 #include <unicode/uchar.h>
@@ -59,19 +60,8 @@ std::string FileText::Shown(const std::string& bytes) {
   return IsUtf8(bytes) ? bytes : FromWindows1252(bytes);
 }
 
-std::string FileText::Edited(const std::string& original, const std::string& text) {
-  return text == Shown(original) ? original : text;
-}
-
 bool FileText::SameIgnoringCase(const std::string& a, const std::string& b) {
   return Folded(Shown(a)) == Folded(Shown(b));
-}
-
-int FileText::FindIgnoringCase(const std::vector<std::string>& texts, const std::string& text) {
-  for (size_t i = 0; i < texts.size(); ++i) {
-    if (SameIgnoringCase(texts[i], text)) return static_cast<int>(i);
-  }
-  return -1;
 }
 
 }  // namespace quovara

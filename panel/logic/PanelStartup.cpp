@@ -29,12 +29,12 @@ void PanelStartup::StartUp(MessageSink& messages) {
 void PanelStartup::MirrorRegistry(MessageSink& messages) const {
   void* old = nullptr;
   if (!Wow64::DisableFsRedirection(old)) {
-    messages.Show("fnDisableWow64Proc函数执行失败", "提示");
+    messages.Show(kRedirectionFailureText, kRedirectionFailureCaption);
   }
-  // This platform's registry has one view, which already holds both values; a failure
-  // to write them is silent, as the 64-bit view's would be.
-  Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, installFolder);
-  Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, configPath);
+  // Into the 64-bit view, where the 64-bit filter reads; a failure to write is silent.
+  // (This platform's registry has one view, which already holds both values.)
+  Registry::SetText(QuovaraKey::kPath, QuovaraKey::kInstallDir, installFolder, Registry::View::k64);
+  Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, configPath, Registry::View::k64);
   Wow64::RevertFsRedirection(old);
 }
 
