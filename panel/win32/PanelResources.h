@@ -1,7 +1,7 @@
 // PanelResources: the resource numbers of QuovaraPanel.exe: the dialog templates of the
-// main window, its five pages, the modal dialogs and the restart's progress window, the
-// window icon, the About item's text, and the system-menu command of that item. The
-// controls inside the templates carry the identifiers of panel/logic/ControlTable.
+// main window, its five pages and the modal dialogs, the window icon, the About item's
+// text, and the system-menu command of that item. The controls inside the templates
+// carry the identifiers of panel/logic/ControlTable.
 //
 // Shared by the .rc file (windres) and the C++ views; constants only.
 #pragma once
@@ -14,7 +14,6 @@
 #define IDD_ADVANCED 105
 #define IDD_DOMAIN_FILTER 106
 #define IDI_PANEL 107
-#define IDD_IIS_RESTART 110
 #define IDD_BACKUP_RESTORE 113
 #define IDD_PAGE_EXTENSION 120
 #define IDD_DOMAIN 121
@@ -22,6 +21,3 @@
 
 // The About item of the system menu; a system command whose low four bits are cleared.
 #define IDM_ABOUT 0x0010
-
-// The progress bar of the restart's progress window.
-#define IDC_RESTART_PROGRESS 1075

@@ -88,9 +88,8 @@ void Win32Controls::SetCells(HWND list, int row, const std::vector<std::string>&
 
 void Win32Controls::DeleteRow(int id, int row) {
   HWND list = Control(id);
+  // The deleted row's selection goes with it, so no row has the mark (SelectionMark).
   SendMessageW(list, LVM_DELETEITEM, static_cast<WPARAM>(row), 0);
-  // The list view moves its mark to a neighbour; no row keeps it.
-  SendMessageW(list, LVM_SETSELECTIONMARK, 0, -1);
 }
 
 int Win32Controls::RowCount(int id) const {

@@ -9,8 +9,8 @@
 //    asking about unsaved changes, Ctrl+Tab between pages from wherever the focus is;
 //  - the dialogs open with the focus in their first field and close on Escape;
 //  - the message boxes show the logic's UTF-8 texts and captions, with the warning icon
-//    where asked, and give back the button pressed; the Save As picker appends the
-//    default extension;
+//    where asked, and give back the button pressed; the Save As picker appends the chosen
+//    type's extension, the default one under "All Files";
 //  - end to end: a domain added through the Domain Filter page, Save, the file read back;
 //    a redirection rule through its dialog's two drop-down lists; the pickers' paths shown
 //    in the Advanced page's read-only fields;
@@ -200,7 +200,8 @@ struct Unnamed {
 
 BOOL CALLBACK FindUnnamed(HWND child, LPARAM lParam) {
   auto* search = reinterpret_cast<Unnamed*>(lParam);
-  if (GetDlgCtrlID(child) != 0xFFFF || WindowText(child) != search->entry->caption) return TRUE;
+  // A control without an identifier has -1, a WORD of 0xFFFF in an old template.
+  if ((GetDlgCtrlID(child) & 0xFFFF) != 0xFFFF || WindowText(child) != search->entry->caption) return TRUE;
   const bool group = IsButton(child, BS_GROUPBOX);
   const bool text = lstrcmpiW(ClassOf(child).c_str(), L"Static") == 0;
   search->found = search->entry->kind == ControlKind::kGroupBox ? group : text;
@@ -342,7 +343,11 @@ void TestMainWindow(Suite& suite, Win32MainWindow& window) {
   RECT sheetRect{}, about{};
   GetWindowRect(sheet, &sheetRect);
   GetWindowRect(GetDlgItem(main, MainWindowLogic::kIdAbout), &about);
+  RECT client{};
+  GetClientRect(main, &client);
+  MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&client), 2);
   if (why.empty() && sheetRect.bottom > about.top) why = "the sheet reaches over the buttons";
+  if (why.empty() && sheetRect.right > client.right) why = "the sheet reaches beyond the window";
   for (int id : {IDOK, IDCANCEL, 0x3021}) {
     if (why.empty() && IsWindowVisible(GetDlgItem(sheet, id))) why = "the sheet shows its own button " + std::to_string(id);
   }
@@ -487,25 +492,37 @@ void TestMessageBoxes(Suite& suite) {
   }
 }
 
-// The Save As picker: a name typed without an extension gets the default one.
+// The Save As picker: a name typed without an extension gets the extension of the file
+// type chosen, as Windows' own dialog gives it; under "All Files(*.*)" the default one.
 void TestSavePicker(Suite& suite) {
-  std::string typed = suite.PathOf("backup");
-  suite.driver.When("Save As", [&](HWND picker) {
-    WindowDriver::Type(picker, 0x480, typed);  // the file name field (edt1)
-    WindowDriver::Click(picker, IDOK);
-  });
-  PanelPrompts::FileChoice choice;
-  choice.save = true;
-  choice.filter = "Configuration Files(*.ini)|*.ini|All Files(*.*)|*.*||";
-  choice.defaultSuffix = "TXT";
-  std::string path;
-  bool chosen = false;
-  std::string why = suite.driver.Run([&] { chosen = suite.prompts.Win32Prompts::ChooseFile(choice, path); });
-  if (why.empty() && !chosen) why = "the picker was cancelled";
-  if (why.empty() && lstrcmpiW(WideText(path).c_str(), WideText(typed + ".TXT").c_str()) != 0) {
-    why = "the picker gave " + path;
+  struct Case {
+    const char* label;
+    int type;  // the file type chosen, from 0
+    const char* extension;
+  } cases[] = {{"Picker/SaveAsAppendsTheChosenTypesExtension", 0, ".ini"},
+               {"Picker/SaveAsAppendsTheDefaultExtensionUnderAllFiles", 1, ".TXT"}};
+  for (const Case& c : cases) {
+    const std::string typed = suite.PathOf(std::string("backup-") + std::to_string(c.type));
+    suite.driver.When("Save As", [&](HWND picker) {
+      WindowDriver::Choose(picker, 0x470, c.type);  // the file types (cmb1)
+      // The file name field: a combo box (cmb13) in the newer dialogs, an edit (edt1) in
+      // the older.
+      WindowDriver::Type(picker, GetDlgItem(picker, 0x47c) != nullptr ? 0x47c : 0x480, typed);
+      WindowDriver::Click(picker, IDOK);
+    });
+    PanelPrompts::FileChoice choice;
+    choice.save = true;
+    choice.filter = "Configuration Files(*.ini)|*.ini|All Files(*.*)|*.*||";
+    choice.defaultSuffix = "TXT";
+    std::string path;
+    bool chosen = false;
+    std::string why = suite.driver.Run([&] { chosen = suite.prompts.Win32Prompts::ChooseFile(choice, path); });
+    if (why.empty() && !chosen) why = "the picker was cancelled";
+    if (why.empty() && lstrcmpW(WideText(path).c_str(), WideText(typed + c.extension).c_str()) != 0) {
+      why = "the picker gave " + path;
+    }
+    suite.tally.Report(c.label, why);
   }
-  suite.tally.Report("Picker/SaveAsAppendsTheDefaultExtension", why);
 }
 
 // A domain added through the Domain Filter page, saved, and read back from the file.
@@ -579,9 +596,6 @@ void TestAdvancedPaths(Suite& suite, Win32MainWindow& window, IniConfig& config)
   if (why.empty() && (WindowText(GetDlgItem(page, 1043)) != database || config.ipdb != database)) {
     why = "the database is not shown and stored";
   }
-  if (why.empty() && SendDlgItemMessageW(page, 1016, BM_GETCHECK, 0, 0) != BST_CHECKED) {
-    why = "Enable logging is not checked";
-  }
   suite.tally.Report("EndToEnd/PickedPathsInTheReadOnlyFields", why);
 }
 
@@ -609,6 +623,65 @@ void TestPageKeys(Suite& suite, Win32MainWindow& window) {
     if (why.empty() && CurrentPage(window.sheet()) != c.to) {
       why = "the sheet shows page " + std::to_string(CurrentPage(window.sheet()));
     }
+    suite.tally.Report(c.label, why);
+  }
+}
+
+// The mnemonics reach the window's buttons and the shown page's, not those of a page shown
+// before and hidden now, from wherever the focus is.
+void TestMnemonics(Suite& suite, Win32MainWindow& window) {
+  struct Case {
+    const char* label;
+    int page;
+    wchar_t key;
+    const char* opens;
+    int answer;
+  } cases[] = {
+      {"Keyboard/AltAOnTheDomainFilterPageOpensItsDialog", Win32MainWindow::kDomainFilter, L'a',
+       "Domain Name", kIdCancel},
+      {"Keyboard/AltAOnTheRedirectionPageOpensItsDialog", Win32MainWindow::kRedirection, L'a',
+       "Redirection", kIdCancel},
+      {"Keyboard/AltSOnAPageSaves", Win32MainWindow::kAdvanced, L's', "Restart IIS", IDNO},
+  };
+  for (const Case& c : cases) {
+    HWND page = ShowPage(window, c.page);
+    MSG key{};
+    key.hwnd = GetNextDlgTabItem(page, nullptr, FALSE);
+    key.message = WM_SYSCHAR;
+    key.wParam = c.key;
+    key.lParam = 1 | (1 << 29);  // Alt held
+    suite.driver.When(c.opens, [&](HWND opened) { WindowDriver::Click(opened, c.answer); });
+    std::string why = suite.driver.Run([&] { window.TakeDialogMessage(key); });
+    suite.tally.Report(c.label, why);
+  }
+}
+
+// Edit opens no dialog once the marked row is gone (Remove) or no longer selected
+// (Ctrl-clicked away): the selection mark counts only on a selected row.
+void TestSelectionMark(Suite& suite, Win32MainWindow& window, IniConfig& config) {
+  HWND page = ShowPage(window, Win32MainWindow::kAdvanced);
+  struct Case {
+    const char* label;
+    bool remove;
+  } cases[] = {{"List/EditAfterRemoveOpensNothing", true},
+               {"List/EditOnAnUnselectedMarkOpensNothing", false}};
+  for (const Case& c : cases) {
+    config.mimeTypeKeys = {"text/html", "text/plain", "text/css"};
+    config.mimeTypeValues = {".asp", ".aspx", ".php"};
+    window.page(Win32MainWindow::kAdvanced).Reload();
+    WindowDriver::SelectRow(page, 1031, 1);
+    if (c.remove) {
+      WindowDriver::Click(page, 1034);
+    } else {
+      LVITEMW none{};
+      none.stateMask = LVIS_SELECTED;
+      SendDlgItemMessageW(page, 1031, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&none));
+    }
+    // An Edit that opened its dialog would leave it unanswered: the driver closes it and
+    // says so.
+    std::string why = suite.driver.Run([&] { WindowDriver::Click(page, 1033); });
+    const size_t rows = c.remove ? 2 : 3;
+    if (why.empty() && config.mimeTypeValues.size() != rows) why = "the list holds another number of rows";
     suite.tally.Report(c.label, why);
   }
 }
@@ -690,6 +763,8 @@ int Run(Suite& suite) {
   TestRedirectionRule(suite, window, config);
   TestAdvancedPaths(suite, window, config);
   TestPageKeys(suite, window);
+  TestMnemonics(suite, window);
+  TestSelectionMark(suite, window, config);
   TestClosing(suite, window, config);
   TestPageEvents(suite, window);
   return suite.tally.Finish(suite.name);

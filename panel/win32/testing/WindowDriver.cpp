@@ -150,6 +150,7 @@ void WindowDriver::Choose(HWND window, int id, int index) {
   HWND list = GetDlgItem(window, id);
   SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(list));
 }
 
 void WindowDriver::SelectRow(HWND window, int id, int row) {
@@ -202,7 +203,10 @@ bool WindowDriver::Render(HWND window, const std::string& path) {
   void* bits = nullptr;
   HBITMAP picture = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(memory, picture);
-  const bool printed = PrintWindow(window, memory, 0) != FALSE;
+  // What the screen shows where the window is: the window drawn by itself and its
+  // controls, as a person sees it (the window is on top).
+  const bool printed =
+      BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY) != FALSE;
   GdiFlush();
   const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
   const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);

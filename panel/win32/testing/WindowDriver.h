@@ -1,12 +1,12 @@
 // WindowDriver: drives the panel's Win32 windows in-process, as the tests of the Win32
 // view need: controls found by identifier and worked with their messages (BM_CLICK,
-// WM_SETTEXT, CB_SETCURSEL with the CBN_SELCHANGE its user's choice sends, LVM_*), and the
+// WM_SETTEXT, CB_SETCURSEL with the notifications its user's choice sends, LVM_*), and the
 // modal windows a step opens (dialogs, message boxes, pickers) answered by a script: each
 // scripted action runs on the window of its caption once that window shows, from a timer
 // that the modal loops dispatch. A window that does not show within the driver's limit
 // fails the step, and whatever modal window is then up is closed, as is a window the script
 // does not answer, so that no step hangs.
-// Render writes a window's picture (PrintWindow) as a BMP file.
+// Render writes what the screen shows of a window as a BMP file.
 //
 // Test code only; the GUI thread of the windows it drives.
 #pragma once
@@ -46,8 +46,8 @@ class WindowDriver {
   static void Click(HWND window, int id);
   // Sets the text of control `id` (WM_SETTEXT), from UTF-8.
   static void Type(HWND window, int id, const std::string& text);
-  // Chooses item `index` of drop-down list `id` as its user would: CB_SETCURSEL, then the
-  // CBN_SELCHANGE notification to its parent.
+  // Chooses item `index` of drop-down list `id` as its user does with the mouse:
+  // CB_SETCURSEL, then the notifications CBN_SELCHANGE and CBN_SELENDOK to its parent.
   static void Choose(HWND window, int id, int index);
   // Selects row `row` of list view `id` alone, as a click on it does (selection, focus and
   // the selection mark).
