@@ -13,7 +13,11 @@
 # the service control manager, the folder access rights, IIS 7's file in system32), IIS 6's
 # metabase through ADSI (on test doubles, and Wine's ADSI, which has no IIS provider), and
 # the applicationHost.config reader, with Debian's expat cross-built and linked in
-# statically, on the sample file of registration/testing.
+# statically, on the sample file of registration/testing. Then the control panel,
+# QuovaraPanel.exe (32-bit only, beside the 32-bit DLL): a Windows GUI program importing
+# only system DLLs; its Win32 view driven in-process (PanelViewSuite), with renders of its
+# pages and dialogs made PNG in build-windows/screenshots/; and the program itself on a
+# virtual X display with openbox, shown and driven with the keyboard alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -100,15 +104,37 @@ check_pe() {
     echo "FAIL $name/exports: '$exports'"
     failures=$((failures + 1))
   fi
+  check_imports "$name" "$dump" 'KERNEL32|ADVAPI32|WS2_32|USER32|MSVCRT'
+}
+
+# check_imports NAME DUMP ALLOWED: the program or DLL whose objdump -p is DUMP imports some
+# DLLs, each one of ALLOWED (names without ".DLL", joined by "|").
+check_imports() {
+  local name=$1 dump=$2 allowed=$3 imports bad
   imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr '[:lower:]' '[:upper:]' | sort)
-  bad=$(grep -vxE 'KERNEL32\.DLL|ADVAPI32\.DLL|WS2_32\.DLL|USER32\.DLL|MSVCRT\.DLL' <<<"$imports" ||
-    true)
+  bad=$(grep -vxE "($allowed)\\.DLL" <<<"$imports" || true)
   if [ -z "$bad" ] && [ -n "$imports" ]; then
     echo "PASS $name/imports: $(tr '\n' ' ' <<<"$imports")"
   else
     echo "FAIL $name/imports: $(tr '\n' ' ' <<<"$imports")"
     failures=$((failures + 1))
   fi
+}
+
+# check_panel EXE: the control panel is a 32-bit program of the Windows GUI subsystem that
+# imports only the system DLLs every Windows has.
+check_panel() {
+  local exe=$1 dump
+  dump=$(i686-w64-mingw32-objdump -p "$exe")
+  if grep -q 'file format pei-i386' <<<"$dump" &&
+    grep -qE '^Subsystem[[:space:]]+0+2[[:space:]]+\(Windows GUI\)' <<<"$dump"; then
+    echo "PASS panel/program: a 32-bit Windows GUI program"
+  else
+    echo "FAIL panel/program: not a 32-bit Windows GUI program"
+    failures=$((failures + 1))
+  fi
+  check_imports panel "$dump" \
+    'KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|ADVAPI32|OLE32|OLEAUT32|ACTIVEDS|MSVCRT'
 }
 
 # run_suite NAME DLL VIEW OTHERVIEW: the test host on the DLL, with MyConfig written only
@@ -168,6 +194,7 @@ run_folder_suite() {
 
 check_pe x64 "$out/x64/QuovaraFilter_X64.dll" x86_64-w64-mingw32-objdump
 check_pe x86 "$out/x86/QuovaraFilter.dll" i686-w64-mingw32-objdump
+check_panel "$out/x86/QuovaraPanel.exe"
 run_suite x64 "$out/x64/QuovaraFilter_X64.dll" 64 32
 run_suite x86 "$out/x86/QuovaraFilter.dll" 32 64
 for arch in x64 x86; do
@@ -180,8 +207,59 @@ for arch in x64 x86; do
 done
 wineserver -w
 
+# The control panel on a virtual X display with openbox as its window manager: the Win32
+# view driven in-process (PanelViewSuite, with its renders of every page and dialog, made
+# PNG in $out/screenshots), then the real QuovaraPanel.exe (panel/testing/panel-under-x.sh):
+# its window shows with its caption and stays up, and the keyboard alone puts a domain in
+# the configuration file that MyConfig names in the panel's own (32-bit) registry view.
+run_panel() {
+  local run=$out/x86/QuovaraPanel-run winsuite winrun picture scenario
+  rm -rf "$run" "$out/screenshots"
+  mkdir -p "$run/suite" "$run/program" "$out/screenshots"
+  winsuite=$(winepath -w "$run/suite")
+  winrun=$(winepath -w "$run/program")
+  printf '[BaseConfig]\r\nPriority=Low\r\n[Domain]\r\nold.example=old.example\r\n' \
+    >"$run/program/quovara.ini"
+  wine reg add 'HKLM\software\Quovara' /v MyConfig /t REG_SZ /d "$winrun\\quovara.ini" /f \
+    /reg:32 >/dev/null
+  # Each display gets a Wine of its own: none left from before, none left after.
+  wineserver -w
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$top/panel/win32/testing/with-openbox.sh" \
+    wine "$out/x86/PanelViewSuite.exe" panel-view "$winsuite" >"$run/suite/suite.txt" 2>&1 || true
+  wineserver -k 2>/dev/null || true
+  if suite_passed panel-view "$run/suite/suite.txt"; then
+    echo "PASS panel-view: $(grep -c '^PASS ' "$run/suite/suite.txt.lf") cases under Wine"
+  else
+    echo "FAIL panel-view: the suite did not pass (output in $run/suite/suite.txt)"
+    failures=$((failures + 1))
+  fi
+  for picture in "$run/suite/screenshots"/*.bmp; do
+    [ -f "$picture" ] || continue
+    convert "$picture" "$out/screenshots/$(basename "${picture%.bmp}").png"
+  done
+
+  for scenario in shows add-domain=keyboard.example; do
+    if xvfb-run -a -s "-screen 0 1280x1024x24" bash "$top/panel/testing/panel-under-x.sh" \
+      "$scenario" wine "$out/x86/QuovaraPanel.exe" >"$run/program/${scenario%%=*}.txt" 2>&1; then
+      echo "PASS panel/${scenario%%=*}: $(grep -v 'X connection' "$run/program/${scenario%%=*}.txt" |
+        tail -n 1)"
+    else
+      echo "FAIL panel/${scenario%%=*}: output in $run/program/${scenario%%=*}.txt"
+      failures=$((failures + 1))
+    fi
+    wineserver -k 2>/dev/null || true
+  done
+  if tr -d '\r' <"$run/program/quovara.ini" | grep -qx 'keyboard.example=keyboard.example'; then
+    echo "PASS panel/keyboard-domain-saved"
+  else
+    echo "FAIL panel/keyboard-domain-saved: the file holds $(tr '\r\n' '  ' <"$run/program/quovara.ini")"
+    failures=$((failures + 1))
+  fi
+}
+run_panel
+
 if [ "$failures" -ne 0 ]; then
   echo "windows: $failures check(s) failed" >&2
   exit 1
 fi
-echo "windows: both DLLs pass"
+echo "windows: both DLLs and the control panel pass"

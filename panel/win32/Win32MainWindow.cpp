@@ -37,6 +37,28 @@ void MoveBy(HWND child, int dx, int dy) {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The point size of the pages' font ("MS Shell Dlg" at 9 points, as the window's).
+constexpr WORD kPagePointSize = 9;
+
+// The word after the menu, class or title field of a dialog template that starts at
+// `field`: 0x0000 is an empty field, 0xFFFF is followed by an ordinal, else a string.
+WORD* SkipField(WORD* field) {
+  if (*field == 0xFFFF) return field + 2;
+  while (*field != 0) ++field;
+  return field + 1;
+}
+
+// Gives the sheet's template (`words`) the pages' point size: the sheet turns the pages'
+// dialog units into pixels with its own font, so that a page of a larger font would
+// reach beyond the room the sheet makes for it.
+void UsePagePointSize(WORD* words, bool extended, DWORD style) {
+  if ((style & DS_SETFONT) == 0) return;
+  // The fixed header: 13 words in a DLGTEMPLATEEX, 9 in a DLGTEMPLATE.
+  WORD* field = words + (extended ? 13 : 9);
+  field = SkipField(SkipField(SkipField(field)));
+  *field = kPagePointSize;
+}
+
 // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PgUp and Ctrl+PgDn: the sheet's keys between pages.
 bool IsPageKey(const MSG& message) {
   if (message.message != WM_KEYDOWN || (GetKeyState(VK_CONTROL) & 0x8000) == 0) return false;
@@ -192,7 +214,7 @@ void Win32MainWindow::AddAboutItem() {
 int CALLBACK Win32MainWindow::SheetCallback(HWND, UINT message, LPARAM lParam) {
   if (message != PSCB_PRECREATE) return 0;
   // The sheet's template, a DLGTEMPLATEEX (signature 0xFFFF) or a DLGTEMPLATE: made a
-  // child window that the window's dialog manager tabs into.
+  // child window that the window's dialog manager tabs into, in the pages' font size.
   auto* words = reinterpret_cast<WORD*>(lParam);
   const bool extended = words[1] == 0xFFFF;
   auto* exStyle = reinterpret_cast<DWORD*>(extended ? words + 4 : words + 2);
@@ -202,6 +224,7 @@ int CALLBACK Win32MainWindow::SheetCallback(HWND, UINT message, LPARAM lParam) {
   *style |= WS_CHILD | WS_TABSTOP | WS_VISIBLE | DS_CONTROL;
   *exStyle |= WS_EX_CONTROLPARENT;
   *exStyle &= ~static_cast<DWORD>(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTEXTHELP);
+  UsePagePointSize(words, extended, *style);
   return 0;
 }
 

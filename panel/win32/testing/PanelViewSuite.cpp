@@ -390,7 +390,35 @@ void TestAbout(Suite& suite, Win32MainWindow& window) {
   }
 }
 
-// Each page as its table says, with a render of it.
+struct Inside {
+  RECT room;
+  HWND outside = nullptr;
+};
+
+BOOL CALLBACK FindOutside(HWND child, LPARAM lParam) {
+  auto* check = reinterpret_cast<Inside*>(lParam);
+  RECT rect{};
+  GetWindowRect(child, &rect);
+  if (!IsWindowVisible(child) || (rect.right <= check->room.right && rect.bottom <= check->room.bottom)) {
+    return TRUE;
+  }
+  check->outside = child;
+  return FALSE;
+}
+
+// Why a control of `page` lies beyond the room the sheet shows pages in; "" when none.
+std::string RoomProblem(HWND sheet, HWND page) {
+  HWND tabs = PropSheet_GetTabControl(sheet);
+  Inside check{};
+  GetWindowRect(tabs, &check.room);
+  SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&check.room));
+  EnumChildWindows(page, FindOutside, reinterpret_cast<LPARAM>(&check));
+  if (check.outside == nullptr) return "";
+  return "control " + std::to_string(GetDlgCtrlID(check.outside) & 0xFFFF) + " \"" +
+         WindowText(check.outside) + "\" reaches beyond the sheet";
+}
+
+// Each page as its table says, whole inside the sheet, with a render of it.
 void TestPages(Suite& suite, Win32MainWindow& window) {
   const char* pictures[] = {"page-basic", "page-advanced", "page-domain-filter", "page-redirection",
                             "page-backup-restore"};
@@ -398,6 +426,7 @@ void TestPages(Suite& suite, Win32MainWindow& window) {
     HWND page = ShowPage(window, i);
     const WindowTable& table = window.page(i).table();
     std::string why = page == nullptr ? "the page did not open" : TableProblem(page, table);
+    if (why.empty()) why = RoomProblem(window.sheet(), page);
     suite.tally.Report(std::string("Page/") + table.caption + "/Controls", why);
     suite.Render(window.window(), pictures[i]);
   }
@@ -579,6 +608,8 @@ void TestRedirectionRule(Suite& suite, Win32MainWindow& window, IniConfig& confi
   if (why.empty() && (config.countryKeys != std::vector<std::string>{"DE@old.example/shop"})) {
     why = "the rule is stored otherwise";
   }
+  WindowDriver::SelectRow(page, 1028, 0);
+  suite.Render(window.window(), "page-redirection-with-a-rule");
   suite.tally.Report("EndToEnd/RedirectionRuleThroughItsDropDownLists", why);
 }
 
