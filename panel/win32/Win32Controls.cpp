@@ -104,13 +104,15 @@ int Win32Controls::SelectionMark(int id) const {
   if (mark < 0) return -1;
   // The mark stays on a row the administrator has since unselected; it counts while the
   // row is selected.
-  const LRESULT state = SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(mark), LVIS_SELECTED);
+  const LRESULT state =
+      SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(mark), LVIS_SELECTED);
   return (state & LVIS_SELECTED) != 0 ? mark : -1;
 }
 
 void Win32Controls::SetUpLists(const WindowTable& table) const {
   for (const ControlEntry& entry : table.controls) {
-    if (entry.kind != ControlKind::kListOneRow && entry.kind != ControlKind::kListManyRows) continue;
+    if (entry.kind != ControlKind::kListOneRow && entry.kind != ControlKind::kListManyRows)
+      continue;
     HWND list = Control(entry.id);
     const DWORD look = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, look, look);

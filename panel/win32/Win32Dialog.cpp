@@ -15,9 +15,8 @@ int Win32Dialog::TemplateOf(const WindowTable& table) {
 int Win32Dialog::Run(HWND owner) {
   const int resource = TemplateOf(logic_.Table());
   if (resource == 0) return kRejected;
-  const INT_PTR result =
-      DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource), owner, Procedure,
-                      reinterpret_cast<LPARAM>(this));
+  const INT_PTR result = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(resource),
+                                         owner, Procedure, reinterpret_cast<LPARAM>(this));
   return result == kAccepted ? kAccepted : kRejected;
 }
 

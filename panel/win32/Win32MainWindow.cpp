@@ -191,9 +191,9 @@ bool Win32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, INT_
 void Win32MainWindow::Initialise() {
   AddAboutItem();
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  bigIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PANEL), IMAGE_ICON,
-                                           GetSystemMetrics(SM_CXICON),
-                                           GetSystemMetrics(SM_CYICON), 0));
+  bigIcon_ =
+      static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PANEL), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
   smallIcon_ = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PANEL), IMAGE_ICON,
                                              GetSystemMetrics(SM_CXSMICON),
                                              GetSystemMetrics(SM_CYSMICON), 0));
@@ -219,8 +219,8 @@ int CALLBACK Win32MainWindow::SheetCallback(HWND, UINT message, LPARAM lParam) {
   const bool extended = words[1] == 0xFFFF;
   auto* exStyle = reinterpret_cast<DWORD*>(extended ? words + 4 : words + 2);
   auto* style = reinterpret_cast<DWORD*>(extended ? words + 6 : words);
-  *style &= ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
-                                DS_MODALFRAME | DS_CONTEXTHELP | WS_DISABLED);
+  *style &= ~static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME |
+                                DS_CONTEXTHELP | WS_DISABLED);
   *style |= WS_CHILD | WS_TABSTOP | WS_VISIBLE | DS_CONTROL;
   *exStyle |= WS_EX_CONTROLPARENT;
   *exStyle &= ~static_cast<DWORD>(WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE | WS_EX_CONTEXTHELP);
@@ -276,8 +276,8 @@ void Win32MainWindow::FitSheet() {
                banner.bottom - banner.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT frame{};
   GetWindowRect(window(), &frame);
-  SetWindowPos(window(), nullptr, 0, 0, frame.right - frame.left + dx, frame.bottom - frame.top + dy,
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(window(), nullptr, 0, 0, frame.right - frame.left + dx,
+               frame.bottom - frame.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Win32MainWindow::Close() {

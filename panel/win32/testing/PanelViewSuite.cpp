@@ -122,7 +122,8 @@ std::wstring ClassOf(HWND window) {
 LONG_PTR StyleOf(HWND window) { return GetWindowLongPtrW(window, GWL_STYLE); }
 
 bool IsButton(HWND control, LONG_PTR type) {
-  return lstrcmpiW(ClassOf(control).c_str(), L"Button") == 0 && (StyleOf(control) & BS_TYPEMASK) == type;
+  return lstrcmpiW(ClassOf(control).c_str(), L"Button") == 0 &&
+         (StyleOf(control) & BS_TYPEMASK) == type;
 }
 
 // Why the list view `list` is not as `entry` says; "" when it is.
@@ -148,8 +149,10 @@ std::string ListProblem(HWND list, const ControlEntry& entry) {
     column.pszText = text;
     column.cchTextMax = 128;
     SendMessageW(list, LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
-    if (Utf8Text(text) != entry.columns[i].header) return "column " + std::to_string(i) + " reads " + Utf8Text(text);
-    if ((column.fmt & LVCFMT_JUSTIFYMASK) != LVCFMT_LEFT) return "column " + std::to_string(i) + " is not left-aligned";
+    if (Utf8Text(text) != entry.columns[i].header)
+      return "column " + std::to_string(i) + " reads " + Utf8Text(text);
+    if ((column.fmt & LVCFMT_JUSTIFYMASK) != LVCFMT_LEFT)
+      return "column " + std::to_string(i) + " is not left-aligned";
     const LRESULT width = SendMessageW(list, LVM_GETCOLUMNWIDTH, i, 0);
     if (width != entry.columns[i].width) {
       return "column " + std::to_string(i) + " is " + std::to_string(width) + " pixels wide";
@@ -165,7 +168,8 @@ std::string KindProblem(HWND window, HWND control, const ControlEntry& entry) {
   const bool isDefault = LOWORD(SendMessageW(window, DM_GETDEFID, 0, 0)) == entry.id;
   switch (entry.kind) {
     case ControlKind::kPushButton:
-      if (!IsButton(control, BS_PUSHBUTTON) && !IsButton(control, BS_DEFPUSHBUTTON)) return "is no push button";
+      if (!IsButton(control, BS_PUSHBUTTON) && !IsButton(control, BS_DEFPUSHBUTTON))
+        return "is no push button";
       return isDefault ? "is the default button" : "";
     case ControlKind::kDefaultButton:
       return isDefault ? "" : "is not the default button";
@@ -179,7 +183,9 @@ std::string KindProblem(HWND window, HWND control, const ControlEntry& entry) {
     case ControlKind::kReadOnlyField: {
       if (lstrcmpiW(name.c_str(), L"Edit") != 0) return "is no text field";
       const bool readOnly = (style & ES_READONLY) != 0;
-      return readOnly == (entry.kind == ControlKind::kReadOnlyField) ? "" : "is read-only or not as it should";
+      return readOnly == (entry.kind == ControlKind::kReadOnlyField)
+                 ? ""
+                 : "is read-only or not as it should";
     }
     case ControlKind::kDropDownList:
       if (lstrcmpiW(name.c_str(), L"ComboBox") != 0) return "is no combo box";
@@ -201,7 +207,8 @@ struct Unnamed {
 BOOL CALLBACK FindUnnamed(HWND child, LPARAM lParam) {
   auto* search = reinterpret_cast<Unnamed*>(lParam);
   // A control without an identifier has -1, a WORD of 0xFFFF in an old template.
-  if ((GetDlgCtrlID(child) & 0xFFFF) != 0xFFFF || WindowText(child) != search->entry->caption) return TRUE;
+  if ((GetDlgCtrlID(child) & 0xFFFF) != 0xFFFF || WindowText(child) != search->entry->caption)
+    return TRUE;
   const bool group = IsButton(child, BS_GROUPBOX);
   const bool text = lstrcmpiW(ClassOf(child).c_str(), L"Static") == 0;
   search->found = search->entry->kind == ControlKind::kGroupBox ? group : text;
@@ -221,11 +228,10 @@ std::string TableProblem(HWND window, const WindowTable& table) {
     if (control == nullptr) return "no control " + std::to_string(entry.id);
     const std::string kind = KindProblem(window, control, entry);
     if (!kind.empty()) return std::to_string(entry.id) + " " + kind;
-    const bool captioned = entry.kind != ControlKind::kTextField &&
-                           entry.kind != ControlKind::kReadOnlyField &&
-                           entry.kind != ControlKind::kDropDownList &&
-                           entry.kind != ControlKind::kListOneRow &&
-                           entry.kind != ControlKind::kListManyRows;
+    const bool captioned =
+        entry.kind != ControlKind::kTextField && entry.kind != ControlKind::kReadOnlyField &&
+        entry.kind != ControlKind::kDropDownList && entry.kind != ControlKind::kListOneRow &&
+        entry.kind != ControlKind::kListManyRows;
     if (captioned && WindowText(control) != entry.caption) {
       return std::to_string(entry.id) + " reads \"" + WindowText(control) + "\"";
     }
@@ -261,7 +267,8 @@ std::string EventProblem(HWND window, const WindowTable& table, std::vector<int>
 // button.
 int FirstField(const WindowTable& table) {
   for (const ControlEntry& entry : table.controls) {
-    if (entry.kind == ControlKind::kTextField || entry.kind == ControlKind::kDropDownList) return entry.id;
+    if (entry.kind == ControlKind::kTextField || entry.kind == ControlKind::kDropDownList)
+      return entry.id;
   }
   return kIdOk;
 }
@@ -319,18 +326,21 @@ void TestMainWindow(Suite& suite, Win32MainWindow& window) {
   if (WindowText(main) != kMainCaption) why = "the caption reads \"" + WindowText(main) + "\"";
   if (why.empty()) why = TableProblem(main, MainWindowTable());
   const LONG_PTR style = StyleOf(main);
-  if (why.empty() && ((style & WS_MINIMIZEBOX) == 0 || (style & WS_THICKFRAME) != 0 || (style & WS_SYSMENU) == 0)) {
+  if (why.empty() && ((style & WS_MINIMIZEBOX) == 0 || (style & WS_THICKFRAME) != 0 ||
+                      (style & WS_SYSMENU) == 0)) {
     why = "is not a fixed window with a system menu and a minimise button";
   }
   suite.tally.Report("MainWindow/CaptionAndControls", why);
 
   why.clear();
   HWND sheet = window.sheet();
-  if (GetParent(sheet) != main || (StyleOf(sheet) & WS_CHILD) == 0) why = "the sheet is no child of the window";
+  if (GetParent(sheet) != main || (StyleOf(sheet) & WS_CHILD) == 0)
+    why = "the sheet is no child of the window";
   HWND tabs = PropSheet_GetTabControl(sheet);
   const WindowTable* pages[] = {&BasicPageTable(), &AdvancedPageTable(), &DomainFilterPageTable(),
                                 &RedirectionPageTable(), &BackupRestorePageTable()};
-  if (why.empty() && SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) != 5) why = "the sheet has no five pages";
+  if (why.empty() && SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0) != 5)
+    why = "the sheet has no five pages";
   for (int i = 0; why.empty() && i < 5; ++i) {
     wchar_t text[128] = {};
     TCITEMW item{};
@@ -338,7 +348,8 @@ void TestMainWindow(Suite& suite, Win32MainWindow& window) {
     item.pszText = text;
     item.cchTextMax = 128;
     SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-    if (Utf8Text(text) != pages[i]->caption) why = "tab " + std::to_string(i) + " reads " + Utf8Text(text);
+    if (Utf8Text(text) != pages[i]->caption)
+      why = "tab " + std::to_string(i) + " reads " + Utf8Text(text);
   }
   RECT sheetRect{}, about{};
   GetWindowRect(sheet, &sheetRect);
@@ -349,14 +360,17 @@ void TestMainWindow(Suite& suite, Win32MainWindow& window) {
   if (why.empty() && sheetRect.bottom > about.top) why = "the sheet reaches over the buttons";
   if (why.empty() && sheetRect.right > client.right) why = "the sheet reaches beyond the window";
   for (int id : {IDOK, IDCANCEL, 0x3021}) {
-    if (why.empty() && IsWindowVisible(GetDlgItem(sheet, id))) why = "the sheet shows its own button " + std::to_string(id);
+    if (why.empty() && IsWindowVisible(GetDlgItem(sheet, id)))
+      why = "the sheet shows its own button " + std::to_string(id);
   }
   suite.tally.Report("MainWindow/SheetOfFivePagesInside", why);
 
   HMENU menu = GetSystemMenu(main, FALSE);
   wchar_t item[128] = {};
   GetMenuStringW(menu, IDM_ABOUT, item, 128, MF_BYCOMMAND);
-  why = Utf8Text(item) == "Quovara ISAPI Filter Control Panel" ? "" : "the system menu's item reads " + Utf8Text(item);
+  why = Utf8Text(item) == "Quovara ISAPI Filter Control Panel"
+            ? ""
+            : "the system menu's item reads " + Utf8Text(item);
   suite.tally.Report("MainWindow/SystemMenuHasAbout", why);
 }
 
@@ -399,7 +413,8 @@ BOOL CALLBACK FindOutside(HWND child, LPARAM lParam) {
   auto* check = reinterpret_cast<Inside*>(lParam);
   RECT rect{};
   GetWindowRect(child, &rect);
-  if (!IsWindowVisible(child) || (rect.right <= check->room.right && rect.bottom <= check->room.bottom)) {
+  if (!IsWindowVisible(child) ||
+      (rect.right <= check->room.right && rect.bottom <= check->room.bottom)) {
     return TRUE;
   }
   check->outside = child;
@@ -478,7 +493,8 @@ void TestDialogs(Suite& suite, Win32MainWindow& window) {
       if (!closed) EndDialog(box, kRejected);
     });
     std::string why = suite.driver.Run([&] { dialog.Run(window.window()); });
-    if (why.empty() && logic.events != e.events) why = "Escape sent " + std::to_string(logic.events.size()) + " events";
+    if (why.empty() && logic.events != e.events)
+      why = "Escape sent " + std::to_string(logic.events.size()) + " events";
     if (why.empty() && e.events.empty() && !closed) why = "Escape left the dialog open";
     suite.tally.Report(std::string("Dialog/") + e.table.caption + "/Escape", why);
   }
@@ -499,22 +515,29 @@ void TestMessageBoxes(Suite& suite) {
     int press;
     Answer answer;
   } cases[] = {
-      {"MessageBox/WideTextsOk", "fnDisableWow64Proc函数执行失败", "提示", Buttons::kOk, Icon::kNone, IDOK, Answer::kOk},
-      {"MessageBox/WarningIcon", "Please select a country.", "Warning", Buttons::kOk, Icon::kWarning, IDOK, Answer::kOk},
-      {"MessageBox/YesGivesYes", kRestartQuestion, "Restart IIS", Buttons::kYesNo, Icon::kNone, IDYES, Answer::kYes},
-      {"MessageBox/NoGivesNo", kRestartQuestion, "Restart IIS", Buttons::kYesNo, Icon::kNone, IDNO, Answer::kNo},
+      {"MessageBox/WideTextsOk", "fnDisableWow64Proc函数执行失败", "提示", Buttons::kOk,
+       Icon::kNone, IDOK, Answer::kOk},
+      {"MessageBox/WarningIcon", "Please select a country.", "Warning", Buttons::kOk,
+       Icon::kWarning, IDOK, Answer::kOk},
+      {"MessageBox/YesGivesYes", kRestartQuestion, "Restart IIS", Buttons::kYesNo, Icon::kNone,
+       IDYES, Answer::kYes},
+      {"MessageBox/NoGivesNo", kRestartQuestion, "Restart IIS", Buttons::kYesNo, Icon::kNone, IDNO,
+       Answer::kNo},
   };
   for (const Case& c : cases) {
     std::string seen;
     suite.driver.When(c.caption, [&](HWND box) {
-      if (WindowDriver::MessageText(box) != c.text) seen = "the text reads " + WindowDriver::MessageText(box);
-      if (seen.empty() && WindowDriver::ShowsIcon(box) != (c.icon == Icon::kWarning)) seen = "the icon is wrong";
+      if (WindowDriver::MessageText(box) != c.text)
+        seen = "the text reads " + WindowDriver::MessageText(box);
+      if (seen.empty() && WindowDriver::ShowsIcon(box) != (c.icon == Icon::kWarning))
+        seen = "the icon is wrong";
       const bool yesNo = GetDlgItem(box, IDYES) != nullptr && GetDlgItem(box, IDNO) != nullptr;
       if (seen.empty() && yesNo != (c.buttons == Buttons::kYesNo)) seen = "the buttons are wrong";
       WindowDriver::Click(box, c.press);
     });
     Answer answer = Answer::kOk;
-    std::string why = suite.driver.Run([&] { answer = suite.prompts.Show(c.text, c.caption, c.buttons, c.icon); });
+    std::string why = suite.driver.Run(
+        [&] { answer = suite.prompts.Show(c.text, c.caption, c.buttons, c.icon); });
     if (why.empty()) why = seen;
     if (why.empty() && answer != c.answer) why = "the answer is wrong";
     suite.tally.Report(c.label, why);
@@ -545,9 +568,11 @@ void TestSavePicker(Suite& suite) {
     choice.defaultSuffix = "TXT";
     std::string path;
     bool chosen = false;
-    std::string why = suite.driver.Run([&] { chosen = suite.prompts.Win32Prompts::ChooseFile(choice, path); });
+    std::string why =
+        suite.driver.Run([&] { chosen = suite.prompts.Win32Prompts::ChooseFile(choice, path); });
     if (why.empty() && !chosen) why = "the picker was cancelled";
-    if (why.empty() && lstrcmpW(WideText(path).c_str(), WideText(typed + c.extension).c_str()) != 0) {
+    if (why.empty() &&
+        lstrcmpW(WideText(path).c_str(), WideText(typed + c.extension).c_str()) != 0) {
       why = "the picker gave " + path;
     }
     suite.tally.Report(c.label, why);
@@ -571,14 +596,16 @@ void TestDomainEndToEnd(Suite& suite, Win32MainWindow& window, IniConfig& config
     asked = WindowDriver::MessageText(box);
     WindowDriver::Click(box, IDNO);
   });
-  if (why.empty()) why = suite.driver.Run([&] { WindowDriver::Click(window.window(), MainWindowLogic::kIdSave); });
+  if (why.empty())
+    why = suite.driver.Run([&] { WindowDriver::Click(window.window(), MainWindowLogic::kIdSave); });
   if (why.empty() && asked != kRestartQuestion) why = "the restart question reads " + asked;
   IniConfig saved(config.iniPath);
   const std::vector<std::string> expected = {"old.example", "shop.example.com"};
   if (why.empty() && (saved.domainValues != expected || saved.domainKeys != expected)) {
     why = "the file holds another Domain list: " + ReadFile(config.iniPath);
   }
-  if (why.empty() && (config.modified || suite.system.restarts != 0)) why = "Save left modified set or restarted";
+  if (why.empty() && (config.modified || suite.system.restarts != 0))
+    why = "Save left modified set or restarted";
   suite.tally.Report("EndToEnd/DomainAddedThroughThePageIsSaved", why);
 }
 
@@ -591,7 +618,8 @@ void TestRedirectionRule(Suite& suite, Win32MainWindow& window, IniConfig& confi
     const LRESULT countries = SendDlgItemMessageW(dialog, 1039, CB_GETCOUNT, 0, 0);
     wchar_t first[64] = {};
     SendDlgItemMessageW(dialog, 1039, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
-    if (countries != 2 || Utf8Text(first) != "[FR] France") seen = "the country list reads " + Utf8Text(first);
+    if (countries != 2 || Utf8Text(first) != "[FR] France")
+      seen = "the country list reads " + Utf8Text(first);
     suite.Render(dialog, "dialog-redirection-filled");
     WindowDriver::Choose(dialog, 1046, 0);
     WindowDriver::Choose(dialog, 1039, 1);
@@ -601,10 +629,12 @@ void TestRedirectionRule(Suite& suite, Win32MainWindow& window, IniConfig& confi
   });
   std::string why = suite.driver.Run([&] { WindowDriver::Click(page, 1032); });
   if (why.empty()) why = seen;
-  const std::vector<std::string> row = {WindowDriver::Cell(page, 1028, 0, 0), WindowDriver::Cell(page, 1028, 0, 1),
-                                        WindowDriver::Cell(page, 1028, 0, 2), WindowDriver::Cell(page, 1028, 0, 3)};
+  const std::vector<std::string> row = {
+      WindowDriver::Cell(page, 1028, 0, 0), WindowDriver::Cell(page, 1028, 0, 1),
+      WindowDriver::Cell(page, 1028, 0, 2), WindowDriver::Cell(page, 1028, 0, 3)};
   const std::vector<std::string> expected = {"old.example", "DE", "shop", "http://example.de"};
-  if (why.empty() && row != expected) why = "the row reads " + row[0] + " | " + row[1] + " | " + row[2] + " | " + row[3];
+  if (why.empty() && row != expected)
+    why = "the row reads " + row[0] + " | " + row[1] + " | " + row[2] + " | " + row[3];
   if (why.empty() && (config.countryKeys != std::vector<std::string>{"DE@old.example/shop"})) {
     why = "the rule is stored otherwise";
   }
@@ -623,7 +653,8 @@ void TestAdvancedPaths(Suite& suite, Win32MainWindow& window, IniConfig& config)
   WindowDriver::Click(page, 114);
   WindowDriver::Click(page, 1000);
   std::string why;
-  if (WindowText(GetDlgItem(page, 1017)) != folder || config.logging != folder) why = "the log folder is not shown and stored";
+  if (WindowText(GetDlgItem(page, 1017)) != folder || config.logging != folder)
+    why = "the log folder is not shown and stored";
   if (why.empty() && (WindowText(GetDlgItem(page, 1043)) != database || config.ipdb != database)) {
     why = "the database is not shown and stored";
   }
@@ -712,7 +743,8 @@ void TestSelectionMark(Suite& suite, Win32MainWindow& window, IniConfig& config)
     // says so.
     std::string why = suite.driver.Run([&] { WindowDriver::Click(page, 1033); });
     const size_t rows = c.remove ? 2 : 3;
-    if (why.empty() && config.mimeTypeValues.size() != rows) why = "the list holds another number of rows";
+    if (why.empty() && config.mimeTypeValues.size() != rows)
+      why = "the list holds another number of rows";
     suite.tally.Report(c.label, why);
   }
 }
@@ -769,7 +801,8 @@ void TestPageEvents(Suite& suite, Win32MainWindow& window) {
     std::vector<int> recorded;
     window.page(i).Bind([] {}, [&recorded](int id) { recorded.push_back(id); });
     const WindowTable& table = window.page(i).table();
-    suite.tally.Report(std::string("Page/") + table.caption + "/Events", EventProblem(page, table, recorded));
+    suite.tally.Report(std::string("Page/") + table.caption + "/Events",
+                       EventProblem(page, table, recorded));
     window.page(i).Bind([] {}, [](int) {});
   }
 }

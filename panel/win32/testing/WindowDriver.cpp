@@ -34,7 +34,8 @@ BOOL CALLBACK MatchTitle(HWND window, LPARAM lParam) {
 
 // The modal windows of this thread that are up (visible, enabled, owned).
 BOOL CALLBACK CollectModal(HWND window, LPARAM lParam) {
-  if (IsWindowVisible(window) && IsWindowEnabled(window) && GetWindow(window, GW_OWNER) != nullptr) {
+  if (IsWindowVisible(window) && IsWindowEnabled(window) &&
+      GetWindow(window, GW_OWNER) != nullptr) {
     reinterpret_cast<std::vector<HWND>*>(lParam)->push_back(window);
   }
   return TRUE;
@@ -44,8 +45,8 @@ BOOL CALLBACK FindIcon(HWND child, LPARAM lParam) {
   wchar_t name[16] = {};
   GetClassNameW(child, name, 16);
   const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
-  if (lstrcmpiW(name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
-      SendMessageW(child, STM_GETICON, 0, 0) != 0) {
+  if (lstrcmpiW(name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON &&
+      IsWindowVisible(child) && SendMessageW(child, STM_GETICON, 0, 0) != 0) {
     *reinterpret_cast<bool*>(lParam) = true;
     return FALSE;
   }
@@ -118,7 +119,8 @@ void WindowDriver::NoUnscriptedWindow() {
     return;
   }
   if (++waited_ < kTicksToShow) return;
-  if (missing_.empty()) missing_ = "the unscripted window \"" + WindowText(modal.front()) + "\" showed";
+  if (missing_.empty())
+    missing_ = "the unscripted window \"" + WindowText(modal.front()) + "\" showed";
   CloseModal();
 }
 
@@ -176,7 +178,9 @@ std::string WindowDriver::Cell(HWND window, int id, int row, int column) {
   return Utf8Text(text.data());
 }
 
-std::string WindowDriver::MessageText(HWND box) { return WindowText(GetDlgItem(box, kMessageTextId)); }
+std::string WindowDriver::MessageText(HWND box) {
+  return WindowText(GetDlgItem(box, kMessageTextId));
+}
 
 bool WindowDriver::ShowsIcon(HWND box) {
   bool icon = false;
