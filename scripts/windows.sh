@@ -17,7 +17,8 @@
 # QuovaraPanel.exe (32-bit only, beside the 32-bit DLL): a Windows GUI program importing
 # only system DLLs; its Win32 view driven in-process (PanelViewSuite), with renders of its
 # pages and dialogs made PNG in build-windows/screenshots/; and the program itself on a
-# virtual X display with openbox, shown and driven with the keyboard alone.
+# virtual X display with openbox, shown, driven with the keyboard alone, and its restart's
+# progress window kept above it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -210,8 +211,9 @@ wineserver -w
 # The control panel on a virtual X display with openbox as its window manager: the Win32
 # view driven in-process (PanelViewSuite, with its renders of every page and dialog, made
 # PNG in $out/screenshots), then the real QuovaraPanel.exe (panel/testing/panel-under-x.sh):
-# its window shows with its caption and stays up, and the keyboard alone puts a domain in
-# the configuration file that MyConfig names in the panel's own (32-bit) registry view.
+# its window shows with its caption and stays up, the keyboard alone puts a domain in the
+# configuration file that MyConfig names in the panel's own (32-bit) registry view, and
+# Save's restart shows its progress window above the main window.
 run_panel() {
   local run=$out/x86/QuovaraPanel-run winsuite winrun picture scenario
   rm -rf "$run" "$out/screenshots"
@@ -238,7 +240,7 @@ run_panel() {
     convert "$picture" "$out/screenshots/$(basename "${picture%.bmp}").png"
   done
 
-  for scenario in shows add-domain=keyboard.example; do
+  for scenario in shows add-domain=keyboard.example restart-stacking; do
     if xvfb-run -a -s "-screen 0 1280x1024x24" bash "$top/panel/testing/panel-under-x.sh" \
       "$scenario" wine "$out/x86/QuovaraPanel.exe" >"$run/program/${scenario%%=*}.txt" 2>&1; then
       echo "PASS panel/${scenario%%=*}: $(grep -v 'X connection' "$run/program/${scenario%%=*}.txt" |
@@ -249,6 +251,15 @@ run_panel() {
     fi
     wineserver -k 2>/dev/null || true
   done
+  # The restart's progress window (there is no w3svc under Wine, so the restart fails after
+  # its fixed waits) stays above the main window it disables.
+  if grep -q 'progress above main' "$run/program/restart-stacking.txt" &&
+    ! grep -q 'progress below main' "$run/program/restart-stacking.txt"; then
+    echo "PASS panel/progress-window-above-main"
+  else
+    echo "FAIL panel/progress-window-above-main: output in $run/program/restart-stacking.txt"
+    failures=$((failures + 1))
+  fi
   if tr -d '\r' <"$run/program/quovara.ini" | grep -qx 'keyboard.example=keyboard.example'; then
     echo "PASS panel/keyboard-domain-saved"
   else

@@ -190,6 +190,12 @@ bool WindowDriver::ShowsIcon(HWND box) {
 
 bool WindowDriver::Render(HWND window, const std::string& path) {
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  // What is still to be painted (a tab just chosen), and a moment for the display to show
+  // it: the picture is for a person to look at.
+  MSG paint{};
+  while (PeekMessageW(&paint, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&paint);
+  GdiFlush();
+  Sleep(100);
   RECT frame{};
   GetWindowRect(window, &frame);
   const int width = frame.right - frame.left;
