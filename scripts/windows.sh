@@ -240,7 +240,7 @@ run_panel() {
     convert "$picture" "$out/screenshots/$(basename "${picture%.bmp}").png"
   done
 
-  for scenario in shows add-domain=keyboard.example restart-stacking; do
+  for scenario in shows add-domain=keyboard.example escape-unsaved restart-stacking; do
     if xvfb-run -a -s "-screen 0 1280x1024x24" bash "$top/panel/testing/panel-under-x.sh" \
       "$scenario" wine "$out/x86/QuovaraPanel.exe" >"$run/program/${scenario%%=*}.txt" 2>&1; then
       echo "PASS panel/${scenario%%=*}: $(grep -v 'X connection' "$run/program/${scenario%%=*}.txt" |
