@@ -17,11 +17,12 @@ QUOVARA_PACKAGES=(
 # The Windows DLLs, the Windows control panel and their tests under Wine
 # (scripts/windows.sh); wine32 needs the i386 architecture, which scripts/windows.sh adds
 # first; dpkg-dev unpacks Debian's expat source package, which scripts/windows.sh
-# cross-builds; the panel's tests run on a virtual X display with openbox, press keys with
-# xdotool, and imagemagick turns their renders into PNG files.
+# cross-builds; googletest is GoogleTest's source, built for the Windows test program of
+# the panel's machine side; the panel's tests run on a virtual X display (xvfb) with
+# openbox, press keys with xdotool, and imagemagick turns their renders into PNG files.
 # shellcheck disable=SC2034 # read by scripts/windows.sh
 QUOVARA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
-  dpkg-dev xvfb xauth x11-utils openbox xdotool imagemagick)
+  dpkg-dev googletest xvfb xauth x11-utils openbox xdotool imagemagick)
 
 # quovara_install_deps [PACKAGE...]: installs whatever of the packages (QUOVARA_PACKAGES
 # when none are named) is missing.

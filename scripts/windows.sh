@@ -83,6 +83,27 @@ done
 # The Wine prefix, made once the 32-bit Wine is installed (a prefix made without it
 # cannot run 32-bit programs); no Mono or Gecko dialogs.
 export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+# A virtual display for the programs that make windows (the panel's), up before Wine's
+# first program of the run: Wine's desktop process starts with that program and keeps the
+# display it found. A server of this prefix left from a run without one is ended first.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
+display_file=$out/display
+rm -f "$display_file"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do
+  [ -s "$display_file" ] && break
+  sleep 0.1
+done
+if [ ! -s "$display_file" ]; then
+  echo "windows: Xvfb did not start" >&2
+  exit 1
+fi
+DISPLAY=:$(head -n1 "$display_file")
+export DISPLAY
 if [ ! -f "$WINEPREFIX/.quovara-wow64" ]; then
   rm -rf "$WINEPREFIX"
   wineboot -i >/dev/null 2>&1
@@ -193,6 +214,45 @@ run_folder_suite() {
   fi
 }
 
+# run_panel_suite ARCH DLL [--read-saved [GoogleTest flags]]: the panel's machine side on
+# the filter DLL of ARCH, in a folder of its own (kept with --read-saved, whose run reads
+# what the 32-bit run saved).
+run_panel_suite() {
+  local arch=$1 dll=$2 name="panel-$1" run log
+  shift 2
+  run=$out/$arch/PanelMachineSuite
+  if [ $# -eq 0 ]; then
+    rm -rf "$run"
+    mkdir -p "$run"
+    "$write_sample_database" "$run/sample.bin"
+  else
+    name="$name-read-saved"
+  fi
+  log=$run/$name.txt
+  wine "$out/$arch/PanelMachineSuite.exe" "$name" "$(winepath -w "$run")" \
+    "$(winepath -w "$run/sample.bin")" "$(winepath -w "$dll")" "$@" >"$log" 2>&1 || true
+  if suite_passed "$name" "$log"; then
+    echo "PASS $name: $(grep -c '^PASS ' "$log.lf") cases under Wine"
+  else
+    echo "FAIL $name: the program did not report a passing suite (output in $log)"
+    failures=$((failures + 1))
+  fi
+}
+
+# check_64bit_value NAME EXPECTED: the value NAME of Quovara's key in the 64-bit view, as
+# the registry itself reports it, is EXPECTED.
+check_64bit_value() {
+  local name=$1 expected=$2 value
+  value=$(wine reg query 'HKLM\software\Quovara' /v "$name" /reg:64 2>/dev/null | tr -d '\r' |
+    sed -n "s/^ *$name *REG_SZ *//p")
+  if [ "$value" = "$expected" ]; then
+    echo "PASS registry/$name in the 64-bit view: $value"
+  else
+    echo "FAIL registry/$name in the 64-bit view: '$value', expected '$expected'"
+    failures=$((failures + 1))
+  fi
+}
+
 check_pe x64 "$out/x64/QuovaraFilter_X64.dll" x86_64-w64-mingw32-objdump
 check_pe x86 "$out/x86/QuovaraFilter.dll" i686-w64-mingw32-objdump
 check_panel "$out/x86/QuovaraPanel.exe"
@@ -206,13 +266,23 @@ for arch in x64 x86; do
   run_folder_suite $arch AppHostReaderSuite "apphost-$arch" \
     "$top/registration/testing/applicationHost.config"
 done
+# The panel: the 64-bit build first, then the 32-bit one under WOW64, which leaves its
+# configuration saved and its two values mirrored into the 64-bit view; there the 64-bit
+# filter finds them.
+run_panel_suite x64 "$out/x64/QuovaraFilter_X64.dll"
+run_panel_suite x86 "$out/x86/QuovaraFilter.dll"
+panel32=$(winepath -w "$out/x86/PanelMachineSuite")
+check_64bit_value InstallDir "$panel32"
+check_64bit_value MyConfig "$panel32\\quovara.ini"
+run_panel_suite x64 "$out/x64/QuovaraFilter_X64.dll" --read-saved --gtest_filter='EndToEnd*'
 wineserver -w
 
-# The control panel on a virtual X display with openbox as its window manager: the Win32
+# The control panel on the virtual X display with openbox as its window manager: the Win32
 # view driven in-process (PanelViewSuite, with its renders of every page and dialog, made
 # PNG in $out/screenshots), then the real QuovaraPanel.exe (panel/testing/panel-under-x.sh):
 # its window shows with its caption and stays up, the keyboard alone puts a domain in the
-# configuration file that MyConfig names in the panel's own (32-bit) registry view, and
+# configuration file that MyConfig names in the panel's own (32-bit) registry view, Escape
+# with an unsaved edit asks first, and
 # Save's restart shows its progress window above the main window.
 run_panel() {
   local run=$out/x86/QuovaraPanel-run winsuite winrun picture scenario
@@ -224,11 +294,8 @@ run_panel() {
     >"$run/program/quovara.ini"
   wine reg add 'HKLM\software\Quovara' /v MyConfig /t REG_SZ /d "$winrun\\quovara.ini" /f \
     /reg:32 >/dev/null
-  # Each display gets a Wine of its own: none left from before, none left after.
-  wineserver -w
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash "$top/panel/win32/testing/with-openbox.sh" \
-    wine "$out/x86/PanelViewSuite.exe" panel-view "$winsuite" >"$run/suite/suite.txt" 2>&1 || true
-  wineserver -k 2>/dev/null || true
+  bash "$top/panel/win32/testing/with-openbox.sh" wine "$out/x86/PanelViewSuite.exe" panel-view \
+    "$winsuite" >"$run/suite/suite.txt" 2>&1 || true
   if suite_passed panel-view "$run/suite/suite.txt"; then
     echo "PASS panel-view: $(grep -c '^PASS ' "$run/suite/suite.txt.lf") cases under Wine"
   else
@@ -241,15 +308,13 @@ run_panel() {
   done
 
   for scenario in shows add-domain=keyboard.example escape-unsaved restart-stacking; do
-    if xvfb-run -a -s "-screen 0 1280x1024x24" bash "$top/panel/testing/panel-under-x.sh" \
-      "$scenario" wine "$out/x86/QuovaraPanel.exe" >"$run/program/${scenario%%=*}.txt" 2>&1; then
-      echo "PASS panel/${scenario%%=*}: $(grep -v 'X connection' "$run/program/${scenario%%=*}.txt" |
-        tail -n 1)"
+    if bash "$top/panel/testing/panel-under-x.sh" "$scenario" wine "$out/x86/QuovaraPanel.exe" \
+      >"$run/program/${scenario%%=*}.txt" 2>&1; then
+      echo "PASS panel/${scenario%%=*}: $(tail -n 1 "$run/program/${scenario%%=*}.txt")"
     else
       echo "FAIL panel/${scenario%%=*}: output in $run/program/${scenario%%=*}.txt"
       failures=$((failures + 1))
     fi
-    wineserver -k 2>/dev/null || true
   done
   # The restart's progress window (there is no w3svc under Wine, so the restart fails after
   # its fixed waits) stays above the main window it disables.

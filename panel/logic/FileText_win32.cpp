@@ -55,7 +55,8 @@ std::wstring ShownWide(const std::string& bytes) {
 std::string ToUtf8(const std::wstring& wide) {
   if (wide.empty()) return "";
   const int units = static_cast<int>(wide.size());
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<size_t>(size > 0 ? size : 0), '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, text.data(), size, nullptr, nullptr);
   return text;

@@ -94,11 +94,11 @@ void Win32ProgressWindow::Open() {
 
 void Win32ProgressWindow::CreateControls(int unitX, int unitY) {
   const auto make = [&](const char* type, DWORD style, int id, int x, int y, int w, int h) {
-    HWND control = CreateWindowExA(
-        0, type, "", WS_CHILD | WS_VISIBLE | style, MulDiv(x, unitX, 4), MulDiv(y, unitY, 8),
-        MulDiv(w, unitX, 4), MulDiv(h, unitY, 8), window_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<WORD>(id))),
-        GetModuleHandleA(nullptr), nullptr);
+    HWND control =
+        CreateWindowExA(0, type, "", WS_CHILD | WS_VISIBLE | style, MulDiv(x, unitX, 4),
+                        MulDiv(y, unitY, 8), MulDiv(w, unitX, 4), MulDiv(h, unitY, 8), window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<WORD>(id))),
+                        GetModuleHandleA(nullptr), nullptr);
     SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     return control;
   };

@@ -32,6 +32,7 @@
 #include "platform/WholeFile.h"
 #include "platform/Wow64.h"
 #include "platform/testing/SuiteTally.h"
+#include "platform/windows/MachineFacts.h"
 #include "platform/windows/TestService.h"
 
 namespace quovara {
@@ -55,32 +56,6 @@ struct Suite {
 std::string ReadBytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Whether Windows itself is 64-bit, whatever this program's build.
-bool WindowsIs64Bit() {
-  SYSTEM_INFO info{};
-  GetNativeSystemInfo(&info);
-  return info.wProcessorArchitecture == PROCESSOR_ARCHITECTURE_AMD64;
-}
-
-// A 32-bit build on 64-bit Windows runs under WOW64.
-bool ExpectWow64() { return sizeof(void*) == 4 && WindowsIs64Bit(); }
-
-std::string SystemFolder() {
-  char buffer[MAX_PATH] = {};
-  GetSystemDirectoryA(buffer, MAX_PATH);
-  return buffer;
-}
-
-std::string SystemWow64Folder() {
-  char buffer[MAX_PATH] = {};
-  if (GetSystemWow64DirectoryA(buffer, MAX_PATH) == 0) return "";
-  return buffer;
 }
 
 void DetectsWow64(Suite& suite) {
@@ -360,61 +335,6 @@ void FailedStepsLeaveTheOldFile(Suite& suite) {
     suite.tally.Report(std::string("AtomicFile/Failed") + c.label, why);
   }
 }
-
-// The test service installed for one run, removed with the object.
-class InstalledService {
- public:
-  InstalledService(const std::string& name, const std::string& log) : name_(name) {
-    manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (manager_ == nullptr) return;
-    Remove();  // one a failed run left
-    char program[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, program, MAX_PATH);
-    service_ = CreateServiceA(manager_, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
-                              SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                              TestServiceCommandLine(program, name, log).c_str(), nullptr, nullptr,
-                              nullptr, nullptr, nullptr);
-  }
-  ~InstalledService() {
-    if (service_ != nullptr) {
-      SERVICE_STATUS status{};
-      ControlService(service_, SERVICE_CONTROL_STOP, &status);
-      Reaches(SERVICE_STOPPED);
-      DeleteService(service_);
-      CloseServiceHandle(service_);
-    }
-    if (manager_ != nullptr) CloseServiceHandle(manager_);
-  }
-  InstalledService(const InstalledService&) = delete;
-  InstalledService& operator=(const InstalledService&) = delete;
-
-  bool IsInstalled() const { return service_ != nullptr; }
-
-  // Whether the service reaches `state` (QueryServiceStatus) within ten seconds.
-  bool Reaches(DWORD state) const {
-    for (int i = 0; i < 200; ++i) {
-      SERVICE_STATUS status{};
-      if (!QueryServiceStatus(service_, &status)) return false;
-      if (status.dwCurrentState == state) return true;
-      Sleep(50);
-    }
-    return false;
-  }
-
- private:
-  void Remove() {
-    SC_HANDLE old = OpenServiceA(manager_, name_.c_str(), SERVICE_ALL_ACCESS);
-    if (old == nullptr) return;
-    SERVICE_STATUS status{};
-    ControlService(old, SERVICE_CONTROL_STOP, &status);
-    DeleteService(old);
-    CloseServiceHandle(old);
-  }
-
-  std::string name_;
-  SC_HANDLE manager_ = nullptr;
-  SC_HANDLE service_ = nullptr;
-};
 
 // The restart's two calls on the test service: a running service accepts the stop, a
 // stopped one starts, and the service program itself saw each stop and start; a stopped

@@ -66,4 +66,46 @@ int RunTestService(const std::string& name, const std::string& log) {
   return StartServiceCtrlDispatcherA(table) ? 0 : 1;
 }
 
+InstalledService::InstalledService(const std::string& name, const std::string& log) : name_(name) {
+  manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (manager_ == nullptr) return;
+  Remove();  // one a failed run left
+  char program[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  service_ = CreateServiceA(manager_, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                            SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                            TestServiceCommandLine(program, name, log).c_str(), nullptr, nullptr,
+                            nullptr, nullptr, nullptr);
+}
+
+InstalledService::~InstalledService() {
+  if (service_ != nullptr) {
+    SERVICE_STATUS status{};
+    ControlService(service_, SERVICE_CONTROL_STOP, &status);
+    Reaches(SERVICE_STOPPED);
+    DeleteService(service_);
+    CloseServiceHandle(service_);
+  }
+  if (manager_ != nullptr) CloseServiceHandle(manager_);
+}
+
+bool InstalledService::Reaches(DWORD state) const {
+  for (int i = 0; i < 200; ++i) {
+    SERVICE_STATUS status{};
+    if (!QueryServiceStatus(service_, &status)) return false;
+    if (status.dwCurrentState == state) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+void InstalledService::Remove() {
+  SC_HANDLE old = OpenServiceA(manager_, name_.c_str(), SERVICE_ALL_ACCESS);
+  if (old == nullptr) return;
+  SERVICE_STATUS status{};
+  ControlService(old, SERVICE_CONTROL_STOP, &status);
+  DeleteService(old);
+  CloseServiceHandle(old);
+}
+
 }  // namespace quovara
