@@ -282,8 +282,8 @@ wineserver -w
 # PNG in $out/screenshots), then the real QuovaraPanel.exe (panel/testing/panel-under-x.sh):
 # its window shows with its caption and stays up, the keyboard alone puts a domain in the
 # configuration file that MyConfig names in the panel's own (32-bit) registry view, Escape
-# with an unsaved edit asks first, and
-# Save's restart shows its progress window above the main window.
+# with an unsaved edit asks first, and Save's restart shows its progress window above the
+# main window.
 run_panel() {
   local run=$out/x86/QuovaraPanel-run winsuite winrun picture scenario
   rm -rf "$run" "$out/screenshots"
