@@ -59,7 +59,8 @@ bool Win32Prompts::ChooseFolder(const std::string& title, std::string& path) {
   BROWSEINFOW browse{};
   browse.hwndOwner = GetActiveWindow();
   browse.lpszTitle = heading.c_str();
-  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX;
+  // The newer dialog: the older one of some systems shows no edit box, BIF_EDITBOX or not.
+  browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_NEWDIALOGSTYLE;
   LPITEMIDLIST chosen = SHBrowseForFolderW(&browse);
   if (chosen == nullptr) return false;
   std::vector<wchar_t> folder(MAX_PATH, L'\0');

@@ -1,6 +1,7 @@
 // Win32Prompts: the panel's prompts shown with Win32: MessageBoxW for the message boxes
 // (texts and captions from UTF-8, the warning icon where asked), SHBrowseForFolderW for the
-// folder picker (file-system folders only, with an edit box for a typed path), and
+// folder picker (its newer form, file-system folders only, with an edit box for a typed
+// path; COM must be initialised on the thread), and
 // GetOpenFileNameW or GetSaveFileNameW for the file pickers (the read-only box hidden; the
 // Save As form asks before replacing a file; the working folder is left as it was). Each
 // belongs to the window that is active when it opens. The Win32 view runs its dialogs

@@ -10,7 +10,8 @@
 //  - the dialogs open with the focus in their first field and close on Escape;
 //  - the message boxes show the logic's UTF-8 texts and captions, with the warning icon
 //    where asked, and give back the button pressed; the Save As picker appends the chosen
-//    type's extension, the default one under "All Files";
+//    type's extension, the default one under "All Files"; the folder picker shows its
+//    title and an edit box;
 //  - end to end: a domain added through the Domain Filter page, Save, the file read back;
 //    a redirection rule through its dialog's two drop-down lists; the pickers' paths shown
 //    in the Advanced page's read-only fields;
@@ -213,6 +214,24 @@ BOOL CALLBACK FindUnnamed(HWND child, LPARAM lParam) {
   const bool text = lstrcmpiW(ClassOf(child).c_str(), L"Static") == 0;
   search->found = search->entry->kind == ControlKind::kGroupBox ? group : text;
   return search->found ? FALSE : TRUE;
+}
+
+struct TextSearch {
+  std::string text;
+  bool found = false;
+};
+
+BOOL CALLBACK FindText(HWND child, LPARAM lParam) {
+  auto* search = reinterpret_cast<TextSearch*>(lParam);
+  search->found = IsWindowVisible(child) && WindowText(child) == search->text;
+  return search->found ? FALSE : TRUE;
+}
+
+// Whether a visible control of `window` shows `text`.
+bool ShowsText(HWND window, const std::string& text) {
+  TextSearch search{text};
+  EnumChildWindows(window, FindText, reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 // Why `window` does not show the controls of `table`; "" when it does.
@@ -579,6 +598,32 @@ void TestSavePicker(Suite& suite) {
   }
 }
 
+// The folder picker shows its title and an edit box for a typed path, and gives back the
+// folder chosen in its tree as a file-system path (Wine's takes the tree's choice, not a
+// typed one).
+void TestFolderPicker(Suite& suite) {
+  const char* title = "Select folder to save your log file.";
+  std::string seen;
+  suite.driver.When("Browse for Folder", [&](HWND picker) {
+    if (!ShowsText(picker, title)) seen = "the picker does not show its title";
+    if (seen.empty() && FindWindowExW(picker, nullptr, L"Edit", nullptr) == nullptr) {
+      seen = "the picker has no edit box for a typed path";
+    }
+    suite.Render(picker, "picker-folder");
+    WindowDriver::Click(picker, IDOK);
+  });
+  std::string path;
+  bool chosen = false;
+  std::string why =
+      suite.driver.Run([&] { chosen = suite.prompts.Win32Prompts::ChooseFolder(title, path); });
+  if (why.empty()) why = seen;
+  if (why.empty() &&
+      (!chosen || GetFileAttributesW(WideText(path).c_str()) == INVALID_FILE_ATTRIBUTES)) {
+    why = "the picker gave no folder: \"" + path + "\"";
+  }
+  suite.tally.Report("Picker/FolderShowsItsTitleAndAnEditBox", why);
+}
+
 // A domain added through the Domain Filter page, saved, and read back from the file.
 void TestDomainEndToEnd(Suite& suite, Win32MainWindow& window, IniConfig& config) {
   HWND page = ShowPage(window, Win32MainWindow::kDomainFilter);
@@ -823,6 +868,7 @@ int Run(Suite& suite) {
   TestDialogs(suite, window);
   TestMessageBoxes(suite);
   TestSavePicker(suite);
+  TestFolderPicker(suite);
   TestDomainEndToEnd(suite, window, config);
   TestRedirectionRule(suite, window, config);
   TestAdvancedPaths(suite, window, config);
