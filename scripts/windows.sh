@@ -197,7 +197,9 @@ suite_passed() {
 
 # run_folder_suite ARCH PROGRAM NAME [FILE]: a test program that takes its name and a folder
 # of its own (the profile-file agreement table, the file mapping, the panel's stand-ins, IIS
-# 6 through ADSI, the applicationHost.config reader), FILE copied into the folder first.
+# 6 through ADSI, the applicationHost.config reader, the panel's view), FILE copied into
+# the folder first; the program runs under the command of suite_runner, when there is one.
+suite_runner=()
 run_folder_suite() {
   local arch=$1 program=$2 name=$3 file=${4:-} run log
   run=$out/$arch/$program
@@ -205,7 +207,8 @@ run_folder_suite() {
   mkdir -p "$run"
   [ -z "$file" ] || cp "$file" "$run/"
   log=$run/suite.txt
-  wine "$out/$arch/$program.exe" "$name" "$(winepath -w "$run")" >"$log" 2>&1 || true
+  "${suite_runner[@]}" wine "$out/$arch/$program.exe" "$name" "$(winepath -w "$run")" >"$log" 2>&1 ||
+    true
   if suite_passed "$name" "$log"; then
     echo "PASS $name: $(grep -c '^PASS ' "$log.lf") cases under Wine"
   else
@@ -285,50 +288,43 @@ wineserver -w
 # with an unsaved edit asks first, and Save's restart shows its progress window above the
 # main window.
 run_panel() {
-  local run=$out/x86/QuovaraPanel-run winsuite winrun picture scenario
+  local run=$out/x86/QuovaraPanel-run winrun picture scenario
   rm -rf "$run" "$out/screenshots"
-  mkdir -p "$run/suite" "$run/program" "$out/screenshots"
-  winsuite=$(winepath -w "$run/suite")
-  winrun=$(winepath -w "$run/program")
-  printf '[BaseConfig]\r\nPriority=Low\r\n[Domain]\r\nold.example=old.example\r\n' \
-    >"$run/program/quovara.ini"
-  wine reg add 'HKLM\software\Quovara' /v MyConfig /t REG_SZ /d "$winrun\\quovara.ini" /f \
-    /reg:32 >/dev/null
-  bash "$top/panel/win32/testing/with-openbox.sh" wine "$out/x86/PanelViewSuite.exe" panel-view \
-    "$winsuite" >"$run/suite/suite.txt" 2>&1 || true
-  if suite_passed panel-view "$run/suite/suite.txt"; then
-    echo "PASS panel-view: $(grep -c '^PASS ' "$run/suite/suite.txt.lf") cases under Wine"
-  else
-    echo "FAIL panel-view: the suite did not pass (output in $run/suite/suite.txt)"
-    failures=$((failures + 1))
-  fi
-  for picture in "$run/suite/screenshots"/*.bmp; do
+  mkdir -p "$run" "$out/screenshots"
+  suite_runner=(bash "$top/panel/win32/testing/with-openbox.sh")
+  run_folder_suite x86 PanelViewSuite panel-view
+  suite_runner=()
+  for picture in "$out/x86/PanelViewSuite/screenshots"/*.bmp; do
     [ -f "$picture" ] || continue
     convert "$picture" "$out/screenshots/$(basename "${picture%.bmp}").png"
   done
 
+  winrun=$(winepath -w "$run")
+  printf '[BaseConfig]\r\nPriority=Low\r\n[Domain]\r\nold.example=old.example\r\n' >"$run/quovara.ini"
+  wine reg add 'HKLM\software\Quovara' /v MyConfig /t REG_SZ /d "$winrun\\quovara.ini" /f \
+    /reg:32 >/dev/null
   for scenario in shows add-domain=keyboard.example escape-unsaved restart-stacking; do
     if bash "$top/panel/testing/panel-under-x.sh" "$scenario" wine "$out/x86/QuovaraPanel.exe" \
-      >"$run/program/${scenario%%=*}.txt" 2>&1; then
-      echo "PASS panel/${scenario%%=*}: $(tail -n 1 "$run/program/${scenario%%=*}.txt")"
+      >"$run/${scenario%%=*}.txt" 2>&1; then
+      echo "PASS panel/${scenario%%=*}: $(tail -n 1 "$run/${scenario%%=*}.txt")"
     else
-      echo "FAIL panel/${scenario%%=*}: output in $run/program/${scenario%%=*}.txt"
+      echo "FAIL panel/${scenario%%=*}: output in $run/${scenario%%=*}.txt"
       failures=$((failures + 1))
     fi
   done
   # The restart's progress window (there is no w3svc under Wine, so the restart fails after
   # its fixed waits) stays above the main window it disables.
-  if grep -q 'progress above main' "$run/program/restart-stacking.txt" &&
-    ! grep -q 'progress below main' "$run/program/restart-stacking.txt"; then
+  if grep -q 'progress above main' "$run/restart-stacking.txt" &&
+    ! grep -q 'progress below main' "$run/restart-stacking.txt"; then
     echo "PASS panel/progress-window-above-main"
   else
-    echo "FAIL panel/progress-window-above-main: output in $run/program/restart-stacking.txt"
+    echo "FAIL panel/progress-window-above-main: output in $run/restart-stacking.txt"
     failures=$((failures + 1))
   fi
-  if tr -d '\r' <"$run/program/quovara.ini" | grep -qx 'keyboard.example=keyboard.example'; then
+  if tr -d '\r' <"$run/quovara.ini" | grep -qx 'keyboard.example=keyboard.example'; then
     echo "PASS panel/keyboard-domain-saved"
   else
-    echo "FAIL panel/keyboard-domain-saved: the file holds $(tr '\r\n' '  ' <"$run/program/quovara.ini")"
+    echo "FAIL panel/keyboard-domain-saved: the file holds $(tr '\r\n' '  ' <"$run/quovara.ini")"
     failures=$((failures + 1))
   fi
 }
