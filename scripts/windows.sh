@@ -13,12 +13,15 @@
 # the service control manager, the folder access rights, IIS 7's file in system32), IIS 6's
 # metabase through ADSI (on test doubles, and Wine's ADSI, which has no IIS provider), and
 # the applicationHost.config reader, with Debian's expat cross-built and linked in
-# statically, on the sample file of registration/testing. Then the control panel,
-# QuovaraPanel.exe (32-bit only, beside the 32-bit DLL): a Windows GUI program importing
-# only system DLLs; its Win32 view driven in-process (PanelViewSuite), with renders of its
-# pages and dialogs made PNG in build-windows/screenshots/; and the program itself on a
-# virtual X display with openbox, shown, driven with the keyboard alone, and its restart's
-# progress window kept above it.
+# statically, on the sample file of registration/testing. Then the control panel's machine
+# side (PanelMachineSuite, on an Xvfb display): both builds in the 64-bit prefix, the 32-bit
+# one under WOW64, whose mirrored values `reg query /reg:64` reads back and by whose saved
+# configuration the 64-bit filter answers; and the control panel itself, QuovaraPanel.exe
+# (32-bit only, beside the 32-bit DLL): a Windows GUI program importing only system DLLs;
+# its Win32 view driven in-process (PanelViewSuite), with renders of its pages and dialogs
+# made PNG in build-windows/screenshots/; and the program on that display with openbox,
+# shown, driven with the keyboard alone, and its restart's progress window kept above it.
+# Last, the 32-bit machine side in a 32-bit prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -246,8 +249,8 @@ run_panel_suite() {
 # the registry itself reports it, is EXPECTED.
 check_64bit_value() {
   local name=$1 expected=$2 value
-  value=$(wine reg query 'HKLM\software\Quovara' /v "$name" /reg:64 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$name *REG_SZ *//p")
+  value=$({ wine reg query 'HKLM\software\Quovara' /v "$name" /reg:64 2>/dev/null || true; } |
+    tr -d '\r' | sed -n "s/^ *$name *REG_SZ *//p")
   if [ "$value" = "$expected" ]; then
     echo "PASS registry/$name in the 64-bit view: $value"
   else
@@ -329,6 +332,22 @@ run_panel() {
   fi
 }
 run_panel
+wineserver -w
+
+# The 32-bit panel on 32-bit Windows, in a 32-bit prefix of its own (made once): no WOW64,
+# so "Use X64 IIS" is hidden and the 32-bit filter is registered.
+WINEPREFIX=$out/wine32
+if [ ! -f "$WINEPREFIX/.quovara-win32" ]; then
+  rm -rf "$WINEPREFIX"
+  WINEARCH=win32 wineboot -i >/dev/null 2>&1
+  wineserver -w
+  touch "$WINEPREFIX/.quovara-win32"
+fi
+out_panel32=$out/x86-win32
+mkdir -p "$out_panel32"
+cp "$out/x86/PanelMachineSuite.exe" "$out/x86/QuovaraFilter.dll" "$out_panel32/"
+run_panel_suite x86-win32 "$out_panel32/QuovaraFilter.dll"
+wineserver -w
 
 if [ "$failures" -ne 0 ]; then
   echo "windows: $failures check(s) failed" >&2

@@ -1,8 +1,6 @@
 // FileText on Windows: the same decoding and letter-case rule with the system's own
 // conversions instead of ICU. A text is UTF-8 when MultiByteToWideChar with CP_UTF8 and
-// MB_ERR_INVALID_CHARS accepts it; any other is decoded with code page 1252, byte by byte,
-// the five bytes that code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) taken as
-// the control characters of the same number, as the ICU side takes them. Letters are
+// MB_ERR_INVALID_CHARS accepts it; any other is decoded with code page 1252. Letters are
 // compared after CharLowerBuffW, the system's lower-case mapping of UTF-16.
 #include <windows.h>
 
@@ -25,30 +23,16 @@ bool FromUtf8(const std::string& bytes, std::wstring& wide) {
                              units) == units;
 }
 
-// One byte of code page 1252 as UTF-16.
-wchar_t FromWindows1252(unsigned char byte) {
-  switch (byte) {
-    case 0x81:
-    case 0x8D:
-    case 0x8F:
-    case 0x90:
-    case 0x9D:
-      return static_cast<wchar_t>(byte);
-    default:
-      break;
-  }
-  const char narrow = static_cast<char>(byte);
-  wchar_t wide = static_cast<wchar_t>(byte);
-  MultiByteToWideChar(1252, 0, &narrow, 1, &wide, 1);
-  return wide;
-}
-
-// `bytes` as the UTF-16 text they show.
+// `bytes` as the UTF-16 text they show: themselves when they are UTF-8, else decoded as
+// code page 1252, whose table maps the five bytes it leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) to the control characters of the same number, as ICU's does.
 std::wstring ShownWide(const std::string& bytes) {
   std::wstring wide;
-  if (FromUtf8(bytes, wide)) return wide;
-  wide.clear();
-  for (char byte : bytes) wide.push_back(FromWindows1252(static_cast<unsigned char>(byte)));
+  if (FromUtf8(bytes, wide) || bytes.empty()) return wide;
+  const int size = static_cast<int>(bytes.size());
+  wide.assign(bytes.size(), L'\0');
+  const int units = MultiByteToWideChar(1252, 0, bytes.data(), size, wide.data(), size);
+  wide.resize(units > 0 ? static_cast<size_t>(units) : 0);
   return wide;
 }
 

@@ -381,7 +381,12 @@ TEST(RelaunchOnWindows, StartsOneNewInstanceWithRestart) {
 // ---- End to end ----
 
 constexpr const char* kDomain = "panel.example";
-constexpr const char* kTarget = "http://gb.example/";
+
+// Where the configuration a build saves sends visitors from Great Britain: a page named
+// after the build, so that the 64-bit filter shows whose file it read.
+std::string TargetSavedBy(bool build32) {
+  return std::string("http://gb.example/") + (build32 ? "x86" : "x64");
+}
 
 // Saves, through the panel's start-up, Domain Filter page and Save, a configuration that
 // redirects visitors from Great Britain, as an administrator would.
@@ -397,7 +402,7 @@ void SaveThroughThePanel() {
   config.mimeTypeKeys = {"ASP page"};
   config.mimeTypeValues = {".asp"};
   config.countryKeys = {std::string("gb@") + kDomain + "/index.asp"};
-  config.countryValues = {kTarget};
+  config.countryValues = {TargetSavedBy(sizeof(void*) == 4)};
 
   RecordingPageView domains(DomainFilterLogic::Table());
   DomainFilterLogic page(domains, config, prompts);
@@ -441,7 +446,8 @@ TEST(EndToEndOnWindows, TheFilterAnswersByTheConfigurationThePanelSaved) {
   EXPECT_TRUE(host.Unload());
   ASSERT_TRUE(outcome.response.has_value()) << "no redirect";
   EXPECT_EQ(outcome.response->status, "302 Redirect");
-  EXPECT_EQ(outcome.response->headers, std::string("Location: ") + kTarget + "\r\n\r\n");
+  const std::string target = TargetSavedBy(Arguments().readSaved || sizeof(void*) == 4);
+  EXPECT_EQ(outcome.response->headers, "Location: " + target + "\r\n\r\n");
 }
 
 // What a relaunched instance does: appends its command line to the log and ends.
