@@ -65,7 +65,8 @@ class NamedMutex {
   // The system error code of the last failed call, else 0.
   int error() const { return error_; }
 
-  // The lock folder, and the lock file of the mutex `name` in it.
+  // The lock folder, and the lock file of the mutex `name` in it (on Windows, where the
+  // mutex is a kernel object, its name).
   static std::string Folder();
   static std::string LockFile(const std::string& name);
 

@@ -79,4 +79,8 @@ void NamedMutex::Close() {
   handle_ = nullptr;
 }
 
+// A named mutex here is a kernel object, not a file: what names the restart lock to a
+// person is the mutex's own name.
+std::string NamedMutex::LockFile(const std::string& name) { return name; }
+
 }  // namespace quovara

@@ -14,13 +14,15 @@ QUOVARA_PACKAGES=(
   clang-14 libclang-rt-14-dev
 )
 
-# The Windows DLLs and their tests under Wine (scripts/windows.sh); wine32 needs the i386
-# architecture, which scripts/windows.sh adds first; dpkg-dev unpacks Debian's expat source
-# package, which scripts/windows.sh cross-builds; googletest is GoogleTest's source, built
-# for the Windows test program of the panel; xvfb the display its windows are made on.
+# The Windows DLLs, the Windows control panel and their tests under Wine
+# (scripts/windows.sh); wine32 needs the i386 architecture, which scripts/windows.sh adds
+# first; dpkg-dev unpacks Debian's expat source package, which scripts/windows.sh
+# cross-builds; googletest is GoogleTest's source, built for the Windows test program of
+# the panel's machine side; the panel's tests run on a virtual X display (xvfb) with
+# openbox, press keys with xdotool, and imagemagick turns their renders into PNG files.
 # shellcheck disable=SC2034 # read by scripts/windows.sh
 QUOVARA_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386
-  dpkg-dev googletest xvfb)
+  dpkg-dev googletest xvfb xauth x11-utils openbox xdotool imagemagick)
 
 # quovara_install_deps [PACKAGE...]: installs whatever of the packages (QUOVARA_PACKAGES
 # when none are named) is missing.

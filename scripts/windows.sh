@@ -16,7 +16,12 @@
 # statically, on the sample file of registration/testing. Then the control panel's machine
 # side (PanelMachineSuite, on an Xvfb display): both builds in the 64-bit prefix, the 32-bit
 # one under WOW64, whose mirrored values `reg query /reg:64` reads back and by whose saved
-# configuration the 64-bit filter answers; and the 32-bit build in a 32-bit prefix.
+# configuration the 64-bit filter answers; and the control panel itself, QuovaraPanel.exe
+# (32-bit only, beside the 32-bit DLL): a Windows GUI program importing only system DLLs;
+# its Win32 view driven in-process (PanelViewSuite), with renders of its pages and dialogs
+# made PNG in build-windows/screenshots/; and the program on that display with openbox,
+# shown, driven with the keyboard alone, and its restart's progress window kept above it.
+# Last, the 32-bit machine side in a 32-bit prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -124,15 +129,37 @@ check_pe() {
     echo "FAIL $name/exports: '$exports'"
     failures=$((failures + 1))
   fi
+  check_imports "$name" "$dump" 'KERNEL32|ADVAPI32|WS2_32|USER32|MSVCRT'
+}
+
+# check_imports NAME DUMP ALLOWED: the program or DLL whose objdump -p is DUMP imports some
+# DLLs, each one of ALLOWED (names without ".DLL", joined by "|").
+check_imports() {
+  local name=$1 dump=$2 allowed=$3 imports bad
   imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump" | tr '[:lower:]' '[:upper:]' | sort)
-  bad=$(grep -vxE 'KERNEL32\.DLL|ADVAPI32\.DLL|WS2_32\.DLL|USER32\.DLL|MSVCRT\.DLL' <<<"$imports" ||
-    true)
+  bad=$(grep -vxE "($allowed)\\.DLL" <<<"$imports" || true)
   if [ -z "$bad" ] && [ -n "$imports" ]; then
     echo "PASS $name/imports: $(tr '\n' ' ' <<<"$imports")"
   else
     echo "FAIL $name/imports: $(tr '\n' ' ' <<<"$imports")"
     failures=$((failures + 1))
   fi
+}
+
+# check_panel EXE: the control panel is a 32-bit program of the Windows GUI subsystem that
+# imports only the system DLLs every Windows has.
+check_panel() {
+  local exe=$1 dump
+  dump=$(i686-w64-mingw32-objdump -p "$exe")
+  if grep -q 'file format pei-i386' <<<"$dump" &&
+    grep -qE '^Subsystem[[:space:]]+0+2[[:space:]]+\(Windows GUI\)' <<<"$dump"; then
+    echo "PASS panel/program: a 32-bit Windows GUI program"
+  else
+    echo "FAIL panel/program: not a 32-bit Windows GUI program"
+    failures=$((failures + 1))
+  fi
+  check_imports panel "$dump" \
+    'KERNEL32|USER32|GDI32|COMCTL32|COMDLG32|SHELL32|ADVAPI32|OLE32|OLEAUT32|ACTIVEDS|MSVCRT'
 }
 
 # run_suite NAME DLL VIEW OTHERVIEW: the test host on the DLL, with MyConfig written only
@@ -173,7 +200,9 @@ suite_passed() {
 
 # run_folder_suite ARCH PROGRAM NAME [FILE]: a test program that takes its name and a folder
 # of its own (the profile-file agreement table, the file mapping, the panel's stand-ins, IIS
-# 6 through ADSI, the applicationHost.config reader), FILE copied into the folder first.
+# 6 through ADSI, the applicationHost.config reader, the panel's view), FILE copied into
+# the folder first; the program runs under the command of suite_runner, when there is one.
+suite_runner=()
 run_folder_suite() {
   local arch=$1 program=$2 name=$3 file=${4:-} run log
   run=$out/$arch/$program
@@ -181,7 +210,8 @@ run_folder_suite() {
   mkdir -p "$run"
   [ -z "$file" ] || cp "$file" "$run/"
   log=$run/suite.txt
-  wine "$out/$arch/$program.exe" "$name" "$(winepath -w "$run")" >"$log" 2>&1 || true
+  "${suite_runner[@]}" wine "$out/$arch/$program.exe" "$name" "$(winepath -w "$run")" >"$log" 2>&1 ||
+    true
   if suite_passed "$name" "$log"; then
     echo "PASS $name: $(grep -c '^PASS ' "$log.lf") cases under Wine"
   else
@@ -231,6 +261,7 @@ check_64bit_value() {
 
 check_pe x64 "$out/x64/QuovaraFilter_X64.dll" x86_64-w64-mingw32-objdump
 check_pe x86 "$out/x86/QuovaraFilter.dll" i686-w64-mingw32-objdump
+check_panel "$out/x86/QuovaraPanel.exe"
 run_suite x64 "$out/x64/QuovaraFilter_X64.dll" 64 32
 run_suite x86 "$out/x86/QuovaraFilter.dll" 32 64
 for arch in x64 x86; do
@@ -250,6 +281,57 @@ panel32=$(winepath -w "$out/x86/PanelMachineSuite")
 check_64bit_value InstallDir "$panel32"
 check_64bit_value MyConfig "$panel32\\quovara.ini"
 run_panel_suite x64 "$out/x64/QuovaraFilter_X64.dll" --read-saved --gtest_filter='EndToEnd*'
+wineserver -w
+
+# The control panel on the virtual X display with openbox as its window manager: the Win32
+# view driven in-process (PanelViewSuite, with its renders of every page and dialog, made
+# PNG in $out/screenshots), then the real QuovaraPanel.exe (panel/testing/panel-under-x.sh):
+# its window shows with its caption and stays up, the keyboard alone puts a domain in the
+# configuration file that MyConfig names in the panel's own (32-bit) registry view, Escape
+# with an unsaved edit asks first, and Save's restart shows its progress window above the
+# main window.
+run_panel() {
+  local run=$out/x86/QuovaraPanel-run winrun picture scenario
+  rm -rf "$run" "$out/screenshots"
+  mkdir -p "$run" "$out/screenshots"
+  suite_runner=(bash "$top/panel/win32/testing/with-openbox.sh")
+  run_folder_suite x86 PanelViewSuite panel-view
+  suite_runner=()
+  for picture in "$out/x86/PanelViewSuite/screenshots"/*.bmp; do
+    [ -f "$picture" ] || continue
+    convert "$picture" "$out/screenshots/$(basename "${picture%.bmp}").png"
+  done
+
+  winrun=$(winepath -w "$run")
+  printf '[BaseConfig]\r\nPriority=Low\r\n[Domain]\r\nold.example=old.example\r\n' >"$run/quovara.ini"
+  wine reg add 'HKLM\software\Quovara' /v MyConfig /t REG_SZ /d "$winrun\\quovara.ini" /f \
+    /reg:32 >/dev/null
+  for scenario in shows add-domain=keyboard.example escape-unsaved restart-stacking; do
+    if bash "$top/panel/testing/panel-under-x.sh" "$scenario" wine "$out/x86/QuovaraPanel.exe" \
+      >"$run/${scenario%%=*}.txt" 2>&1; then
+      echo "PASS panel/${scenario%%=*}: $(tail -n 1 "$run/${scenario%%=*}.txt")"
+    else
+      echo "FAIL panel/${scenario%%=*}: output in $run/${scenario%%=*}.txt"
+      failures=$((failures + 1))
+    fi
+  done
+  # The restart's progress window (there is no w3svc under Wine, so the restart fails after
+  # its fixed waits) stays above the main window it disables.
+  if grep -q 'progress above main' "$run/restart-stacking.txt" &&
+    ! grep -q 'progress below main' "$run/restart-stacking.txt"; then
+    echo "PASS panel/progress-window-above-main"
+  else
+    echo "FAIL panel/progress-window-above-main: output in $run/restart-stacking.txt"
+    failures=$((failures + 1))
+  fi
+  if tr -d '\r' <"$run/quovara.ini" | grep -qx 'keyboard.example=keyboard.example'; then
+    echo "PASS panel/keyboard-domain-saved"
+  else
+    echo "FAIL panel/keyboard-domain-saved: the file holds $(tr '\r\n' '  ' <"$run/quovara.ini")"
+    failures=$((failures + 1))
+  fi
+}
+run_panel
 wineserver -w
 
 # The 32-bit panel on 32-bit Windows, in a 32-bit prefix of its own (made once): no WOW64,
@@ -272,4 +354,4 @@ if [ "$failures" -ne 0 ]; then
   echo "windows: $failures check(s) failed" >&2
   exit 1
 fi
-echo "windows: both DLLs pass"
+echo "windows: both DLLs and the control panel pass"
