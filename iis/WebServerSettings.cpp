@@ -27,8 +27,10 @@ std::string WebServerSettings::WorkerAccount() {
   return ReadOr(QuovaraKey::kWebServerAccount, kDefaultAccount);
 }
 
+#ifndef _WIN32
 std::string WebServerSettings::PidFile() {
   return ReadOr(QuovaraKey::kWebServerPidFile, MachinePaths::UnderRoot(kDefaultPidFile));
 }
+#endif
 
 }  // namespace quovara

@@ -32,8 +32,8 @@ class WebServerSettings {
 #else
   static constexpr const char* kDefaultServiceName = "nginx";
   static constexpr const char* kDefaultAccount = "www-data";
-#endif
   static constexpr const char* kDefaultPidFile = "run/nginx.pid";  // under the root
+#endif
 
   // InstallDir in the registry view `view`, or empty when the key or value is missing.
   static std::string InstallDir(Registry::View view = Registry::View::kOwn);
@@ -41,8 +41,10 @@ class WebServerSettings {
   static std::string ServiceName();
   // WebServerAccount, or "www-data".
   static std::string WorkerAccount();
-  // WebServerPidFile, or ROOT/run/nginx.pid.
+#ifndef _WIN32
+  // WebServerPidFile, or ROOT/run/nginx.pid (nginx's; IIS has no such file).
   static std::string PidFile();
+#endif
 };
 
 }  // namespace quovara
