@@ -14,7 +14,9 @@
  * redirect, and not for subrequests (ngx_http_isapi_request.c). SetHeader changes the
  * request headers that the proxied or FastCGI application receives
  * (ngx_http_isapi_headers.c); SF_REQ_SEND_RESPONSE_HEADER answers the request with the
- * filter's status line and headers and no body.
+ * filter's status line and headers and no body. The $isapi_<header> variables give
+ * what the filters set, and run them earlier when read before that phase
+ * (ngx_http_isapi_variables.c).
  *
  * This file holds the module, its directives and configuration, and the loading and
  * unloading of the filters; ngx_http_isapi_module.h the structures the files share.
@@ -112,7 +114,7 @@ static ngx_command_t  ngx_http_isapi_commands[] = {
 
 
 static ngx_http_module_t  ngx_http_isapi_module_ctx = {
-    NULL,                                  /* preconfiguration */
+    ngx_http_isapi_add_variables,          /* preconfiguration */
     ngx_http_isapi_postconfiguration,      /* postconfiguration */
 
     ngx_http_isapi_create_main_conf,       /* create main configuration */
@@ -814,6 +816,10 @@ ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
     h = handlers->elts;
     ngx_memmove(&h[1], &h[0], (handlers->nelts - 1) * sizeof(ngx_http_handler_pt));
     h[0] = ngx_http_isapi_handler;
+
+    if (ngx_http_isapi_init_variables(cf) != NGX_OK) {
+        return NGX_ERROR;
+    }
 
     if (ngx_array_init(&entries, cf->temp_pool, 4, sizeof(ngx_http_isapi_entry_t))
         != NGX_OK)

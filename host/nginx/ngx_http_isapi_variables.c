@@ -1,0 +1,296 @@
+/*
+ * The $isapi_<name> variables of ngx_http_isapi_module: the value that a filter of this
+ * request wrote for the request header whose name, in lower case with '-' as '_', is
+ * <name> ($isapi_x_country_short for X-Country-Short), and never a client's header of
+ * that name. Several headers of the name that the filters wrote give their values
+ * joined by ", ".
+ *
+ * A variable read before the filters have run for the request (in if, map, set or
+ * return, in the rewrite phases) runs them at that moment, once, with the client's
+ * address as realip has set it by then; the pre-access phase then does not run them
+ * again, and carries out how that run ended (a response a filter sent, an error).
+ * Reads in the log phase only read. A subrequest reads the values of its main request
+ * and never runs the filters. A read finds nothing (an empty value, "-" in a log line)
+ * where no filter wrote the header, or where isapi_filters is off for the location
+ * the reading request is in.
+ *
+ * Everything here runs on the worker's event-loop thread; the values live in the
+ * request's pool.
+ */
+
+#include <ngx_config.h>
+#include <ngx_core.h>
+#include <ngx_http.h>
+
+#include "host/nginx/ngx_http_isapi_module.h"
+
+
+#define NGX_HTTP_ISAPI_VARIABLE_PREFIX  "isapi_"
+
+
+static ngx_int_t ngx_http_isapi_header_variable(ngx_http_request_t *r,
+    ngx_http_variable_value_t *v, uintptr_t data);
+static ngx_int_t ngx_http_isapi_log_handler(ngx_http_request_t *r);
+
+
+/* The mark, in the module's context of a request, that its log phase has begun; its
+ * address is what counts. */
+static const u_char  ngx_http_isapi_logging = 1;
+
+
+/* The $isapi_ prefix (preconfiguration). The values change as a request goes on:
+ * nginx reads them anew each time. */
+ngx_int_t
+ngx_http_isapi_add_variables(ngx_conf_t *cf)
+{
+    ngx_http_variable_t  *v;
+
+    static ngx_str_t  prefix = ngx_string(NGX_HTTP_ISAPI_VARIABLE_PREFIX);
+
+    v = ngx_http_add_variable(cf, &prefix,
+                              NGX_HTTP_VAR_PREFIX|NGX_HTTP_VAR_NOCACHEABLE);
+    if (v == NULL) {
+        return NGX_ERROR;
+    }
+
+    v->get_handler = ngx_http_isapi_header_variable;
+
+    return NGX_OK;
+}
+
+
+/*
+ * Notes the indexes of the $isapi_ variables the configuration uses, and where there
+ * are any, registers the log-phase handler first in its phase, before the log module's
+ * (a phase's handlers run in their order here).
+ */
+ngx_int_t
+ngx_http_isapi_init_variables(ngx_conf_t *cf)
+{
+    ngx_uint_t                   i, *index;
+    ngx_array_t                 *handlers;
+    ngx_http_variable_t         *v;
+    ngx_http_handler_pt         *h;
+    ngx_http_core_main_conf_t   *cmcf;
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    cmcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_core_module);
+    imcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_isapi_module);
+
+    if (ngx_array_init(&imcf->variables, cf->pool, 4, sizeof(ngx_uint_t)) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    v = cmcf->variables.elts;
+
+    for (i = 0; i < cmcf->variables.nelts; i++) {
+        if (v[i].name.len < sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1
+            || ngx_strncmp(v[i].name.data, NGX_HTTP_ISAPI_VARIABLE_PREFIX,
+                           sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1) != 0)
+        {
+            continue;
+        }
+
+        index = ngx_array_push(&imcf->variables);
+        if (index == NULL) {
+            return NGX_ERROR;
+        }
+
+        *index = i;
+    }
+
+    if (imcf->variables.nelts == 0) {
+        return NGX_OK;
+    }
+
+    handlers = &cmcf->phases[NGX_HTTP_LOG_PHASE].handlers;
+
+    h = ngx_array_push(handlers);
+    if (h == NULL) {
+        return NGX_ERROR;
+    }
+
+    h = handlers->elts;
+    ngx_memmove(&h[1], &h[0], (handlers->nelts - 1) * sizeof(ngx_http_handler_pt));
+    h[0] = ngx_http_isapi_log_handler;
+
+    return NGX_OK;
+}
+
+
+/*
+ * The log phase begins: from now on a read only reads, and the values read before are
+ * read again, so that a log line shows what the filters left (the log module takes a
+ * variable's value as it was last read, where other readers ask for it anew).
+ */
+static ngx_int_t
+ngx_http_isapi_log_handler(ngx_http_request_t *r)
+{
+    ngx_uint_t                   i, *index;
+    ngx_http_variable_value_t   *value;
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    if (r != r->main) {
+        return NGX_OK;
+    }
+
+    ngx_http_set_ctx(r, (void *) &ngx_http_isapi_logging, ngx_http_isapi_module);
+
+    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
+    index = imcf->variables.elts;
+
+    for (i = 0; i < imcf->variables.nelts; i++) {
+        value = &r->variables[index[i]];
+        value->valid = 0;
+        value->not_found = 0;
+    }
+
+    return NGX_OK;
+}
+
+
+/* Whether a read may run the filters for r now: a main request before its log phase. */
+static ngx_flag_t
+ngx_http_isapi_may_run(ngx_http_request_t *r)
+{
+    return r == r->main
+           && ngx_http_get_module_ctx(r, ngx_http_isapi_module)
+              != &ngx_http_isapi_logging;
+}
+
+
+/*
+ * The filters' run whose values r reads (its main request's), run now where it may;
+ * *ctxp is NULL where there are no values to read. NGX_ERROR: out of memory.
+ */
+static ngx_int_t
+ngx_http_isapi_values(ngx_http_request_t *r, ngx_http_isapi_ctx_t **ctxp)
+{
+    ngx_http_isapi_loc_conf_t   *ilcf;
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    *ctxp = NULL;
+
+    ilcf = ngx_http_get_module_loc_conf(r, ngx_http_isapi_module);
+    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
+
+    if (!ilcf->enable || imcf->filters.nelts == 0) {
+        return NGX_OK;
+    }
+
+    *ctxp = ngx_http_isapi_run_of(r->main);
+
+    if (*ctxp != NULL || !ngx_http_isapi_may_run(r)) {
+        return NGX_OK;
+    }
+
+    *ctxp = ngx_http_isapi_run_early(r);
+
+    return *ctxp ? NGX_OK : NGX_ERROR;
+}
+
+
+/* Whether a request header's name is the variable's: in lower case, '-' as '_'. */
+static ngx_flag_t
+ngx_http_isapi_is_named(ngx_table_elt_t *h, u_char *name, size_t len)
+{
+    size_t  i;
+    u_char  c;
+
+    if (h->key.len != len || h->hash == 0) {
+        return 0;
+    }
+
+    for (i = 0; i < len; i++) {
+        c = h->lowcase_key[i];
+
+        if ((c == '-' ? '_' : c) != name[i]) {
+            return 0;
+        }
+    }
+
+    return 1;
+}
+
+
+/* The values the filters wrote for the header of that name, joined by ", ". */
+static ngx_int_t
+ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
+    u_char *name, size_t len, ngx_http_variable_value_t *v)
+{
+    u_char            *p;
+    size_t             total;
+    ngx_uint_t         i, n;
+    ngx_table_elt_t  **written, *first;
+
+    written = ctx->written.elts;
+    first = NULL;
+    total = 0;
+    n = 0;
+
+    for (i = 0; i < ctx->written.nelts; i++) {
+        if (ngx_http_isapi_is_named(written[i], name, len)) {
+            first = first ? first : written[i];
+            total += written[i]->value.len + (n++ ? 2 : 0);
+        }
+    }
+
+    if (first == NULL) {
+        v->not_found = 1;
+        return NGX_OK;
+    }
+
+    v->valid = 1;
+    v->no_cacheable = 0;
+    v->not_found = 0;
+
+    if (n == 1) {
+        v->len = first->value.len;
+        v->data = first->value.data;
+        return NGX_OK;
+    }
+
+    p = ngx_pnalloc(r->pool, total);
+    if (p == NULL) {
+        return NGX_ERROR;
+    }
+
+    v->len = total;
+    v->data = p;
+    n = 0;
+
+    for (i = 0; i < ctx->written.nelts; i++) {
+        if (ngx_http_isapi_is_named(written[i], name, len)) {
+            if (n++) {
+                *p++ = ','; *p++ = ' ';
+            }
+
+            p = ngx_cpymem(p, written[i]->value.data, written[i]->value.len);
+        }
+    }
+
+    return NGX_OK;
+}
+
+
+/* $isapi_<name>; data is the variable's whole name, "isapi_x_country_short". */
+static ngx_int_t
+ngx_http_isapi_header_variable(ngx_http_request_t *r, ngx_http_variable_value_t *v,
+    uintptr_t data)
+{
+    ngx_str_t             *var = (ngx_str_t *) data;
+    ngx_http_isapi_ctx_t  *ctx;
+
+    if (ngx_http_isapi_values(r, &ctx) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    if (ctx == NULL) {
+        v->not_found = 1;
+        return NGX_OK;
+    }
+
+    return ngx_http_isapi_written_value(r, ctx,
+               var->data + sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1,
+               var->len - (sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1), v);
+}
