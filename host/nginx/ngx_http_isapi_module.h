@@ -54,8 +54,6 @@ typedef struct {
     ngx_array_t                   filters;     /* this worker's, high priority first */
     ngx_flag_t                    early;       /* this worker has run the filters for
                                                   a variable before pre-access */
-    ngx_array_t                   variables;   /* the indexes of the $isapi_
-                                                  variables the configuration uses */
 
     /* each worker's caches of the header writes, and the read-only memory whose
      * texts they keep (ngx_http_isapi_headers.c says why they exist) */

@@ -59,50 +59,16 @@ ngx_http_isapi_add_variables(ngx_conf_t *cf)
 }
 
 
-/*
- * Notes the indexes of the $isapi_ variables the configuration uses, and where there
- * are any, registers the log-phase handler first in its phase, before the log module's
- * (a phase's handlers run in their order here).
- */
+/* Registers the log-phase handler first in its phase, before the log module's (a
+ * phase's handlers run in their order here). */
 ngx_int_t
 ngx_http_isapi_init_variables(ngx_conf_t *cf)
 {
-    ngx_uint_t                   i, *index;
-    ngx_array_t                 *handlers;
-    ngx_http_variable_t         *v;
-    ngx_http_handler_pt         *h;
-    ngx_http_core_main_conf_t   *cmcf;
-    ngx_http_isapi_main_conf_t  *imcf;
+    ngx_array_t                *handlers;
+    ngx_http_handler_pt        *h;
+    ngx_http_core_main_conf_t  *cmcf;
 
     cmcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_core_module);
-    imcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_isapi_module);
-
-    if (ngx_array_init(&imcf->variables, cf->pool, 4, sizeof(ngx_uint_t)) != NGX_OK) {
-        return NGX_ERROR;
-    }
-
-    v = cmcf->variables.elts;
-
-    for (i = 0; i < cmcf->variables.nelts; i++) {
-        if (v[i].name.len < sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1
-            || ngx_strncmp(v[i].name.data, NGX_HTTP_ISAPI_VARIABLE_PREFIX,
-                           sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1) != 0)
-        {
-            continue;
-        }
-
-        index = ngx_array_push(&imcf->variables);
-        if (index == NULL) {
-            return NGX_ERROR;
-        }
-
-        *index = i;
-    }
-
-    if (imcf->variables.nelts == 0) {
-        return NGX_OK;
-    }
-
     handlers = &cmcf->phases[NGX_HTTP_LOG_PHASE].handlers;
 
     h = ngx_array_push(handlers);
@@ -118,31 +84,12 @@ ngx_http_isapi_init_variables(ngx_conf_t *cf)
 }
 
 
-/*
- * The log phase begins: from now on a read only reads, and the values read before are
- * read again, so that a log line shows what the filters left (the log module takes a
- * variable's value as it was last read, where other readers ask for it anew).
- */
+/* The log phase of a request begins: from now on a read only reads. */
 static ngx_int_t
 ngx_http_isapi_log_handler(ngx_http_request_t *r)
 {
-    ngx_uint_t                   i, *index;
-    ngx_http_variable_value_t   *value;
-    ngx_http_isapi_main_conf_t  *imcf;
-
-    if (r != r->main) {
-        return NGX_OK;
-    }
-
-    ngx_http_set_ctx(r, (void *) &ngx_http_isapi_logging, ngx_http_isapi_module);
-
-    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
-    index = imcf->variables.elts;
-
-    for (i = 0; i < imcf->variables.nelts; i++) {
-        value = &r->variables[index[i]];
-        value->valid = 0;
-        value->not_found = 0;
+    if (r == r->main) {
+        ngx_http_set_ctx(r, (void *) &ngx_http_isapi_logging, ngx_http_isapi_module);
     }
 
     return NGX_OK;
