@@ -137,21 +137,72 @@ ngx_http_isapi_values(ngx_http_request_t *r, ngx_http_isapi_ctx_t **ctxp)
 }
 
 
-/* Whether a request header's name is the variable's: in lower case, '-' as '_'. */
+/* Eight bytes of a header's lower-case name as a variable's name has them: each '-'
+ * as '_', found as the zero bytes of w ^ "--------". */
+static ngx_inline uint64_t
+ngx_http_isapi_variable_word(u_char *p)
+{
+    uint64_t  w, x, dash;
+
+    ngx_memcpy(&w, p, 8);
+
+    x = w ^ 0x2d2d2d2d2d2d2d2dULL;
+    dash = ~(((x & 0x7f7f7f7f7f7f7f7fULL) + 0x7f7f7f7f7f7f7f7fULL) | x
+             | 0x7f7f7f7f7f7f7f7fULL);
+
+    return w ^ (dash >> 7) * ('-' ^ '_');
+}
+
+
+static ngx_inline uint64_t
+ngx_http_isapi_word(u_char *p)
+{
+    uint64_t  w;
+
+    ngx_memcpy(&w, p, 8);
+
+    return w;
+}
+
+
+/*
+ * Whether a request header of the variable's length has the variable's name. The names
+ * a filter sets are told apart mostly by their last bytes ("X-Country-Long" and
+ * "X-Country-City"), which come first; a name of 8 bytes or more is compared eight
+ * bytes at a time, its last eight taken where they overlap the ones before.
+ */
 static ngx_flag_t
 ngx_http_isapi_is_named(ngx_table_elt_t *h, u_char *name, size_t len)
 {
-    size_t  i;
-    u_char  c;
+    size_t   i;
+    u_char  *low, c;
 
-    if (h->key.len != len || h->hash == 0) {
+    if (h->hash == 0) {
         return 0;
     }
 
-    for (i = 0; i < len; i++) {
-        c = h->lowcase_key[i];
+    low = h->lowcase_key;
 
-        if ((c == '-' ? '_' : c) != name[i]) {
+    if (len < 8) {
+        for (i = 0; i < len; i++) {
+            c = low[i];
+
+            if ((c == '-' ? '_' : c) != name[i]) {
+                return 0;
+            }
+        }
+
+        return 1;
+    }
+
+    if (ngx_http_isapi_variable_word(low + len - 8)
+        != ngx_http_isapi_word(name + len - 8))
+    {
+        return 0;
+    }
+
+    for (i = 0; i + 8 < len; i += 8) {
+        if (ngx_http_isapi_variable_word(low + i) != ngx_http_isapi_word(name + i)) {
             return 0;
         }
     }
@@ -160,60 +211,72 @@ ngx_http_isapi_is_named(ngx_table_elt_t *h, u_char *name, size_t len)
 }
 
 
+/*
+ * The place of the first header from `from` on that the filters wrote under the
+ * variable's name, or NULL. The walk compares lengths alone for most headers.
+ */
+static ngx_inline ngx_table_elt_t **
+ngx_http_isapi_next_named(ngx_table_elt_t **from, ngx_table_elt_t **end,
+    u_char *name, size_t len)
+{
+    ngx_table_elt_t  **p;
+
+    for (p = from; p < end; p++) {
+        if ((*p)->key.len == len && ngx_http_isapi_is_named(*p, name, len)) {
+            return p;
+        }
+    }
+
+    return NULL;
+}
+
+
 /* The values the filters wrote for the header of that name, joined by ", ". */
 static ngx_int_t
 ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     u_char *name, size_t len, ngx_http_variable_value_t *v)
 {
-    u_char            *p;
+    u_char            *d;
     size_t             total;
-    ngx_uint_t         i, n;
-    ngx_table_elt_t  **written, *first;
+    ngx_table_elt_t  **first, **p, **end;
 
-    written = ctx->written.elts;
-    first = NULL;
-    total = 0;
-    n = 0;
+    end = (ngx_table_elt_t **) ctx->written.elts + ctx->written.nelts;
 
-    for (i = 0; i < ctx->written.nelts; i++) {
-        if (ngx_http_isapi_is_named(written[i], name, len)) {
-            first = first ? first : written[i];
-            total += written[i]->value.len + (n++ ? 2 : 0);
-        }
-    }
+    first = ngx_http_isapi_next_named(ctx->written.elts, end, name, len);
 
     if (first == NULL) {
         v->not_found = 1;
         return NGX_OK;
     }
 
+    total = (*first)->value.len;
+
+    for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
+        total += 2 + (*p)->value.len;
+    }
+
     v->valid = 1;
     v->no_cacheable = 0;
     v->not_found = 0;
+    v->len = total;
 
-    if (n == 1) {
-        v->len = first->value.len;
-        v->data = first->value.data;
+    if (total == (*first)->value.len) {
+        v->data = (*first)->value.data;
         return NGX_OK;
     }
 
-    p = ngx_pnalloc(r->pool, total);
-    if (p == NULL) {
+    d = ngx_pnalloc(r->pool, total);
+    if (d == NULL) {
         return NGX_ERROR;
     }
 
-    v->len = total;
-    v->data = p;
-    n = 0;
+    v->data = d;
 
-    for (i = 0; i < ctx->written.nelts; i++) {
-        if (ngx_http_isapi_is_named(written[i], name, len)) {
-            if (n++) {
-                *p++ = ','; *p++ = ' ';
-            }
+    d = ngx_cpymem(d, (*first)->value.data, (*first)->value.len);
 
-            p = ngx_cpymem(p, written[i]->value.data, written[i]->value.len);
-        }
+    for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
+        *d++ = ','; *d++ = ' ';
+        d = ngx_cpymem(d, (*p)->value.data, (*p)->value.len);
     }
 
     return NGX_OK;
@@ -232,7 +295,8 @@ ngx_http_isapi_header_variable(ngx_http_request_t *r, ngx_http_variable_value_t 
         return NGX_ERROR;
     }
 
-    if (ctx == NULL) {
+    /* "$isapi_" alone names no header */
+    if (ctx == NULL || var->len == sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1) {
         v->not_found = 1;
         return NGX_OK;
     }
