@@ -638,7 +638,8 @@ TEST_F(NginxVariablesTest, AVariableIsTheFiltersValueAndNeverTheClients) {
     const auto echoed = Echo(nginx_->Url(path), headers);
     EXPECT_EQ(Find(echoed, "X-Isapi-Order"), "probe") << "the filter ran more than once";
     for (size_t i = 0; i < std::size(cases); ++i) {
-      EXPECT_EQ(Find(echoed, "X-Seen-" + std::to_string(i)), std::string("[") + cases[i].value + "]")
+      EXPECT_EQ(Find(echoed, "X-Seen-" + std::to_string(i)),
+                std::string("[") + cases[i].value + "]")
           << "$isapi_" << cases[i].variable << ": " << cases[i].what;
     }
   }
@@ -695,7 +696,6 @@ TEST_F(NginxVariablesTest, AReadBeforePreAccessRunsTheFiltersOnce) {
     }
   }
 }
-
 
 // How a run asked for by a read ended is carried out when the request reaches the
 // pre-access phase, in the location it has reached by then; what the rewrite module
