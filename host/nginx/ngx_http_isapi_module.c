@@ -784,6 +784,31 @@ ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
 }
 
 
+/* Puts handler first in the list of the phase's handlers. */
+ngx_int_t
+ngx_http_isapi_first_handler(ngx_conf_t *cf, ngx_http_phases phase,
+    ngx_http_handler_pt handler)
+{
+    ngx_array_t                *handlers;
+    ngx_http_handler_pt        *h;
+    ngx_http_core_main_conf_t  *cmcf;
+
+    cmcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_core_module);
+    handlers = &cmcf->phases[phase].handlers;
+
+    h = ngx_array_push(handlers);
+    if (h == NULL) {
+        return NGX_ERROR;
+    }
+
+    h = handlers->elts;
+    ngx_memmove(&h[1], &h[0], (handlers->nelts - 1) * sizeof(ngx_http_handler_pt));
+    h[0] = handler;
+
+    return NGX_OK;
+}
+
+
 /*
  * Registers the pre-access handler so that it runs after the other modules' of that
  * phase (realip's, which applies a location's set_real_ip_from, limit_req's and
@@ -794,9 +819,7 @@ ngx_http_isapi_config_file(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
 static ngx_int_t
 ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
 {
-    ngx_array_t                 *handlers, entries;
-    ngx_http_handler_pt         *h;
-    ngx_http_core_main_conf_t   *cmcf;
+    ngx_array_t                  entries;
     ngx_http_isapi_main_conf_t  *imcf;
 
     imcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_isapi_module);
@@ -805,19 +828,11 @@ ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
         return NGX_OK;
     }
 
-    cmcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_core_module);
-    handlers = &cmcf->phases[NGX_HTTP_PREACCESS_PHASE].handlers;
-
-    h = ngx_array_push(handlers);
-    if (h == NULL) {
-        return NGX_ERROR;
-    }
-
-    h = handlers->elts;
-    ngx_memmove(&h[1], &h[0], (handlers->nelts - 1) * sizeof(ngx_http_handler_pt));
-    h[0] = ngx_http_isapi_handler;
-
-    if (ngx_http_isapi_init_variables(cf) != NGX_OK) {
+    if (ngx_http_isapi_first_handler(cf, NGX_HTTP_PREACCESS_PHASE,
+                                     ngx_http_isapi_handler)
+        != NGX_OK
+        || ngx_http_isapi_init_variables(cf) != NGX_OK)
+    {
         return NGX_ERROR;
     }
 

@@ -130,6 +130,10 @@ ngx_http_isapi_copy_str(ngx_pool_t *pool, ngx_str_t *dst, ngx_str_t *src)
 }
 
 
+/* ngx_http_isapi_module.c */
+ngx_int_t ngx_http_isapi_first_handler(ngx_conf_t *cf, ngx_http_phases phase,
+    ngx_http_handler_pt handler);
+
 /* ngx_http_isapi_request.c */
 ngx_int_t ngx_http_isapi_handler(ngx_http_request_t *r);
 ngx_http_isapi_ctx_t *ngx_http_isapi_run_of(ngx_http_request_t *r);

@@ -137,7 +137,8 @@ ngx_http_isapi_run_of(ngx_http_request_t *r)
 }
 
 
-/* A context for the filters' run, and the mark that they have run. */
+/* A context for the filters' run, and the mark that they have run; the context is
+ * also the module's context of the request, where the variables find it first. */
 static ngx_http_isapi_ctx_t *
 ngx_http_isapi_start(ngx_http_request_t *r, ngx_http_isapi_main_conf_t *imcf)
 {
@@ -156,6 +157,8 @@ ngx_http_isapi_start(ngx_http_request_t *r, ngx_http_isapi_main_conf_t *imcf)
 
     cln->handler = ngx_http_isapi_cleanup;
     cln->data = ctx;
+
+    ngx_http_set_ctx(r, ctx, ngx_http_isapi_module);
 
     return ctx;
 }

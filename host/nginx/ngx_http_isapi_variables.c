@@ -33,8 +33,9 @@ static ngx_int_t ngx_http_isapi_header_variable(ngx_http_request_t *r,
 static ngx_int_t ngx_http_isapi_log_handler(ngx_http_request_t *r);
 
 
-/* The mark, in the module's context of a request, that its log phase has begun; its
- * address is what counts. */
+/* The mark, in the module's context of a request whose filters have not run (which
+ * otherwise holds their run's context), that its log phase has begun; its address is
+ * what counts. */
 static const u_char  ngx_http_isapi_logging = 1;
 
 
@@ -59,36 +60,22 @@ ngx_http_isapi_add_variables(ngx_conf_t *cf)
 }
 
 
-/* Registers the log-phase handler first in its phase, before the log module's (a
- * phase's handlers run in their order here). */
+/* Registers the log-phase handler first in its phase, before the log module's (the
+ * log phase runs its handlers in their order in the list). */
 ngx_int_t
 ngx_http_isapi_init_variables(ngx_conf_t *cf)
 {
-    ngx_array_t                *handlers;
-    ngx_http_handler_pt        *h;
-    ngx_http_core_main_conf_t  *cmcf;
-
-    cmcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_core_module);
-    handlers = &cmcf->phases[NGX_HTTP_LOG_PHASE].handlers;
-
-    h = ngx_array_push(handlers);
-    if (h == NULL) {
-        return NGX_ERROR;
-    }
-
-    h = handlers->elts;
-    ngx_memmove(&h[1], &h[0], (handlers->nelts - 1) * sizeof(ngx_http_handler_pt));
-    h[0] = ngx_http_isapi_log_handler;
-
-    return NGX_OK;
+    return ngx_http_isapi_first_handler(cf, NGX_HTTP_LOG_PHASE,
+                                        ngx_http_isapi_log_handler);
 }
 
 
-/* The log phase of a request begins: from now on a read only reads. */
+/* The log phase of a request begins: from now on a read only reads. A request whose
+ * filters have run keeps their context, with which no read runs them again. */
 static ngx_int_t
 ngx_http_isapi_log_handler(ngx_http_request_t *r)
 {
-    if (r == r->main) {
+    if (r == r->main && ngx_http_get_module_ctx(r, ngx_http_isapi_module) == NULL) {
         ngx_http_set_ctx(r, (void *) &ngx_http_isapi_logging, ngx_http_isapi_module);
     }
 
@@ -96,38 +83,44 @@ ngx_http_isapi_log_handler(ngx_http_request_t *r)
 }
 
 
-/* Whether a read may run the filters for r now: a main request before its log phase. */
-static ngx_flag_t
-ngx_http_isapi_may_run(ngx_http_request_t *r)
-{
-    return r == r->main
-           && ngx_http_get_module_ctx(r, ngx_http_isapi_module)
-              != &ngx_http_isapi_logging;
-}
-
-
 /*
- * The filters' run whose values r reads (its main request's), run now where it may;
- * *ctxp is NULL where there are no values to read. NGX_ERROR: out of memory.
+ * The filters' run whose values r reads (its main request's), run now where it may (a
+ * main request before its log phase); *ctxp is NULL where there are no values to read.
+ * NGX_ERROR: out of memory. The run's context is the module's context of the request,
+ * or, after an internal redirect has cleared that, the data of its mark.
  */
 static ngx_int_t
 ngx_http_isapi_values(ngx_http_request_t *r, ngx_http_isapi_ctx_t **ctxp)
 {
+    void                        *c;
     ngx_http_isapi_loc_conf_t   *ilcf;
     ngx_http_isapi_main_conf_t  *imcf;
 
     *ctxp = NULL;
 
     ilcf = ngx_http_get_module_loc_conf(r, ngx_http_isapi_module);
-    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
 
-    if (!ilcf->enable || imcf->filters.nelts == 0) {
+    if (!ilcf->enable) {
+        return NGX_OK;
+    }
+
+    c = ngx_http_get_module_ctx(r->main, ngx_http_isapi_module);
+
+    if (c != NULL && c != &ngx_http_isapi_logging) {
+        *ctxp = c;
         return NGX_OK;
     }
 
     *ctxp = ngx_http_isapi_run_of(r->main);
 
-    if (*ctxp != NULL || !ngx_http_isapi_may_run(r)) {
+    if (*ctxp != NULL) {
+        ngx_http_set_ctx(r->main, *ctxp, ngx_http_isapi_module);
+        return NGX_OK;
+    }
+
+    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
+
+    if (r != r->main || c == &ngx_http_isapi_logging || imcf->filters.nelts == 0) {
         return NGX_OK;
     }
 
