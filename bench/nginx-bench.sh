@@ -63,14 +63,14 @@ REG
 XML
 }
 
-# nginx_conf NAME PORT WORKERS BODY [MODULE [HTTP]]: writes $WORK/NAME/nginx.conf. With
-# MODULE the ISAPI host module is loaded and on, unless HTTP (http-level directives) is
-# given: then MODULE is just loaded.
+# nginx_conf NAME PORT WORKERS BODY [MODULE [HTTP]]: writes $WORK/NAME/nginx.conf, with
+# the dynamic module MODULE loaded (the ISAPI host module is also switched on) and HTTP
+# added to the http-level directives.
 nginx_conf() {
   local port=$2 workers=$3 body=$4 module=${5:-} http=${6:-} d=$WORK/$1 user="" isapi=""
   mkdir -p "$d/tmp"
   [ "$(id -u)" -ne 0 ] || user="user root;"
-  [ -z "$module" ] || [ -n "$http" ] || isapi="isapi_filters on;"
+  [ "${module##*/}" != ngx_http_isapi_module.so ] || isapi="isapi_filters on;"
   cat >"$d/nginx.conf" <<CONF
 ${module:+load_module $module;}
 $user

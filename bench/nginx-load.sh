@@ -3,7 +3,7 @@
 #
 #   bash bench/nginx-load.sh [--duration SECONDS] [--rounds N] [--requests N]
 #                            [--connections N] [--workers N] [--instructions N]
-#                            [--ipdb6]
+#                            [--ipdb6] [--log-variables]
 #
 # Starts, in a folder of its own under /tmp, a small nginx upstream application and three
 # front nginx servers proxying to it, the same configuration with the module, without
@@ -15,14 +15,20 @@
 # does the same work: the country's code and name looked up in a MaxMind DB file built from the
 # same ranges (bench/tor-to-mmdb.pl), and the same 20 header names with values of the
 # same lengths set with proxy_set_header (which also drops a client's own headers of
-# those names). Then:
+# those names). With --log-variables each front also writes an access log (buffered)
+# whose lines hold the visitor's country code, name and city: the filter's front from
+# its $isapi_ variables, geoip2's from its own (no city: "-"), the plain proxy's "-".
+# Then:
 #   1. side by side, ROUNDS rounds of wrk runs of DURATION seconds against each front, in
 #      an order that turns each round: the requests per second with the filter as a share
 #      of those without the module and of those with geoip2 (and with IPDB6 as a share of
 #      those with the filter alone and of geoip2's);
 #   1b. with --instructions N, each front once more as one process under callgrind
 #      (valgrind), serving N requests on one connection after a warm-up: the user-space
-#      instructions a request, a figure that the machine's load does not move;
+#      instructions a request, a figure that the machine's load does not move; with
+#      --log-variables, also the filter's front logging "-" for the three values, and
+#      logging them from nginx's $http_ variables (the same texts: the request headers
+#      as the filter left them), so that what the $isapi_ variables add shows;
 #   2. REQUESTS requests over CONNECTIONS connections through the filter, one in ten
 #      redirected for visitors from the US: no error, no worker crash, and every line of
 #      the filter's log whole (several workers write it).
@@ -41,6 +47,7 @@ CONNECTIONS=256
 WORKERS=2
 INSTRUCTIONS=0
 IPDB6=""
+LOG_VARIABLES=0
 
 while [ $# -gt 0 ]; do
   case $1 in
@@ -51,7 +58,8 @@ while [ $# -gt 0 ]; do
     --workers) WORKERS=$2; shift 2 ;;
     --instructions) INSTRUCTIONS=$2; shift 2 ;;
     --ipdb6) IPDB6=yes; shift ;;
-    *) echo "usage: $0 [--duration S] [--rounds N] [--requests N] [--connections N] [--workers N] [--instructions N] [--ipdb6]" >&2
+    --log-variables) LOG_VARIABLES=1; shift ;;
+    *) echo "usage: $0 [--duration S] [--rounds N] [--requests N] [--connections N] [--workers N] [--instructions N] [--ipdb6] [--log-variables]" >&2
        exit 2 ;;
   esac
 done
@@ -109,6 +117,16 @@ geoip2_location() {
 }
 
 
+
+# With --log-variables, the access log of front NAME, whose lines give VALUES after the
+# visitor's address: log_format_of VALUES is the http-level format, access_log_of NAME the
+# server-level log (buffered, as a busy server writes it). Empty otherwise.
+log_format_of() {
+  [ "$LOG_VARIABLES" -eq 0 ] || echo "  log_format bench '\$remote_addr $1';"
+}
+access_log_of() {
+  [ "$LOG_VARIABLES" -eq 0 ] || echo "    access_log $WORK/$1/access.log bench buffer=64k;"
+}
 
 # worker_ticks NAME: CPU time (clock ticks) the front's workers have used so far.
 worker_ticks() {
@@ -190,12 +208,28 @@ main() {
   local proxy='    location / { proxy_pass http://app; proxy_http_version 1.1; proxy_set_header Connection ""; }'
   # The application gets four times the workers, so that the fronts are what is measured.
   nginx_conf app "$APP_PORT" $((4 * WORKERS)) '    location / { return 200 "application\n"; }'
-  nginx_conf with "$WITH_PORT" "$WORKERS" "$proxy" "$BUILD/host/nginx/ngx_http_isapi_module.so"
+  # The log formats name nginx variables, for nginx to read.
+  # shellcheck disable=SC2016
+  local module=$BUILD/host/nginx/ngx_http_isapi_module.so none='- "-" "-"' \
+    isapi='$isapi_x_country_short "$isapi_x_country_long" "$isapi_x_country_city"' \
+    geoip2='$geoip2_code "$geoip2_name" "-"'
+  nginx_conf with "$WITH_PORT" "$WORKERS" "$(access_log_of with)"$'\n'"$proxy" "$module" \
+    "$(log_format_of "$isapi")"
   [ -z "$IPDB6" ] ||
-    nginx_conf with6 "$WITH6_PORT" "$WORKERS" "$proxy" "$BUILD/host/nginx/ngx_http_isapi_module.so"
-  nginx_conf without "$WITHOUT_PORT" "$WORKERS" "$proxy"
-  nginx_conf geoip2 "$GEOIP2_PORT" "$WORKERS" "$(geoip2_location)" \
-    /usr/lib/nginx/modules/ngx_http_geoip2_module.so "$(geoip2_http)"
+    nginx_conf with6 "$WITH6_PORT" "$WORKERS" "$(access_log_of with6)"$'\n'"$proxy" "$module" \
+      "$(log_format_of "$isapi")"
+  nginx_conf without "$WITHOUT_PORT" "$WORKERS" "$(access_log_of without)"$'\n'"$proxy" "" \
+    "$(log_format_of "$none")"
+  nginx_conf geoip2 "$GEOIP2_PORT" "$WORKERS" "$(access_log_of geoip2)"$'\n'"$(geoip2_location)" \
+    /usr/lib/nginx/modules/ngx_http_geoip2_module.so \
+    "$(geoip2_http)"$'\n'"$(log_format_of "$geoip2")"
+  # Only counted by --instructions: the filter's front logging no values, and logging
+  # them from nginx's own variables of the request headers (which hold the filter's
+  # values once it has run, the client's where it did not).
+  nginx_conf with-none "$WITH_PORT" "$WORKERS" "$(access_log_of with-none)"$'\n'"$proxy" \
+    "$module" "$(log_format_of "$none")"
+  nginx_conf with-http "$WITH_PORT" "$WORKERS" "$(access_log_of with-http)"$'\n'"$proxy" \
+    "$module" "$(log_format_of "${isapi//\$isapi_/\$http_}")"
   start_nginx app "$APP_PORT"
   start_nginx with "$WITH_PORT"
   start_nginx without "$WITHOUT_PORT"
@@ -258,6 +292,14 @@ main() {
       echo "with IPDB6 set $i6: with6/quovara $(ratio "$i6" "$iw"), with6/geoip2 $(ratio "$i6" "$ig")," \
            "IPDB6's own $((i6 - iw))"
     fi
+    if [ "$LOG_VARIABLES" -eq 1 ]; then
+      local in ih
+      in=$(instructions with-none); ih=$(instructions with-http)
+      echo "the filter's front logging the three values from \$isapi_ variables $iw," \
+           "\"-\" instead $in, the same values from \$http_ variables $ih:" \
+           "logging the values adds $((iw - in)) ($(ratio "$((iw - in))" "$in") of a request)," \
+           "\$isapi_ over \$http_ $((iw - ih)) ($(ratio "$((iw - ih))" "$ih"))"
+    fi
   fi
 
   echo "== 2. $REQUESTS requests over $CONNECTIONS connections through the filter"
@@ -283,10 +325,10 @@ main() {
   else
     echo "ok: no worker crash"
   fi
-  # The callgrind run of --instructions started each filter once more; the with6 front's
-  # workers log into the same folder.
-  local started=$((WORKERS + (INSTRUCTIONS > 0)))
-  [ -z "$IPDB6" ] || started=$((2 * started))
+  # The callgrind runs of --instructions started each filter once more (three times
+  # with --log-variables); the with6 front's workers log into the same folder.
+  local started=$((WORKERS + (INSTRUCTIONS > 0) * (1 + 2 * LOG_VARIABLES)))
+  [ -z "$IPDB6" ] || started=$((started + WORKERS + (INSTRUCTIONS > 0)))
   python3 - "$log" "$started" "$(echo "$out" | awk '/^redirects:/ { print $2 }')" "$CONNECTIONS" <<'PY'
 import re, sys
 path, workers, redirects = sys.argv[1], int(sys.argv[2]), int(sys.argv[3] or 0)

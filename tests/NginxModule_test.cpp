@@ -577,5 +577,228 @@ TEST_F(NginxLocationTest, ALocationsFilterResponseComesAfterItsRewrites) {
   EXPECT_EQ(response.Header("Location"), "/elsewhere?from=filter");
 }
 
+// The $isapi_ variables with the probe filter: what it wrote for the request, read in the
+// rewrite phase (which runs it then), after the pre-access phase, in subrequests and in
+// the log. Each location passes to the echo upstream unless it answers itself.
+class NginxVariablesTest : public NginxModuleTest {
+ protected:
+  void SetUp() override {
+    NginxModuleTest::SetUp();
+    WriteIisConfig(Registered({"probe"}));
+  }
+
+  std::string Pass() const {
+    return " proxy_pass http://127.0.0.1:" + std::to_string(upstream_.Port()) + "; }\n";
+  }
+
+  // The response to a GET of path with these request headers.
+  HttpResponse Get(const std::string& path, const std::vector<std::string>& headers = {}) {
+    HttpResponse response;
+    std::string error;
+    EXPECT_TRUE(CurlClient::Get(nginx_->Url(path), headers, &response, &error)) << error;
+    return response;
+  }
+};
+
+// The value the filter wrote for the header, never a client's header of the name; the
+// same whether the read comes before the filter ran (set, which runs it then) or after.
+TEST_F(NginxVariablesTest, AVariableIsTheFiltersValueAndNeverTheClients) {
+  const struct {
+    const char* variable;
+    const char* value;
+    const char* what;
+  } cases[] = {
+      {"x_isapi_order", "probe", "set by the filter"},
+      {"x_isapi_remote_addr", "81.2.69.160", "made of the address realip set"},
+      {"x_replace_me", "replaced", "the client's two replaced by the filter's one"},
+      {"x_repeat", "c", "the client's, in two cases of the name, replaced"},
+      {"x_isapi_fixed_case", "filter", "a constant value over the client's"},
+      {"x_isapi_twice", "1, 2", "added twice"},
+      {"x_isapi_set_twice", "2", "set twice"},
+      {"x_isapi_added", "", "added, then removed by the filter"},
+      {"x_remove_me", "", "the client's, removed by the filter"},
+      {"x_kept", "", "the client's alone"},
+      {"user_agent", "", "the client's alone"},
+      {"x_absent", "", "nobody's"},
+  };
+  std::string early = "    location /early/ {", late = "    location /late/ {";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string n = std::to_string(i), var = std::string("$isapi_") + cases[i].variable;
+    early += " set $v" + n + " " + var + "; proxy_set_header X-Seen-" + n + " \"[$v" + n + "]\";";
+    late += " proxy_set_header X-Seen-" + n + " \"[" + var + "]\";";
+  }
+  NginxSettings settings;
+  settings.server = early + Pass() + late + Pass();
+  StartNginx(settings);
+  std::vector<std::string> headers(std::begin(quovara_probe_request_headers),
+                                   std::end(quovara_probe_request_headers));
+  headers.push_back("X-Test-Remove: X-Isapi-Added");
+  for (const char* path : {"/early/x", "/late/x"}) {
+    SCOPED_TRACE(path);
+    const auto echoed = Echo(nginx_->Url(path), headers);
+    EXPECT_EQ(Find(echoed, "X-Isapi-Order"), "probe") << "the filter ran more than once";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      EXPECT_EQ(Find(echoed, "X-Seen-" + std::to_string(i)),
+                std::string("[") + cases[i].value + "]")
+          << "$isapi_" << cases[i].variable << ": " << cases[i].what;
+    }
+  }
+}
+
+// A read before the pre-access phase runs the filter there and then, once, with the
+// address realip has set by then; after an internal redirect the values stay. Where the
+// filters are off for the location, a read is empty and runs nothing.
+TEST_F(NginxVariablesTest, AReadBeforePreAccessRunsTheFiltersOnce) {
+  NginxSettings settings;
+  settings.server =
+      "    location /if/ { if ($isapi_x_isapi_order = probe) { return 403; }" + Pass() +
+      "    location /if-off/ { isapi_filters off;"
+      " if ($isapi_x_isapi_order = probe) { return 403; }" +
+      Pass() +
+      "    location /set/ { set $o $isapi_x_isapi_order; proxy_set_header X-Seen \"[$o]\";" +
+      Pass() +
+      "    location /redirect/ { set $o $isapi_x_isapi_order; rewrite ^ /set/ last; }\n"
+      "    location /realip/ { real_ip_header X-Real-IP;"
+      " set $a $isapi_x_isapi_remote_addr; proxy_set_header X-Seen \"[$a]\";" +
+      Pass() + "    location /return/ { return 200 \"[$isapi_x_isapi_order]\"; }\n";
+  StartNginx(settings);
+  const struct {
+    const char* path;
+    const char* status;
+    const char* seen;   // X-Seen at the upstream, the body of /return/, or nullptr
+    const char* order;  // X-Isapi-Order at the upstream (how often the filter ran), or
+                        // nullptr where the upstream is not asked
+    const char* what;
+  } cases[] = {
+      {"/if/x", "403", nullptr, nullptr, "the filter's value ends the request"},
+      {"/if-off/x", "200", nullptr, "", "off here: empty, and the filter does not run"},
+      {"/set/x", "200", "[probe]", "probe", "run by the read, not again"},
+      {"/redirect/x", "200", "[probe]", "probe", "run before the internal redirect"},
+      {"/realip/x", "200", "[127.0.0.1]", "probe", "a location's realip comes at pre-access"},
+      {"/return/x", "200", "[probe]", nullptr, "return's text"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + ": " + c.what);
+    const HttpResponse response = Get(c.path, {"X-Real-IP: 81.2.69.160"});
+    EXPECT_EQ(response.statusLine.substr(9, 3), c.status) << response.statusLine;
+    if (c.order == nullptr) {
+      if (c.seen != nullptr) {
+        EXPECT_EQ(response.body, c.seen);
+      }
+      continue;
+    }
+    const auto echoed = EchoedHeaders(response);
+    EXPECT_EQ(Find(echoed, "X-Isapi-Order"), c.order);
+    EXPECT_EQ(Find(echoed, "X-Seen"), c.seen != nullptr ? c.seen : "");
+    // The filter saw the connection's address, realip's X-Forwarded-For finding none.
+    if (c.order[0] != '\0') {
+      EXPECT_EQ(Find(echoed, "X-Isapi-Remote-Addr"), "127.0.0.1");
+    }
+  }
+}
+
+// How a run asked for by a read ended is carried out when the request reaches the
+// pre-access phase, in the location it has reached by then; what the rewrite module
+// answers before that phase goes out alone, nothing of the filter's response with it.
+TEST_F(NginxVariablesTest, HowAnEarlyRunEndedIsCarriedOutAtPreAccess) {
+  NginxSettings settings;
+  settings.server =
+      "    location /if/ { if ($isapi_x_isapi_order = probe) { return 403; }" + Pass() +
+      "    location /set/ { set $o $isapi_x_isapi_order;" + Pass() +
+      "    location /then-off/ { set $o $isapi_x_isapi_order; rewrite ^ /off/ last; }\n"
+      "    location /off/ { isapi_filters off;" +
+      Pass();
+  StartNginx(settings);
+  const struct {
+    const char* path;
+    const char* action;
+    const char* statusLine;
+    bool filtersResponse;
+  } cases[] = {
+      {"/set/x", "respond", "HTTP/1.1 302 Redirect", true},
+      {"/then-off/x", "respond", "HTTP/1.1 302 Redirect", true},
+      {"/set/x", "error", "HTTP/1.1 500 Internal Server Error", false},
+      {"/if/x", "respond", "HTTP/1.1 403 Forbidden", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + c.action);
+    const HttpResponse response = Get(c.path, {std::string("X-Test-Action: probe=") + c.action});
+    EXPECT_EQ(response.statusLine, c.statusLine);
+    EXPECT_EQ(response.Header("Location"), c.filtersResponse ? "/elsewhere?from=filter" : "");
+    EXPECT_EQ(response.Count("X-Isapi-Extra"), c.filtersResponse ? 1 : 0);
+  }
+}
+
+// A subrequest reads its main request's values and never runs the filters itself: an
+// auth_request subrequest allows only what the filter marked, and an SSI page shows
+// the value in its own echo and in an included subrequest's.
+TEST_F(NginxVariablesTest, SubrequestsReadTheMainRequestsValues) {
+  std::filesystem::create_directories(dir_ / "www/ssi");
+  std::ofstream(dir_ / "www/ssi/page")
+      << "[<!--# echo var=\"isapi_x_isapi_order\" default=\"\" -->]"
+         "[<!--# include virtual=\"/sub/\" -->]";
+  NginxSettings settings;
+  settings.server =
+      "    location /private/ { auth_request /auth;" + Pass() +
+      "    location /private-off/ { isapi_filters off; auth_request /auth;" + Pass() +
+      "    location = /auth { if ($isapi_x_isapi_order != probe) { return 403; } return 204; }\n"
+      "    location /ssi/ { ssi on; ssi_types *; root " +
+      (dir_ / "www").string() +
+      "; }\n"
+      "    location /sub/ { return 200 \"$isapi_x_isapi_order\"; }\n";
+  StartNginx(settings);
+
+  const HttpResponse allowed = Get("/private/x");
+  EXPECT_EQ(allowed.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(Find(EchoedHeaders(allowed), "X-Isapi-Order"), "probe");
+  // The main request has the filters off: the subrequest finds nothing and runs nothing.
+  EXPECT_EQ(Get("/private-off/x").statusLine, "HTTP/1.1 403 Forbidden");
+
+  const HttpResponse page = Get("/ssi/page");
+  EXPECT_EQ(page.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(page.body, "[probe][probe]");
+}
+
+// A log line shows what the filter left for the request, also where the request read
+// the variable before the filter ran in a later location; in the log phase a read runs
+// nothing, so a request answered before the pre-access phase logs no value.
+TEST_F(NginxVariablesTest, ALogLineShowsWhatTheFiltersLeftAndRunsNothing) {
+  const std::filesystem::path log = dir_ / "access.log";
+  NginxSettings settings;
+  settings.http = "  log_format isapi '$request_uri [$isapi_x_isapi_order] [$isapi_x_kept]';\n";
+  settings.server = "    access_log " + log.string() +
+                    " isapi;\n"
+                    "    location /off/ { isapi_filters off;" +
+                    Pass() +
+                    "    location /off-read/ { isapi_filters off; set $o $isapi_x_isapi_order;"
+                    " rewrite ^/off-read/(.*)$ /$1 last; }\n"
+                    "    location /answered/ { return 200 answered; }\n";
+  StartNginx(settings);
+  const struct {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"/x", "/x [probe] [-]"},
+      {"/off/x", "/off/x [-] [-]"},
+      {"/off-read/x", "/off-read/x [probe] [-]"},
+      {"/answered/x", "/answered/x [-] [-]"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(Get(c.path, {"X-Kept: forged"}).statusLine.substr(9, 3), "200") << c.path;
+    expected.push_back(c.line);
+  }
+  // nginx writes a request's line once it has answered: wait for the last.
+  std::vector<std::string> lines;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  do {
+    lines.clear();
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  } while (lines.size() < expected.size() && std::chrono::steady_clock::now() < deadline &&
+           (std::this_thread::sleep_for(std::chrono::milliseconds(20)), true));
+  EXPECT_EQ(lines, expected);
+}
+
 }  // namespace
 }  // namespace quovara::testing

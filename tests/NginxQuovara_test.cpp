@@ -76,10 +76,12 @@ class NginxQuovaraTest : public ::testing::Test {
     ASSERT_TRUE(editor.Install(/*iis7=*/true, /*x64=*/false).ok());
   }
 
-  void StartNginx(int workers = 1) {
+  // server: more directives for the server block.
+  void StartNginx(int workers = 1, const std::string& server = "") {
     ASSERT_TRUE(sandbox_.Configure(config_));
     NginxSettings settings;
     settings.workers = workers;
+    settings.server = server;
     settings.upstreamPort = upstream_.Port();
     nginx_->Configure(settings);
     std::string error;
@@ -591,6 +593,65 @@ TEST_F(NginxQuovaraTest, ClientsCountryHeadersAreRemovedAfterARedirect) {
   EXPECT_EQ(responses[1].statusLine, "HTTP/1.1 200 OK");
   EXPECT_EQ(responses[1].newConnections, 0) << "the connection was not kept open";
   EXPECT_EQ(CountPrefix(EchoedHeaders(responses[1]), "X-Country-"), 0);
+}
+
+// Country blocking the safe way: `if` reads the filter's value, which a client's own
+// header cannot give, and runs the filter for it; a redirect the filter decides in that
+// run is still sent.
+TEST_F(NginxQuovaraTest, CountryBlockingWithTheFiltersVariableCannotBeForged) {
+  nginx_->Configure({});  // picks the port the rule names
+  config_.redirection = "1";
+  config_.country = {{"gb@" + Host() + "/index.html", "http://www.example.co.uk/welcome"}};
+  StartNginx(1, "    if ($isapi_x_country_short = US) { return 403; }\n");
+  const struct {
+    const char* what;
+    const char* path;
+    std::vector<std::string> headers;
+    const char* statusLine;
+    const char* country;  // X-Country-Short at the upstream
+  } cases[] = {
+      {"visitor from the US",
+       "/index.html",
+       {"X-Forwarded-For: 1.0.0.7"},
+       "HTTP/1.1 403 Forbidden",
+       nullptr},
+      {"from the US, claiming GB",
+       "/index.html",
+       {"X-Forwarded-For: 1.0.0.7", "X-Country-Short: GB"},
+       "HTTP/1.1 403 Forbidden",
+       nullptr},
+      {"from the UK, redirected",
+       "/index.html",
+       {"X-Forwarded-For: 5.0.0.9"},
+       "HTTP/1.1 302 Redirect",
+       nullptr},
+      {"from GB, claiming US",
+       "/other.html",
+       {"X-Forwarded-For: 4.0.0.1", "X-Country-Short: US"},
+       "HTTP/1.1 200 OK",
+       "GB"},
+      {"claiming US on a page the filter refuses",
+       "/picture.gif",
+       {"X-Forwarded-For: 4.0.0.1", "X-Country-Short: US"},
+       "HTTP/1.1 200 OK",
+       ""},
+      {"claiming US on a domain not served",
+       "/index.html",
+       {"Host: www.other.org", "X-Forwarded-For: 1.0.0.7", "X-Country-Short: US"},
+       "HTTP/1.1 200 OK",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HttpResponse response;
+    std::string error;
+    ASSERT_TRUE(CurlClient::Get(nginx_->Url(c.path), WithHost(c.headers), &response, &error))
+        << error;
+    EXPECT_EQ(response.statusLine, c.statusLine);
+    if (c.country != nullptr) {
+      EXPECT_EQ(Find(EchoedHeaders(response), "X-Country-Short"), c.country);
+    }
+  }
 }
 
 TEST_F(NginxQuovaraTest, AFilterThatCannotBeLoadedIsLoggedAndNginxServes) {

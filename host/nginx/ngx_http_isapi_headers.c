@@ -11,6 +11,10 @@
  * live in the main configuration; the second goes with the filters' loading (and is
  * dropped as soon as a reload is due). Everything here runs on the worker's event-loop
  * thread.
+ *
+ * Every header whose value a filter writes is noted in the request's context (its
+ * record of written headers), so that the $isapi_ variables give the filters' values
+ * and never a client's header of the same name.
  */
 
 #include <ngx_config.h>
@@ -21,6 +25,15 @@
 #include <link.h>
 
 #include "host/nginx/ngx_http_isapi_module.h"
+
+
+/* Kept out of line: what it does is rare, or its locals would cost the fast path a
+ * frame and a stack guard. */
+#if (defined __GNUC__)
+#define NGX_HTTP_ISAPI_OUT_OF_LINE  __attribute__((noinline))
+#else
+#define NGX_HTTP_ISAPI_OUT_OF_LINE
+#endif
 
 
 /* ------------------------------------------------------------------------ */
@@ -714,16 +727,106 @@ ngx_http_isapi_list_remove(ngx_list_t *l, ngx_list_part_t *part, ngx_uint_t i,
 }
 
 
+/* ------------------------------------------------------------------------ */
+/* The headers the filters wrote, which the $isapi_ variables read          */
+/* ------------------------------------------------------------------------ */
+
+
+/* Makes room in the record of written headers for one more; 0 when out of memory. */
+static NGX_HTTP_ISAPI_OUT_OF_LINE ngx_flag_t
+ngx_http_isapi_grow_written(ngx_http_isapi_ctx_t *ctx)
+{
+    ngx_array_t  *a;
+
+    a = &ctx->written;
+
+    if (a->elts == NULL) {
+        /* as many as a filter such as Quovara's sets on every request */
+        return ngx_array_init(a, ctx->request->pool, 32, sizeof(ngx_table_elt_t *))
+               == NGX_OK;
+    }
+
+    if (ngx_array_push(a) == NULL) {
+        return 0;
+    }
+
+    a->nelts--;
+
+    return 1;
+}
+
+
+/* Room for one more written header, made before the header is added, so that a header
+ * in the list is always in the record too. */
+static ngx_inline ngx_flag_t
+ngx_http_isapi_written_room(ngx_http_isapi_ctx_t *ctx)
+{
+    return ctx->written.nelts < ctx->written.nalloc
+           || ngx_http_isapi_grow_written(ctx);
+}
+
+
+/* Notes the header h, whose value a filter wrote, where room was made for it. */
+static ngx_inline void
+ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
+{
+    ((ngx_table_elt_t **) ctx->written.elts)[ctx->written.nelts++] = h;
+}
+
+
+/* The place of h in the record, or -1. */
+static ngx_int_t
+ngx_http_isapi_find_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
+{
+    ngx_uint_t         i;
+    ngx_table_elt_t  **written;
+
+    written = ctx->written.elts;
+
+    for (i = 0; i < ctx->written.nelts; i++) {
+        if (written[i] == h) {
+            return (ngx_int_t) i;
+        }
+    }
+
+    return -1;
+}
+
+
+/* A header taken out of the list leaves the record as well: its slot may be taken
+ * again by another header. */
+static void
+ngx_http_isapi_forget_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
+{
+    ngx_int_t          i;
+    ngx_table_elt_t  **written;
+
+    i = ngx_http_isapi_find_written(ctx, h);
+
+    if (i < 0) {
+        return;
+    }
+
+    written = ctx->written.elts;
+
+    ngx_memmove(&written[i], &written[i + 1],
+                (ctx->written.nelts - i - 1) * sizeof(ngx_table_elt_t *));
+    ctx->written.nelts--;
+}
+
+
 /* Removes every request header of that name but keep (NULL: every one). */
 static ngx_int_t
-ngx_http_isapi_remove_headers(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
+ngx_http_isapi_remove_headers(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     ngx_table_elt_t *keep)
 {
-    ngx_uint_t        i;
-    ngx_list_t       *l;
-    ngx_list_part_t  *part;
-    ngx_table_elt_t  *h;
+    ngx_uint_t           i;
+    ngx_list_t          *l;
+    ngx_list_part_t     *part;
+    ngx_table_elt_t     *h;
+    ngx_http_request_t  *r;
 
+    r = ctx->request;
     l = &r->headers_in.headers;
 
 again:
@@ -742,6 +845,8 @@ again:
                 return NGX_ERROR;
             }
 
+            ngx_http_isapi_forget_written(ctx, &h[i]);
+
             /* the parts changed shape: start over */
             goto again;
         }
@@ -753,15 +858,18 @@ again:
 
 /*
  * Adds a header. A kept value (one that lives as long as the request) is shared;
- * another is copied, and with a context the copy is kept there, so that the same text
- * again (a filter gives most of its headers one value) shares it.
+ * another is copied, and the copy is kept in the context, so that the same text again
+ * (a filter gives most of its headers one value) shares it.
  */
 static ngx_int_t
-ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
-    ngx_str_t *value, ngx_flag_t kept, ngx_http_isapi_ctx_t *ctx)
+ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
+    ngx_str_t *value, ngx_flag_t kept)
 {
-    ngx_str_t         text;
-    ngx_table_elt_t  *h;
+    ngx_str_t            text;
+    ngx_table_elt_t     *h;
+    ngx_http_request_t  *r;
+
+    r = ctx->request;
 
     /* copied first: the list never holds a header without its name, which the
      * look-ups compare */
@@ -772,12 +880,18 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
+    if (!ngx_http_isapi_written_room(ctx)) {
+        return NGX_ERROR;
+    }
+
     h = ngx_list_push(&r->headers_in.headers);
     if (h == NULL) {
         return NGX_ERROR;
     }
 
-    if (!kept && ctx) {
+    ngx_http_isapi_note_written(ctx, h);
+
+    if (!kept) {
         ctx->value = text;
     }
 
@@ -798,14 +912,6 @@ ngx_http_isapi_push_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
 /* ------------------------------------------------------------------------ */
 /* SetHeader and AddHeader                                                  */
 /* ------------------------------------------------------------------------ */
-
-
-/* Kept out of line: its locals would cost the fast path a frame and a stack guard. */
-#if (defined __GNUC__)
-#define NGX_HTTP_ISAPI_OUT_OF_LINE  __attribute__((noinline))
-#else
-#define NGX_HTTP_ISAPI_OUT_OF_LINE
-#endif
 
 
 /*
@@ -862,14 +968,16 @@ ngx_http_isapi_note_name(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n)
  * removes them all; a header not there is added. One pass when there are no
  * repeats, as for the headers a filter adds. */
 static ngx_int_t
-ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
+ngx_http_isapi_replace_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     ngx_str_t *value, ngx_flag_t kept)
 {
-    ngx_str_t         copy;
-    ngx_uint_t        i, repeats;
-    ngx_list_part_t  *part;
-    ngx_table_elt_t  *h, *first;
+    ngx_str_t            copy;
+    ngx_uint_t           i, repeats;
+    ngx_list_part_t     *part;
+    ngx_table_elt_t     *h, *first;
+    ngx_http_request_t  *r;
 
+    r = ctx->request;
     first = NULL;
     repeats = 0;
 
@@ -888,11 +996,11 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     }
 
     if (value->len == 0) {
-        return first ? ngx_http_isapi_remove_headers(r, n, NULL) : NGX_OK;
+        return first ? ngx_http_isapi_remove_headers(ctx, n, NULL) : NGX_OK;
     }
 
     if (first == NULL) {
-        return ngx_http_isapi_push_header(r, n, value, kept, NULL);
+        return ngx_http_isapi_push_header(ctx, n, value, kept);
     }
 
     if (kept) {
@@ -902,8 +1010,17 @@ ngx_http_isapi_replace_header(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    if (repeats && ngx_http_isapi_remove_headers(r, n, first) != NGX_OK) {
+    if (repeats && ngx_http_isapi_remove_headers(ctx, n, first) != NGX_OK) {
         return NGX_ERROR;
+    }
+
+    /* the client's header, say, now carries the filter's value */
+    if (ngx_http_isapi_find_written(ctx, first) < 0) {
+        if (!ngx_http_isapi_written_room(ctx)) {
+            return NGX_ERROR;
+        }
+
+        ngx_http_isapi_note_written(ctx, first);
     }
 
     first->value = copy;
@@ -929,8 +1046,9 @@ ngx_http_isapi_list_push(ngx_list_t *l)
 
 
 /*
- * Appends the request header `n` with the value `text` (not copied) and notes its name
- * for this run: 1, or 0 when out of memory.
+ * Appends the request header `n` with the value `text` (not copied), notes its name
+ * for this run and the header among those the filters wrote: 1, or 0 when out of
+ * memory.
  */
 static ngx_inline ngx_flag_t
 ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
@@ -938,10 +1056,16 @@ ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
 {
     ngx_table_elt_t  *h;
 
+    if (!ngx_http_isapi_written_room(ctx)) {
+        return 0;
+    }
+
     h = ngx_http_isapi_list_push(&ctx->request->headers_in.headers);
     if (h == NULL) {
         return 0;
     }
+
+    ngx_http_isapi_note_written(ctx, h);
 
     h->hash = n->hash;
     h->key = n->key;
@@ -1073,10 +1197,10 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
     }
 
     if (add) {
-        rc = ngx_http_isapi_push_header(r, n, &text, kept, ctx);
+        rc = ngx_http_isapi_push_header(ctx, n, &text, kept);
 
     } else {
-        rc = ngx_http_isapi_replace_header(r, n, &text, kept);
+        rc = ngx_http_isapi_replace_header(ctx, n, &text, kept);
     }
 
     if (rc != NGX_OK) {

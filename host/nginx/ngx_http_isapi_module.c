@@ -18,7 +18,9 @@
  * redirect, and not for subrequests (ngx_http_isapi_request.c). SetHeader changes the
  * request headers that the proxied or FastCGI application receives
  * (ngx_http_isapi_headers.c); SF_REQ_SEND_RESPONSE_HEADER answers the request with the
- * filter's status line and headers and no body.
+ * filter's status line and headers and no body. The $isapi_<header> variables give
+ * what the filters set, and run them earlier when read before that phase
+ * (ngx_http_isapi_variables.c).
  *
  * This file holds the module, its directives and configuration, and the loading and
  * unloading of the filters; ngx_http_isapi_module.h the structures the files share.
@@ -142,7 +144,7 @@ static ngx_command_t  ngx_http_isapi_commands[] = {
 
 
 static ngx_http_module_t  ngx_http_isapi_module_ctx = {
-    NULL,                                  /* preconfiguration */
+    ngx_http_isapi_add_variables,          /* preconfiguration */
     ngx_http_isapi_postconfiguration,      /* postconfiguration */
 
     ngx_http_isapi_create_main_conf,       /* create main configuration */
@@ -1020,6 +1022,31 @@ ngx_http_isapi_auto_reload(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
 }
 
 
+/* Puts handler first in the list of the phase's handlers. */
+ngx_int_t
+ngx_http_isapi_first_handler(ngx_conf_t *cf, ngx_http_phases phase,
+    ngx_http_handler_pt handler)
+{
+    ngx_array_t                *handlers;
+    ngx_http_handler_pt        *h;
+    ngx_http_core_main_conf_t  *cmcf;
+
+    cmcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_core_module);
+    handlers = &cmcf->phases[phase].handlers;
+
+    h = ngx_array_push(handlers);
+    if (h == NULL) {
+        return NGX_ERROR;
+    }
+
+    h = handlers->elts;
+    ngx_memmove(&h[1], &h[0], (handlers->nelts - 1) * sizeof(ngx_http_handler_pt));
+    h[0] = handler;
+
+    return NGX_OK;
+}
+
+
 /*
  * Registers the pre-access handler so that it runs after the other modules' of that
  * phase (realip's, which applies a location's set_real_ip_from, limit_req's and
@@ -1031,10 +1058,8 @@ ngx_http_isapi_auto_reload(ngx_conf_t *cf, ngx_command_t *cmd, void *conf)
 static ngx_int_t
 ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
 {
-    ngx_array_t                 *handlers, entries;
-    ngx_http_handler_pt         *h;
+    ngx_array_t                  entries;
     ngx_http_isapi_load_t        load;
-    ngx_http_core_main_conf_t   *cmcf;
     ngx_http_isapi_main_conf_t  *imcf;
 
     imcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_isapi_module);
@@ -1043,17 +1068,13 @@ ngx_http_isapi_postconfiguration(ngx_conf_t *cf)
         return NGX_OK;
     }
 
-    cmcf = ngx_http_conf_get_module_main_conf(cf, ngx_http_core_module);
-    handlers = &cmcf->phases[NGX_HTTP_PREACCESS_PHASE].handlers;
-
-    h = ngx_array_push(handlers);
-    if (h == NULL) {
+    if (ngx_http_isapi_first_handler(cf, NGX_HTTP_PREACCESS_PHASE,
+                                     ngx_http_isapi_handler)
+        != NGX_OK
+        || ngx_http_isapi_init_variables(cf) != NGX_OK)
+    {
         return NGX_ERROR;
     }
-
-    h = handlers->elts;
-    ngx_memmove(&h[1], &h[0], (handlers->nelts - 1) * sizeof(ngx_http_handler_pt));
-    h[0] = ngx_http_isapi_handler;
 
     if (imcf->strict) {
         return ngx_http_isapi_probe(cf, imcf);

@@ -15,6 +15,8 @@
  *   ngx_http_isapi_reload.c   isapi_filters_auto_reload: the files the worker's filters
  *                             read at start-up, watched, and the filters loaded again
  *                             between requests when one changed.
+ *   ngx_http_isapi_variables.c  the $isapi_<header> variables: the values the filters
+ *                             set for the request, run on demand before pre-access.
  *
  * The module's state lives in its configuration: the per-worker filter list in the main
  * configuration, filled in by init_process in a pool of its own (one per loading), with
@@ -89,6 +91,8 @@ typedef struct {
     ngx_uint_t                    pinned;
     unsigned                      changed:1;   /* one was; the filters load again
                                                   once no request is pinned */
+    ngx_flag_t                    early;       /* this worker has run the filters for
+                                                  a variable before pre-access */
 
     /* each worker's caches of the header writes, and the read-only memory whose
      * texts they keep (ngx_http_isapi_headers.c says why they exist) */
@@ -104,7 +108,12 @@ typedef struct {
 } ngx_http_isapi_loc_conf_t;
 
 
-/* One request while the filters run: the context and record they are handed. */
+/*
+ * One request while the filters run: the context and record they are handed; then, as
+ * long as the request, what the run left: the request headers the filters wrote, which
+ * the $isapi_ variables read, and, for a run that a variable asked for before the
+ * pre-access phase (early), how the run ended, which that phase then carries out.
+ */
 typedef struct {
     HTTP_FILTER_CONTEXT           fc;
     HTTP_FILTER_PREPROC_HEADERS   preproc;
@@ -113,9 +122,18 @@ typedef struct {
     void                        **filter_contexts;
     uint64_t                      names[16];   /* a bit for each name there */
     ngx_str_t                     value;       /* the last value added, a copy */
+    ngx_array_t                   written;     /* of ngx_table_elt_t *: the request
+                                                  headers whose values the filters
+                                                  wrote, still in the list */
+    ngx_http_isapi_filter_t      *ended;       /* the filter that ended the run */
+    DWORD                         status;      /* with this status */
+    u_char                       *response_status;  /* an early run's response, */
+    u_char                       *response_block;   /* copied, sent at pre-access */
     unsigned                      names_valid:1;
     unsigned                      respond:1;
     unsigned                      pinned:1;    /* counted in imcf->pinned */
+    unsigned                      early:1;
+    unsigned                      pending:1;   /* ended waits for pre-access */
 } ngx_http_isapi_ctx_t;
 
 
@@ -152,8 +170,14 @@ ngx_http_isapi_copy_str(ngx_pool_t *pool, ngx_str_t *dst, ngx_str_t *src)
 }
 
 
+/* ngx_http_isapi_module.c */
+ngx_int_t ngx_http_isapi_first_handler(ngx_conf_t *cf, ngx_http_phases phase,
+    ngx_http_handler_pt handler);
+
 /* ngx_http_isapi_request.c */
 ngx_int_t ngx_http_isapi_handler(ngx_http_request_t *r);
+ngx_http_isapi_ctx_t *ngx_http_isapi_run_of(ngx_http_request_t *r);
+ngx_http_isapi_ctx_t *ngx_http_isapi_run_early(ngx_http_request_t *r);
 
 /* ngx_http_isapi_headers.c */
 BOOL WINAPI ngx_http_isapi_set_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name,
@@ -178,6 +202,9 @@ ngx_int_t ngx_http_isapi_probe(ngx_conf_t *cf, ngx_http_isapi_main_conf_t *imcf)
 ngx_int_t ngx_http_isapi_watch_start(ngx_http_isapi_main_conf_t *imcf,
     ngx_http_isapi_load_t *load);
 void ngx_http_isapi_reload_point(ngx_log_t *log, ngx_http_isapi_main_conf_t *imcf);
+/* ngx_http_isapi_variables.c */
+ngx_int_t ngx_http_isapi_add_variables(ngx_conf_t *cf);
+ngx_int_t ngx_http_isapi_init_variables(ngx_conf_t *cf);
 
 
 extern ngx_module_t  ngx_http_isapi_module;

@@ -1,6 +1,7 @@
 /*
  * The request side of ngx_http_isapi_module: the pre-access phase handler that runs the
- * filters once per client request, and the callbacks a filter calls while it runs
+ * filters once per client request, the earlier run an $isapi_ variable may ask for
+ * (ngx_http_isapi_variables.c), and the callbacks a filter calls while it runs
  * (GetServerVariable, GetHeader, AllocMem, ServerSupportFunction with the response it may
  * send). SetHeader and AddHeader are in ngx_http_isapi_headers.c.
  *
@@ -16,7 +17,9 @@
 
 
 static ngx_int_t ngx_http_isapi_finish(ngx_http_request_t *r,
-    ngx_http_isapi_ctx_t *ctx, DWORD status, ngx_http_isapi_filter_t *filter);
+    ngx_http_isapi_ctx_t *ctx);
+static ngx_int_t ngx_http_isapi_response(ngx_http_request_t *r,
+    u_char *status_text, u_char *block, ngx_flag_t apply);
 
 static BOOL WINAPI ngx_http_isapi_get_server_variable(HTTP_FILTER_CONTEXT *pfc,
     LPSTR name, LPVOID buffer, LPDWORD size);
@@ -104,8 +107,8 @@ ngx_http_isapi_create_ctx(ngx_http_request_t *r, ngx_http_isapi_main_conf_t *imc
 }
 
 
-/* The mark on a request's pool that the filters have run for it; when it goes, the
- * request lets go of the filters' memory. */
+/* The mark on a request's pool that the filters have run for it; its data is the
+ * run's context. When it goes, the request lets go of the filters' memory. */
 static void
 ngx_http_isapi_cleanup(void *data)
 {
@@ -117,34 +120,55 @@ ngx_http_isapi_cleanup(void *data)
 }
 
 
+/* Keeps the filters loaded until the request is done (isapi_filters_auto_reload waits
+ * for every pinned request to end before it loads them again). */
+static void
+ngx_http_isapi_pin(ngx_http_isapi_ctx_t *ctx)
+{
+    if (!ctx->pinned) {
+        ctx->pinned = 1;
+        ctx->imcf->pinned++;
+    }
+}
+
+
 /*
- * Whether the filters have run for this request. An internal redirect or a jump to a
- * named location clears the modules' contexts, but not the cleanup handlers of the
- * request's pool (the realip module keeps its context there too).
+ * The context of the filters' run for this request, NULL when they have not run. An
+ * internal redirect or a jump to a named location clears the modules' contexts, but not
+ * the cleanup handlers of the request's pool (the realip module keeps its context there
+ * too), which its subrequests share.
  */
-static ngx_flag_t
-ngx_http_isapi_done(ngx_http_request_t *r)
+ngx_http_isapi_ctx_t *
+ngx_http_isapi_run_of(ngx_http_request_t *r)
 {
     ngx_pool_cleanup_t  *cln;
 
     for (cln = r->pool->cleanup; cln; cln = cln->next) {
         if (cln->handler == ngx_http_isapi_cleanup) {
-            return 1;
+            return cln->data;
         }
     }
 
-    return 0;
+    return NULL;
 }
 
 
-static ngx_int_t
-ngx_http_isapi_mark_done(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx)
+/* A context for the filters' run, and the mark that they have run; the context is
+ * also the module's context of the request, where the variables find it first. */
+static ngx_http_isapi_ctx_t *
+ngx_http_isapi_start(ngx_http_request_t *r, ngx_http_isapi_main_conf_t *imcf)
 {
-    ngx_pool_cleanup_t  *cln;
+    ngx_pool_cleanup_t    *cln;
+    ngx_http_isapi_ctx_t  *ctx;
+
+    ctx = ngx_http_isapi_create_ctx(r, imcf);
+    if (ctx == NULL) {
+        return NULL;
+    }
 
     cln = ngx_pool_cleanup_add(r->pool, 0);
     if (cln == NULL) {
-        return NGX_ERROR;
+        return NULL;
     }
 
     cln->handler = ngx_http_isapi_cleanup;
@@ -152,60 +176,31 @@ ngx_http_isapi_mark_done(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx)
 
     /* while the cache of the filters' read-only texts is on, the request's headers
      * may share them: the filters stay loaded until it is done */
-    if (ctx->imcf->fixed) {
-        ctx->pinned = 1;
-        ctx->imcf->pinned++;
+    if (imcf->fixed) {
+        ngx_http_isapi_pin(ctx);
     }
 
-    return NGX_OK;
+    ngx_http_set_ctx(r, ctx, ngx_http_isapi_module);
+
+    return ctx;
 }
 
 
 /*
- * The pre-access phase handler: the preprocessed-headers notification. It comes once
- * per client request, in the first location with isapi_filters on that the request
- * reaches (after an internal redirect too, as from a location with them off to the
- * application's), and never for a subrequest.
+ * The preprocessed-headers notification: every filter that asked for it, high
+ * priority first. The filter that ended the run (ctx->ended, with ctx->status), or
+ * NULL when the request goes on.
  */
-ngx_int_t
-ngx_http_isapi_handler(ngx_http_request_t *r)
+static ngx_http_isapi_filter_t *
+ngx_http_isapi_run(ngx_http_isapi_ctx_t *ctx)
 {
-    DWORD                        status;
-    ngx_uint_t                   i;
-    ngx_http_isapi_ctx_t        *ctx;
-    ngx_http_isapi_filter_t     *filters;
-    ngx_http_isapi_loc_conf_t   *ilcf;
-    ngx_http_isapi_main_conf_t  *imcf;
+    DWORD                     status;
+    ngx_uint_t                i;
+    ngx_http_isapi_filter_t  *filters;
 
-    if (r != r->main) {
-        return NGX_DECLINED;
-    }
+    filters = ctx->imcf->filters.elts;
 
-    ilcf = ngx_http_get_module_loc_conf(r, ngx_http_isapi_module);
-    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
-
-    if (!ilcf->enable) {
-        return NGX_DECLINED;
-    }
-
-    /* between requests: the filters are loaded again where a file they read changed */
-    if (imcf->auto_reload) {
-        ngx_http_isapi_reload_point(ngx_cycle->log, imcf);
-    }
-
-    /* the cheap settings first: the mark is looked for only where filters would run */
-    if (imcf->filters.nelts == 0 || ngx_http_isapi_done(r)) {
-        return NGX_DECLINED;
-    }
-
-    ctx = ngx_http_isapi_create_ctx(r, imcf);
-    if (ctx == NULL || ngx_http_isapi_mark_done(r, ctx) != NGX_OK) {
-        return NGX_HTTP_INTERNAL_SERVER_ERROR;
-    }
-
-    filters = imcf->filters.elts;
-
-    for (i = 0; i < imcf->filters.nelts; i++) {
+    for (i = 0; i < ctx->imcf->filters.nelts; i++) {
 
         if (!ngx_http_isapi_wants(&filters[i], ctx->fc.fIsSecurePort)) {
             continue;
@@ -226,30 +221,137 @@ ngx_http_isapi_handler(ngx_http_request_t *r)
 
         case SF_STATUS_REQ_NEXT_NOTIFICATION:
         case SF_STATUS_REQ_READ_NEXT:
-            if (ctx->respond) {
-                return ngx_http_isapi_finish(r, ctx, status, &filters[i]);
-            }
-            continue;
+            break;
 
         case SF_STATUS_REQ_HANDLED_NOTIFICATION:
         case SF_STATUS_REQ_FINISHED:
         case SF_STATUS_REQ_FINISHED_KEEP_CONN:
         case SF_STATUS_REQ_ERROR:
-            return ngx_http_isapi_finish(r, ctx, status, &filters[i]);
+            goto ended;
 
         default:
-            ngx_log_error(NGX_LOG_ERR, r->connection->log, 0,
+            ngx_log_error(NGX_LOG_ERR, ctx->request->connection->log, 0,
                           "isapi filter \"%V\" returned unknown status 0x%08xD,"
                           " taken as SF_STATUS_REQ_NEXT_NOTIFICATION",
                           &filters[i].name, status);
-            if (ctx->respond) {
-                return ngx_http_isapi_finish(r, ctx, status, &filters[i]);
-            }
-            continue;
+            break;
+        }
+
+        if (ctx->respond) {
+            goto ended;
         }
     }
 
-    return NGX_DECLINED;
+    return NULL;
+
+ended:
+
+    ctx->ended = &filters[i];
+    ctx->status = status;
+
+    return ctx->ended;
+}
+
+
+/*
+ * The filters' run for a variable read before the pre-access phase: what ends the
+ * request there waits for that phase (ngx_http_isapi_handler), so that the rewrite
+ * module's directives act as they would without the read. NULL when out of memory.
+ */
+ngx_http_isapi_ctx_t *
+ngx_http_isapi_run_early(ngx_http_request_t *r)
+{
+    ngx_http_isapi_ctx_t        *ctx;
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
+
+    /* between requests: the filters are loaded again where a file they read changed */
+    if (imcf->auto_reload) {
+        ngx_http_isapi_reload_point(ngx_cycle->log, imcf);
+    }
+
+    ctx = ngx_http_isapi_start(r, imcf);
+    if (ctx == NULL) {
+        return NULL;
+    }
+
+    ctx->early = 1;
+    imcf->early = 1;
+
+    ctx->pending = ngx_http_isapi_run(ctx) != NULL;
+
+    /* the filter that ended the run is carried out at pre-access: it stays loaded */
+    if (ctx->pending) {
+        ngx_http_isapi_pin(ctx);
+    }
+
+    return ctx;
+}
+
+
+/*
+ * The pre-access phase handler: the preprocessed-headers notification. It comes once
+ * per client request, in the first location with isapi_filters on that the request
+ * reaches (after an internal redirect too, as from a location with them off to the
+ * application's), and never for a subrequest. Where a variable made the filters run
+ * before, it carries out how that run ended, in whichever location the request is.
+ */
+ngx_int_t
+ngx_http_isapi_handler(ngx_http_request_t *r)
+{
+    ngx_http_isapi_ctx_t        *ctx;
+    ngx_http_isapi_loc_conf_t   *ilcf;
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    if (r != r->main) {
+        return NGX_DECLINED;
+    }
+
+    ilcf = ngx_http_get_module_loc_conf(r, ngx_http_isapi_module);
+    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
+
+    /* the cheap settings first: the mark is looked for only where filters would run
+     * or where an early run may have left something to do */
+    if (imcf->filters.nelts == 0 || (!ilcf->enable && !imcf->early)) {
+        return NGX_DECLINED;
+    }
+
+    ctx = ngx_http_isapi_run_of(r);
+
+    if (ctx) {
+        if (!ctx->pending) {
+            return NGX_DECLINED;
+        }
+
+        ctx->pending = 0;
+
+        return ngx_http_isapi_finish(r, ctx);
+    }
+
+    if (!ilcf->enable) {
+        return NGX_DECLINED;
+    }
+
+    /* between requests: the filters are loaded again where a file they read changed */
+    if (imcf->auto_reload) {
+        ngx_http_isapi_reload_point(ngx_cycle->log, imcf);
+
+        if (imcf->filters.nelts == 0) {
+            return NGX_DECLINED;
+        }
+    }
+
+    ctx = ngx_http_isapi_start(r, imcf);
+    if (ctx == NULL) {
+        return NGX_HTTP_INTERNAL_SERVER_ERROR;
+    }
+
+    if (ngx_http_isapi_run(ctx) == NULL) {
+        return NGX_DECLINED;
+    }
+
+    return ngx_http_isapi_finish(r, ctx);
 }
 
 
@@ -275,20 +377,32 @@ ngx_http_isapi_send_response(ngx_http_request_t *r)
 }
 
 
-/* What the request does once a filter has ended the notification's run. */
+/* What the request does once a filter has ended the notification's run. The
+ * response of an early run was kept aside until now (ngx_http_isapi_keep_response). */
 static ngx_int_t
-ngx_http_isapi_finish(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
-    DWORD status, ngx_http_isapi_filter_t *filter)
+ngx_http_isapi_finish(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx)
 {
-    if (status == SF_STATUS_REQ_FINISHED) {
+    ngx_http_isapi_filter_t  *filter;
+
+    filter = ctx->ended;
+
+    if (ctx->status == SF_STATUS_REQ_FINISHED) {
         r->keepalive = 0;
     }
 
     if (ctx->respond) {
+        if (ctx->response_status
+            && ngx_http_isapi_response(r, ctx->response_status,
+                                       ctx->response_block, 1)
+               != NGX_OK)
+        {
+            return NGX_HTTP_INTERNAL_SERVER_ERROR;
+        }
+
         return ngx_http_isapi_send_response(r);
     }
 
-    switch (status) {
+    switch (ctx->status) {
 
     case SF_STATUS_REQ_FINISHED:
     case SF_STATUS_REQ_FINISHED_KEEP_CONN:
@@ -829,9 +943,11 @@ ngx_http_isapi_parse_status(u_char *text, ngx_str_t *line, ngx_uint_t *status)
 }
 
 
-/* One line of a header block, "Name: value", into the response headers. */
+/* One line of a header block, "Name: value", into the response headers (apply), or
+ * only checked. */
 static ngx_int_t
-ngx_http_isapi_response_header(ngx_http_request_t *r, u_char *start, u_char *end)
+ngx_http_isapi_response_header(ngx_http_request_t *r, u_char *start, u_char *end,
+    ngx_flag_t apply)
 {
     u_char           *colon, *v;
     off_t             length;
@@ -869,7 +985,14 @@ ngx_http_isapi_response_header(ngx_http_request_t *r, u_char *start, u_char *end
             return NGX_DECLINED;
         }
 
-        r->headers_out.content_length_n = length;
+        if (apply) {
+            r->headers_out.content_length_n = length;
+        }
+
+        return NGX_OK;
+    }
+
+    if (!apply) {
         return NGX_OK;
     }
 
@@ -919,9 +1042,10 @@ ngx_http_isapi_response_header(ngx_http_request_t *r, u_char *start, u_char *end
 
 
 /* The header block a filter sends: "Name: value" lines, each ending in CR LF (or a
- * bare LF), up to the empty line. */
+ * bare LF), up to the empty line; applied or only checked. */
 static ngx_int_t
-ngx_http_isapi_response_headers(ngx_http_request_t *r, u_char *block)
+ngx_http_isapi_response_headers(ngx_http_request_t *r, u_char *block,
+    ngx_flag_t apply)
 {
     u_char     *p, *eol, *end;
     ngx_int_t   rc;
@@ -940,7 +1064,7 @@ ngx_http_isapi_response_headers(ngx_http_request_t *r, u_char *block)
             break;
         }
 
-        rc = ngx_http_isapi_response_header(r, p, end);
+        rc = ngx_http_isapi_response_header(r, p, end, apply);
         if (rc != NGX_OK) {
             return rc;
         }
@@ -956,16 +1080,122 @@ ngx_http_isapi_response_headers(ngx_http_request_t *r, u_char *block)
 }
 
 
+/*
+ * Puts a filter's response, its status line and header block, into r->headers_out, or
+ * (apply off) only checks that it would go: NGX_DECLINED for a response refused
+ * (logged), NGX_ERROR when out of memory, and r->headers_out as it was in both cases.
+ */
+static ngx_int_t
+ngx_http_isapi_response(ngx_http_request_t *r, u_char *status_text, u_char *block,
+    ngx_flag_t apply)
+{
+    ngx_int_t   rc;
+    ngx_str_t   line;
+    ngx_uint_t  status;
+
+    if (ngx_http_isapi_parse_status(status_text, &line, &status) != NGX_OK) {
+        ngx_log_error(NGX_LOG_ERR, r->connection->log, 0,
+                      "isapi filter response refused: invalid status \"%s\"",
+                      status_text);
+        return NGX_DECLINED;
+    }
+
+    /* No body follows: the client learns so from the length, and the connection
+     * serves the next request. */
+    if (apply) {
+        r->headers_out.content_length_n = 0;
+    }
+
+    if (block) {
+        rc = ngx_http_isapi_response_headers(r, block, apply);
+
+        if (rc != NGX_OK) {
+            if (apply) {
+                ngx_http_clean_header(r);
+            }
+
+            if (rc == NGX_DECLINED) {
+                ngx_log_error(NGX_LOG_ERR, r->connection->log, 0,
+                              "isapi filter response refused: invalid header"
+                              " block");
+            }
+
+            return rc;
+        }
+    }
+
+    if (!apply) {
+        return NGX_OK;
+    }
+
+    if (ngx_http_isapi_copy_str(r->pool, &r->headers_out.status_line, &line)
+        != NGX_OK)
+    {
+        ngx_http_clean_header(r);
+        return NGX_ERROR;
+    }
+
+    r->headers_out.status = status;
+
+    return NGX_OK;
+}
+
+
+/* A copy of a NUL-terminated text from the request's pool; NULL stays NULL. */
+static ngx_int_t
+ngx_http_isapi_copy_text(ngx_pool_t *pool, u_char **dst, u_char *src)
+{
+    ngx_str_t  text, copy;
+
+    *dst = NULL;
+
+    if (src == NULL) {
+        return NGX_OK;
+    }
+
+    text.data = src;
+    text.len = ngx_strlen(src);
+
+    if (ngx_http_isapi_copy_str(pool, &copy, &text) != NGX_OK) {
+        return NGX_ERROR;
+    }
+
+    *dst = copy.data;
+
+    return NGX_OK;
+}
+
+
+/*
+ * Keeps a checked response of an early run until the pre-access phase sends it: a
+ * response put in r->headers_out now would go out with whatever the rewrite module
+ * answers before that phase (its status line, Location and the rest).
+ */
+static ngx_int_t
+ngx_http_isapi_keep_response(ngx_http_isapi_ctx_t *ctx, u_char *status_text,
+    u_char *block)
+{
+    ngx_pool_t  *pool;
+
+    pool = ctx->request->pool;
+
+    if (ngx_http_isapi_copy_text(pool, &ctx->response_status, status_text)
+        != NGX_OK
+        || ngx_http_isapi_copy_text(pool, &ctx->response_block, block) != NGX_OK)
+    {
+        ctx->response_status = NULL;
+        return NGX_ERROR;
+    }
+
+    return NGX_OK;
+}
+
+
 static BOOL
 ngx_http_isapi_send_response_header(ngx_http_isapi_ctx_t *ctx, u_char *status_text,
     u_char *block)
 {
-    ngx_int_t            rc;
-    ngx_str_t            line;
-    ngx_uint_t           status;
-    ngx_http_request_t  *r;
-
-    r = ctx->request;
+    ngx_int_t  rc;
 
     if (ctx->respond) {
         ngx_set_errno(EALREADY);
@@ -976,47 +1206,17 @@ ngx_http_isapi_send_response_header(ngx_http_isapi_ctx_t *ctx, u_char *status_te
         status_text = (u_char *) "200 OK";
     }
 
-    if (ngx_http_isapi_parse_status(status_text, &line, &status) != NGX_OK) {
-        ngx_log_error(NGX_LOG_ERR, r->connection->log, 0,
-                      "isapi filter response refused: invalid status \"%s\"",
-                      status_text);
-        ngx_set_errno(EINVAL);
+    rc = ngx_http_isapi_response(ctx->request, status_text, block, !ctx->early);
+
+    if (rc == NGX_OK && ctx->early) {
+        rc = ngx_http_isapi_keep_response(ctx, status_text, block);
+    }
+
+    if (rc != NGX_OK) {
+        ngx_set_errno(rc == NGX_DECLINED ? EINVAL : ENOMEM);
         return FALSE;
     }
 
-    /* No body follows: the client learns so from the length, and the connection
-     * serves the next request. */
-    r->headers_out.content_length_n = 0;
-
-    if (block) {
-        rc = ngx_http_isapi_response_headers(r, block);
-
-        if (rc != NGX_OK) {
-            ngx_http_clean_header(r);
-
-            if (rc == NGX_DECLINED) {
-                ngx_log_error(NGX_LOG_ERR, r->connection->log, 0,
-                              "isapi filter response refused: invalid header"
-                              " block");
-                ngx_set_errno(EINVAL);
-
-            } else {
-                ngx_set_errno(ENOMEM);
-            }
-
-            return FALSE;
-        }
-    }
-
-    if (ngx_http_isapi_copy_str(r->pool, &r->headers_out.status_line, &line)
-        != NGX_OK)
-    {
-        ngx_http_clean_header(r);
-        ngx_set_errno(ENOMEM);
-        return FALSE;
-    }
-
-    r->headers_out.status = status;
     ctx->respond = 1;
 
     return TRUE;
