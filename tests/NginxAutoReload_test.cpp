@@ -115,6 +115,23 @@ TEST_P(NginxAutoReload, TheChangeTakesEffectWithoutAReload) {
 INSTANTIATE_TEST_SUITE_P(Table, NginxAutoReload, ::testing::ValuesIn(kReloadCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// A $isapi_ variable read in the server's rewrite phase runs the filters there, before
+// pre-access: that early run is where the worker looks for a change and loads the filters
+// again, and the pre-access phase then carries out what the new filters decided.
+TEST_F(QuovaraNginxTest, AnEarlyRunForAVariableReloadsAsTheRequestPhaseDoes) {
+  Register();
+  NginxSettings settings;
+  settings.http = kAutoReload;
+  settings.server = "    set $early $isapi_x_country_short;\n";
+  StartNginx(settings);
+  ASSERT_EQ(Echoed("X-Country-Short"), "US") << nginx_->ErrorLog();
+
+  RenameNewDatabaseOver(*this);
+  EXPECT_TRUE(WaitForEchoed("X-Country-Short", "GB")) << nginx_->ErrorLog();
+  EXPECT_EQ(CountMessages(kStopped), 1);
+  EXPECT_EQ(CountMessages(kStarted), 2);
+}
+
 // An upstream that takes connections and never answers: nginx's request to it lives until
 // proxy_read_timeout. Owned by one test.
 class SilentUpstream {
