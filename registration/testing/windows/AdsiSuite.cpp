@@ -23,6 +23,7 @@
 
 #include "platform/testing/SuiteTally.h"
 #include "registration/AdsiObject_win32.h"
+#include "registration/testing/windows/AdsObjectStub.h"
 
 namespace quovara {
 namespace {
@@ -44,59 +45,15 @@ struct Record {
 
 // A double of one ADSI object: the container (IADsContainer and IADs) or a child (IADs).
 // Get answers from its property map; what is not there fails as ADSI's missing property.
-class FakeAds : public IADsContainer, public IADs {
+class FakeAds : public testing::AdsObjectStub {
  public:
   FakeAds(Record& record, std::string label, bool container)
-      : record_(record), label_(std::move(label)), container_(container) {
+      : AdsObjectStub(container), record_(record), label_(std::move(label)) {
     ++record_.references;
   }
-  virtual ~FakeAds() = default;
 
   std::map<std::string, VARIANT> properties;
 
-  // IUnknown
-  HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
-    *object = nullptr;
-    if (iid == IID_IADs || iid == IID_IDispatch || iid == IID_IUnknown) {
-      *object = static_cast<IADs*>(this);
-    } else if (iid == IID_IADsContainer && container_) {
-      *object = static_cast<IADsContainer*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG WINAPI AddRef() override {
-    ++record_.references;
-    return static_cast<ULONG>(++count_);
-  }
-  ULONG WINAPI Release() override {
-    --record_.references;
-    const int left = --count_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-
-  // IDispatch
-  HRESULT WINAPI GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT WINAPI GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT WINAPI GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT WINAPI Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                        UINT*) override {
-    return E_NOTIMPL;
-  }
-
-  // IADs
-  HRESULT WINAPI get_Name(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Class(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_GUID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_ADsPath(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Parent(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Schema(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI GetInfo() override { return E_NOTIMPL; }
   HRESULT WINAPI SetInfo() override {
     Note("SetInfo");
     return S_OK;
@@ -120,17 +77,8 @@ class FakeAds : public IADsContainer, public IADs {
     Note(line);
     return S_OK;
   }
-  HRESULT WINAPI GetEx(BSTR, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT WINAPI PutEx(LONG, BSTR, VARIANT) override { return E_NOTIMPL; }
-  HRESULT WINAPI GetInfoEx(VARIANT, LONG) override { return E_NOTIMPL; }
 
   // IADsContainer
-  HRESULT WINAPI get_Count(LONG*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get__NewEnum(IUnknown**) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Filter(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT WINAPI put_Filter(VARIANT) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Hints(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT WINAPI put_Hints(VARIANT) override { return E_NOTIMPL; }
   HRESULT WINAPI GetObject(BSTR className, BSTR name, IDispatch** object) override {
     Note("GetObject " + Narrow(className) + " " + Narrow(name));
     *object = nullptr;
@@ -150,16 +98,13 @@ class FakeAds : public IADsContainer, public IADs {
     Note("Delete " + Narrow(className) + " " + Narrow(name));
     return record_.children.erase(Narrow(name)) == 1 ? S_OK : E_ADS_UNKNOWN_OBJECT;
   }
-  HRESULT WINAPI CopyHere(BSTR, BSTR, IDispatch**) override { return E_NOTIMPL; }
-  HRESULT WINAPI MoveHere(BSTR, BSTR, IDispatch**) override { return E_NOTIMPL; }
 
  private:
+  void Referenced(int change) override { record_.references += change; }
   void Note(const std::string& call) { record_.calls.push_back(label_ + ": " + call); }
 
   Record& record_;
   std::string label_;
-  bool container_;
-  int count_ = 1;
 };
 
 VARIANT TextVariant(const wchar_t* text) {

@@ -8,6 +8,8 @@
 
 #include <cwctype>
 
+#include "registration/testing/windows/AdsObjectStub.h"
+
 namespace quovara::testing {
 namespace {
 
@@ -63,48 +65,15 @@ class Unimplemented : public Interface {
 };
 
 // The container (empty `name`) or one child, over the metabase.
-class MetabaseEntry : public IADsContainer, public IADs {
+class MetabaseEntry : public AdsObjectStub {
  public:
   MetabaseEntry(FakeMetabase& metabase, std::string name, std::string className)
-      : metabase_(metabase), name_(std::move(name)), className_(std::move(className)) {}
-  virtual ~MetabaseEntry() = default;
-
-  HRESULT WINAPI QueryInterface(REFIID iid, void** object) override {
-    *object = nullptr;
-    if (iid == IID_IADs || iid == IID_IDispatch || iid == IID_IUnknown) {
-      *object = static_cast<IADs*>(this);
-    } else if (iid == IID_IADsContainer && name_.empty()) {
-      *object = static_cast<IADsContainer*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG WINAPI AddRef() override { return static_cast<ULONG>(++count_); }
-  ULONG WINAPI Release() override {
-    const long left = --count_;
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
-  HRESULT WINAPI GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  HRESULT WINAPI GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT WINAPI GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override {
-    return E_NOTIMPL;
-  }
-  HRESULT WINAPI Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                        UINT*) override {
-    return E_NOTIMPL;
-  }
+      : AdsObjectStub(name.empty()),
+        metabase_(metabase),
+        name_(std::move(name)),
+        className_(std::move(className)) {}
 
   // IADs
-  HRESULT WINAPI get_Name(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Class(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_GUID(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_ADsPath(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Parent(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Schema(BSTR*) override { return E_NOTIMPL; }
-  HRESULT WINAPI GetInfo() override { return E_NOTIMPL; }
   HRESULT WINAPI SetInfo() override {
     FakeMetabase::Properties* stored = Stored();
     if (stored == nullptr && !name_.empty()) {
@@ -145,17 +114,8 @@ class MetabaseEntry : public IADsContainer, public IADs {
     }
     return S_OK;
   }
-  HRESULT WINAPI GetEx(BSTR, VARIANT*) override { return E_NOTIMPL; }
-  HRESULT WINAPI PutEx(LONG, BSTR, VARIANT) override { return E_NOTIMPL; }
-  HRESULT WINAPI GetInfoEx(VARIANT, LONG) override { return E_NOTIMPL; }
 
   // IADsContainer
-  HRESULT WINAPI get_Count(LONG*) override { return E_NOTIMPL; }
-  HRESULT WINAPI get__NewEnum(IUnknown**) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Filter(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT WINAPI put_Filter(VARIANT) override { return E_NOTIMPL; }
-  HRESULT WINAPI get_Hints(VARIANT*) override { return E_NOTIMPL; }
-  HRESULT WINAPI put_Hints(VARIANT) override { return E_NOTIMPL; }
   HRESULT WINAPI GetObject(BSTR className, BSTR name, IDispatch** object) override {
     *object = nullptr;
     const auto found = metabase_.children.find(Narrow(name));
@@ -177,8 +137,6 @@ class MetabaseEntry : public IADsContainer, public IADs {
     metabase_.children.erase(found);
     return S_OK;
   }
-  HRESULT WINAPI CopyHere(BSTR, BSTR, IDispatch**) override { return E_NOTIMPL; }
-  HRESULT WINAPI MoveHere(BSTR, BSTR, IDispatch**) override { return E_NOTIMPL; }
 
  private:
   // The stored properties of this entry; null for a child not yet stored.
@@ -192,7 +150,6 @@ class MetabaseEntry : public IADsContainer, public IADs {
   std::string name_;
   std::string className_;
   FakeMetabase::Properties pending_;
-  long count_ = 1;
 };
 
 // The namespace object ADsGetObject asks for: it opens the filters container.
