@@ -99,7 +99,7 @@ class DialogKeyboard : public ::testing::TestWithParam<KeyboardCase> {
   IniConfig config_{folder_.Write("quovara.ini", kConfigFile)};
   ScriptedPrompts prompts_;
   testing::RecordingSystem system_;
-  PanelContext context_{config_, prompts_, system_};
+  PanelContext context_{config_, prompts_, prompts_, system_};
 };
 
 TEST_P(DialogKeyboard, OpensOnItsFirstControlTabsInOrderAndEnterStoresWhatWasTyped) {

@@ -13,7 +13,7 @@ MainApplication::MainApplication(int& argc, char** argv) : QApplication(argc, ar
 
 int MainApplication::InitInstance() {
   StartUp(prompts_);
-  PanelContext context{*config, prompts_, system_, isWow64};
+  PanelContext context{*config, prompts_, prompts_, system_, isWow64};
   PageMain window(context);
   system_.SetMainWindow(&window);
   window.exec();

@@ -98,7 +98,7 @@ PageAdvancedConfiguration::PageAdvancedConfiguration(PanelContext& context, QWid
 
 int PageAdvancedConfiguration::RunDialog(DialogLogic& dialog) {
   DialogPageExtension window(dialog, this);
-  return context_.prompts.RunDialog(window);
+  return context_.dialogs.RunDialog(window);
 }
 
 }  // namespace quovara

@@ -27,7 +27,7 @@ class PageAdvancedConfiguration : public PanelPage, public QtControls, public Pa
   // Takes the log folder and database path from the configuration and fills the list.
   void Initialise() override { logic_.Initialise(); }
 
-  // Runs the page's dialog, DialogPageExtension, through the prompts.
+  // Runs the page's dialog, DialogPageExtension, through the context's DialogRunner.
   int RunDialog(DialogLogic& dialog) override;
 
   AdvancedConfigurationLogic& logic() { return logic_; }

@@ -120,7 +120,7 @@ class AdvancedPageTest : public ::testing::Test {
   IniConfig config_{temp_.File("quovara.ini")};
   WanderingPrompts prompts_;
   testing::RecordingSystem system_;
-  PanelContext context_{config_, prompts_, system_, 0};
+  PanelContext context_{config_, prompts_, prompts_, system_, 0};
   std::unique_ptr<PageAdvancedConfiguration> page_;
 };
 

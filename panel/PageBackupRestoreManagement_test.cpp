@@ -35,7 +35,8 @@ class PageBackupRestoreTest : public ::testing::Test {
     ini_ = root_.Write("quovara.ini", kConfigured);
     ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, ini_), 0);
     config_ = std::make_unique<IniConfig>(ini_);
-    context_ = std::make_unique<PanelContext>(PanelContext{*config_, prompts_, system_, 0});
+    context_ =
+        std::make_unique<PanelContext>(PanelContext{*config_, prompts_, prompts_, system_, 0});
     page_ = std::make_unique<PageBackupRestoreManagement>(*context_);
     page_->Initialise();
   }

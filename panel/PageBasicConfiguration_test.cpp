@@ -103,7 +103,7 @@ class BasicPageTest : public ::testing::Test {
   IniConfig config_{root_.File("quovara.ini")};
   testing::ScriptedPrompts prompts_;
   EditorCountingSystem system_;
-  PanelContext context_{config_, prompts_, system_, 0};
+  PanelContext context_{config_, prompts_, prompts_, system_, 0};
   std::unique_ptr<PageBasicConfiguration> page_;
 };
 

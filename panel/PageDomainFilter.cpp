@@ -35,7 +35,7 @@ PageDomainFilter::PageDomainFilter(PanelContext& context, QWidget* parent)
 
 int PageDomainFilter::RunDialog(DialogLogic& dialog) {
   DialogDomain window(dialog, this);
-  return context_.prompts.RunDialog(window);
+  return context_.dialogs.RunDialog(window);
 }
 
 }  // namespace quovara

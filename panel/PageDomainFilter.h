@@ -22,7 +22,7 @@ class PageDomainFilter : public PanelPage, public QtControls, public PageView {
   // Fills the list from the configuration.
   void Initialise() override { logic_.Initialise(); }
 
-  // Runs the page's dialog, DialogDomain, through the prompts.
+  // Runs the page's dialog, DialogDomain, through the context's DialogRunner.
   int RunDialog(DialogLogic& dialog) override;
 
   DomainFilterLogic& logic() { return logic_; }

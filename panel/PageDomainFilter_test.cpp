@@ -37,7 +37,7 @@ class DomainFilterPageTest : public ::testing::Test {
  protected:
   DomainFilterPageTest()
       : config_(folder_.Write("quovara.ini", kConfigFile)),
-        context_{config_, prompts_, system_},
+        context_{config_, prompts_, prompts_, system_},
         page_(context_) {
     page_.Initialise();
     page_.show();

@@ -138,7 +138,7 @@ void PageMain::ReloadPages() {
 
 int PageMain::RunDialog(DialogLogic& dialog) {
   DialogAbout about(dialog, this);
-  return context_.prompts.RunDialog(about);
+  return context_.dialogs.RunDialog(about);
 }
 
 void PageMain::reject() {

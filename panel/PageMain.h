@@ -41,7 +41,7 @@ class PageMain : public QDialog, public QtControls, public PageView {
 
   // Button 1019: the About box (MainWindowLogic; Save and Exit are its too).
   void OnClickedAbout() { logic_.OnClickedAbout(); }
-  // Runs the window's dialog, DialogAbout, through the prompts.
+  // Runs the window's dialog, DialogAbout, through the context's DialogRunner.
   int RunDialog(DialogLogic& dialog) override;
   // Escape and the title bar's close: end the dialog, asking first when there are unsaved
   // changes.

@@ -51,7 +51,7 @@ class PageMainTest : public ::testing::Test {
   void Open(const std::string& path) {
     testing::StartUpWith(startup_, prompts_, path);
     context_ = std::make_unique<PanelContext>(
-        PanelContext{*startup_.config, prompts_, system_, startup_.isWow64});
+        PanelContext{*startup_.config, prompts_, prompts_, system_, startup_.isWow64});
     window_ = std::make_unique<PageMain>(*context_);
     window_->show();
   }
@@ -118,7 +118,7 @@ class CountingPage : public PanelPage {
 TEST_F(PageMainTest, EachPageIsInitialisedOnceWhenItsTabIsFirstShown) {
   ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, ini_), 0);
   startup_.StartUp(prompts_);
-  PanelContext context{*startup_.config, prompts_, system_, 0};
+  PanelContext context{*startup_.config, prompts_, prompts_, system_, 0};
   auto* first = new CountingPage("first");
   auto* second = new CountingPage("second");
   auto* third = new CountingPage("third");

@@ -39,7 +39,7 @@ PageRedirection::PageRedirection(PanelContext& context, QWidget* parent)
 
 int PageRedirection::RunDialog(DialogLogic& dialog) {
   DialogRedirection window(dialog, this);
-  return context_.prompts.RunDialog(window);
+  return context_.dialogs.RunDialog(window);
 }
 
 }  // namespace quovara

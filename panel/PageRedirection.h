@@ -23,7 +23,7 @@ class PageRedirection : public PanelPage, public QtControls, public PageView {
   // Fills the list from the configuration and sets "Enable Redirection".
   void Initialise() override { logic_.Initialise(); }
 
-  // Runs the page's dialog, DialogRedirection, through the prompts.
+  // Runs the page's dialog, DialogRedirection, through the context's DialogRunner.
   int RunDialog(DialogLogic& dialog) override;
 
   RedirectionLogic& logic() { return logic_; }

@@ -47,7 +47,7 @@ class RedirectionPageTest : public ::testing::Test {
  protected:
   RedirectionPageTest()
       : config_(folder_.Write("quovara.ini", kConfigFile)),
-        context_{config_, prompts_, system_},
+        context_{config_, prompts_, prompts_, system_},
         page_(context_),
         domains_(context_) {
     page_.Initialise();
@@ -276,7 +276,7 @@ TEST_F(RedirectionPageTest, EditAndRemoveWithoutASelectedRowDoNothing) {
 // too), and a rule applied unchanged keeps its bytes, through Save as well.
 TEST_F(RedirectionPageTest, ShowsWindows1252TextsAndKeepsTheirBytes) {
   IniConfig config(folder_.Write("cp1252.ini", testing::kWindows1252Redirection));
-  PanelContext context{config, prompts_, system_};
+  PanelContext context{config, prompts_, prompts_, system_};
   PageRedirection page(context);
   page.Initialise();
   page.show();

@@ -1,6 +1,6 @@
 // PanelContext: what every page and dialog of the control panel works with: the run's
-// single configuration object, the prompts, the actions on the machine, and the
-// process-wide isWow64 flag (always 0 on this platform).
+// single configuration object, the prompts, the runner of the pages' modal dialogs, the
+// actions on the machine, and the process-wide isWow64 flag (always 0 on this platform).
 //
 // The application (or a test) owns everything referred to and outlives the pages.
 #pragma once
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/IniConfig.h"
+#include "panel/DialogRunner.h"
 #include "panel/logic/PanelPrompts.h"
 #include "panel/logic/SystemActions.h"
 
@@ -18,6 +19,7 @@ namespace quovara {
 struct PanelContext {
   IniConfig& config;
   PanelPrompts& prompts;
+  DialogRunner& dialogs;
   SystemActions& system;
   int isWow64 = 0;
 };

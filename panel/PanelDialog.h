@@ -1,6 +1,6 @@
 // PanelDialog: the base of the panel's small modal dialogs (page extension, domain,
 // redirection, About). Initialise is the dialog's initialisation, run by
-// PanelPrompts::RunDialog before the dialog is shown; a dialog that decides not to open
+// DialogRunner::RunDialog before the dialog is shown; a dialog that decides not to open
 // closes itself there (reject()) and returns false.
 //
 // The controls come in the order of the dialog's table: Tab goes through the content's

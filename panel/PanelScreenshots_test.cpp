@@ -76,7 +76,8 @@ class PanelScreenshots : public ::testing::Test {
     ASSERT_TRUE(testing::WriteFile(appHost, testing::IisConfig("", "")));
     ASSERT_EQ(Registry::SetText(QuovaraKey::kPath, QuovaraKey::kMyConfig, ini), 0);
     startup_.StartUp(prompts_);
-    context_ = std::make_unique<PanelContext>(PanelContext{*startup_.config, prompts_, system_, 0});
+    context_ = std::make_unique<PanelContext>(
+        PanelContext{*startup_.config, prompts_, prompts_, system_, 0});
   }
 
   // Saves the picture as NAME.png and checks that something was drawn.

@@ -35,7 +35,7 @@ class PanelWiringTest : public ::testing::Test {
   IniConfig config_;
   testing::ScriptedPrompts prompts_;
   testing::RecordingSystem system_;
-  PanelContext context_{config_, prompts_, system_};
+  PanelContext context_{config_, prompts_, prompts_, system_};
 };
 
 TEST_F(PanelWiringTest, TheMainWindowAndItsAboutBox) {

@@ -1,17 +1,19 @@
-// QtPrompts: the panel's prompts shown with Qt: QMessageBox for the message boxes,
-// QFileDialog for the file and folder pickers, QDialog::exec for the modal dialogs.
-// Each belongs to the window that is active when it opens.
+// QtPrompts: the panel's prompts shown with Qt: QMessageBox for the message boxes and
+// QFileDialog for the file and folder pickers (PanelPrompts), and QDialog::exec for the
+// pages' modal dialogs (DialogRunner). Each belongs to the window that is active when it
+// opens.
 //
 // The application owns the one object of a run; GUI thread only.
 #pragma once
 
 #include <QString>
 
+#include "panel/DialogRunner.h"
 #include "panel/logic/PanelPrompts.h"
 
 namespace quovara {
 
-class QtPrompts : public PanelPrompts {
+class QtPrompts : public PanelPrompts, public DialogRunner {
  public:
   Answer Show(const std::string& text, const std::string& caption, Buttons buttons = Buttons::kOk,
               Icon icon = Icon::kNone) override;

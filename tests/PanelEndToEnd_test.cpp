@@ -40,7 +40,8 @@ class PanelEndToEnd : public ::testing::Test {
   // Starts the panel as an administrator does: start-up, then the main window.
   void OpenPanel() {
     startup_.StartUp(prompts_);
-    context_ = std::make_unique<PanelContext>(PanelContext{*startup_.config, prompts_, system_, 0});
+    context_ = std::make_unique<PanelContext>(
+        PanelContext{*startup_.config, prompts_, prompts_, system_, 0});
     window_ = std::make_unique<PageMain>(*context_);
     window_->show();
   }

@@ -1,9 +1,9 @@
 // PanelPrompts: every question the control panel puts to the administrator outside its
-// own windows: message boxes (the MessageSink calls), the file and folder pickers, and
-// the running of its modal dialogs.
+// own windows: message boxes (the MessageSink calls) and the file and folder pickers.
 //
-// The panel shows them with Qt (QtPrompts); tests answer them from a script
-// (testing/ScriptedPrompts), so that every handler runs with no person at the screen.
+// Each view shows them with its toolkit (QtPrompts, win32/Win32Prompts); tests answer them
+// from a script (testing/ScriptedAnswers), so that every handler runs with no person at
+// the screen.
 // The pages keep a reference; the application owns the one object of a run. GUI thread.
 #pragma once
 
@@ -12,8 +12,6 @@
 #include "iis/MessageSink.h"
 
 namespace quovara {
-
-class PanelDialog;
 
 class PanelPrompts : public MessageSink {
  public:
@@ -35,12 +33,6 @@ class PanelPrompts : public MessageSink {
   // Shows a folder picker (file-system folders only, a path may be typed) titled `title`;
   // true with the chosen path in `path`, false when cancelled.
   virtual bool ChooseFolder(const std::string& title, std::string& path) = 0;
-
-  // Initialises the Qt view's modal dialog `dialog` (PanelDialog::Initialise) and, unless
-  // that closed it, runs it modally; returns its result (kAccepted or kRejected). The
-  // logic never calls it: it runs its dialogs through PageView::RunDialog, which the Qt
-  // view implements with this.
-  virtual int RunDialog(PanelDialog& dialog) = 0;
 };
 
 }  // namespace quovara

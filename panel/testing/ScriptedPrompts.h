@@ -1,8 +1,8 @@
 // ScriptedPrompts: the panel's prompts answered from a script, for tests of the Qt
-// windows: the message boxes and pickers of ScriptedAnswers, and each modal Qt dialog
-// shown, handed to the next scripted step (which fills its controls and clicks its
-// buttons), and recorded as closed or left open. A step that the script lacks fails the
-// running test.
+// windows: the message boxes and pickers of ScriptedAnswers, and, as the pages'
+// DialogRunner, each modal Qt dialog shown, handed to the next scripted step (which fills
+// its controls and clicks its buttons), and recorded as closed or left open. A step that
+// the script lacks fails the running test.
 //
 // Test code only; GUI thread.
 #pragma once
@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "panel/DialogRunner.h"
 #include "panel/PanelDialog.h"
 #include "panel/logic/testing/ScriptedAnswers.h"
 
 namespace quovara::testing {
 
-class ScriptedPrompts : public ScriptedAnswers {
+class ScriptedPrompts : public ScriptedAnswers, public DialogRunner {
  public:
   // One run of a modal dialog: whether it closed (accept or reject) and its result.
   struct DialogRun {

@@ -7,7 +7,6 @@
 
 #include <vector>
 
-#include "panel/logic/PanelView.h"
 #include "panel/win32/Win32Text.h"
 
 namespace quovara {
@@ -70,7 +69,5 @@ bool Win32Prompts::ChooseFolder(const std::string& title, std::string& path) {
   path = Utf8Text(folder.data());
   return true;
 }
-
-int Win32Prompts::RunDialog(PanelDialog&) { return kRejected; }
 
 }  // namespace quovara

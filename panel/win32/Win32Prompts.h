@@ -5,7 +5,7 @@
 // GetOpenFileNameW or GetSaveFileNameW for the file pickers (the read-only box hidden; the
 // Save As form asks before replacing a file; the working folder is left as it was). Each
 // belongs to the window that is active when it opens. The Win32 view runs its dialogs
-// itself (PageView::RunDialog), so RunDialog, the Qt view's, shows nothing.
+// itself (PageView::RunDialog).
 //
 // The application owns the one object of a run; GUI thread only.
 #pragma once
@@ -22,7 +22,6 @@ class Win32Prompts : public PanelPrompts {
               Icon icon = Icon::kNone) override;
   bool ChooseFile(const FileChoice& choice, std::string& path) override;
   bool ChooseFolder(const std::string& title, std::string& path) override;
-  int RunDialog(PanelDialog& dialog) override;
 
   // A "Name(*.x)|*.x|All Files(*.*)|*.*||" filter as the file dialogs take it: each "|"
   // a NUL, ending in two.

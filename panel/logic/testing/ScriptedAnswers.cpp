@@ -43,9 +43,4 @@ bool ScriptedAnswers::ChooseFolder(const std::string& title, std::string& path) 
   return true;
 }
 
-int ScriptedAnswers::RunDialog(PanelDialog&) {
-  ADD_FAILURE() << "a toolkit dialog run through the logic's prompts";
-  return 0;
-}
-
 }  // namespace quovara::testing

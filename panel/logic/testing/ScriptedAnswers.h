@@ -1,8 +1,7 @@
 // ScriptedAnswers: the panel's message boxes and pickers answered from a script, for
 // tests. Each message box is recorded and answered with the next scripted answer; each
 // picker takes the next scripted path (or a cancel). An answer or path that the script
-// lacks fails the running test, and so does a toolkit dialog run through these prompts
-// (the logic runs its dialogs through its view). ScriptedPrompts adds the Qt dialogs.
+// lacks fails the running test. ScriptedPrompts adds the Qt dialogs.
 //
 // Test code only; one thread.
 #pragma once
@@ -39,7 +38,6 @@ class ScriptedAnswers : public PanelPrompts {
               Icon icon = Icon::kNone) override;
   bool ChooseFile(const FileChoice& choice, std::string& path) override;
   bool ChooseFolder(const std::string& title, std::string& path) override;
-  int RunDialog(PanelDialog& dialog) override;
 
   // What was shown, in order.
   std::vector<Message> messages;
