@@ -12,9 +12,10 @@
  * dropped as soon as a reload is due). Everything here runs on the worker's event-loop
  * thread.
  *
- * Every header whose value a filter writes is noted in the request's context (its
- * record of written headers), so that the $isapi_ variables give the filters' values
- * and never a client's header of the same name.
+ * Where the configuration names an $isapi_ variable, every header whose value a filter
+ * writes is noted in the request's context (its record of written headers), so that
+ * the variables give the filters' values and never a client's header of the same
+ * name; elsewhere nothing reads the record, and it is not kept.
  */
 
 #include <ngx_config.h>
@@ -761,16 +762,20 @@ ngx_http_isapi_grow_written(ngx_http_isapi_ctx_t *ctx)
 static ngx_inline ngx_flag_t
 ngx_http_isapi_written_room(ngx_http_isapi_ctx_t *ctx)
 {
-    return ctx->written.nelts < ctx->written.nalloc
+    return !ctx->imcf->record
+           || ctx->written.nelts < ctx->written.nalloc
            || ngx_http_isapi_grow_written(ctx);
 }
 
 
-/* Notes the header h, whose value a filter wrote, where room was made for it. */
+/* Notes the header h, whose value a filter wrote, where room was made for it; nothing
+ * where no variable reads the record. */
 static ngx_inline void
 ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
-    ((ngx_table_elt_t **) ctx->written.elts)[ctx->written.nelts++] = h;
+    if (ctx->imcf->record) {
+        ((ngx_table_elt_t **) ctx->written.elts)[ctx->written.nelts++] = h;
+    }
 }
 
 

@@ -64,6 +64,15 @@ typedef struct ngx_http_isapi_load_s  ngx_http_isapi_load_t;
 typedef void (*ngx_http_isapi_note_pt)(ngx_http_isapi_load_t *load, ngx_uint_t kind,
     u_char *text, size_t len);
 
+/* An $isapi_ variable that the configuration names, made once when a worker starts:
+ * the header's name in the variable's form ("x_country_short") and its length, which
+ * its reads compare. */
+typedef struct {
+    u_char                       *header;
+    size_t                        len;
+} ngx_http_isapi_header_var_t;
+
+
 /* One loading of the registered filters: where it puts them, where it logs, and who
  * hears of the files it read and the problems it met. */
 struct ngx_http_isapi_load_s {
@@ -93,6 +102,11 @@ typedef struct {
                                                   once no request is pinned */
     ngx_flag_t                    early;       /* this worker has run the filters for
                                                   a variable before pre-access */
+    ngx_flag_t                    record;      /* the configuration names an $isapi_
+                                                  variable: the runs keep their record
+                                                  of written headers */
+    ngx_array_t                   variables;   /* of ngx_http_isapi_header_var_t: the
+                                                  $isapi_ variables it names */
 
     /* each worker's caches of the header writes, and the read-only memory whose
      * texts they keep (ngx_http_isapi_headers.c says why they exist) */
@@ -205,6 +219,8 @@ void ngx_http_isapi_reload_point(ngx_log_t *log, ngx_http_isapi_main_conf_t *imc
 /* ngx_http_isapi_variables.c */
 ngx_int_t ngx_http_isapi_add_variables(ngx_conf_t *cf);
 ngx_int_t ngx_http_isapi_init_variables(ngx_conf_t *cf);
+ngx_int_t ngx_http_isapi_note_variables(ngx_cycle_t *cycle,
+    ngx_http_isapi_main_conf_t *imcf);
 
 
 extern ngx_module_t  ngx_http_isapi_module;

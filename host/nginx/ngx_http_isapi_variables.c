@@ -31,6 +31,8 @@
 static ngx_int_t ngx_http_isapi_header_variable(ngx_http_request_t *r,
     ngx_http_variable_value_t *v, uintptr_t data);
 static ngx_int_t ngx_http_isapi_log_handler(ngx_http_request_t *r);
+static void ngx_http_isapi_name_variable(ngx_str_t *name,
+    ngx_http_isapi_header_var_t *iv);
 
 
 /* The mark, in the module's context of a request whose filters have not run (which
@@ -276,25 +278,97 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
 }
 
 
-/* $isapi_<name>; data is the variable's whole name, "isapi_x_country_short". */
+/*
+ * The variables the configuration names, made once in each worker: each one's data
+ * becomes its entry in imcf->variables, and a worker whose configuration names one
+ * keeps the record of written headers that the reads look through.
+ */
+ngx_int_t
+ngx_http_isapi_note_variables(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf)
+{
+    ngx_uint_t                  i, n;
+    ngx_http_variable_t        *v;
+    ngx_http_isapi_header_var_t  *iv;
+    ngx_http_core_main_conf_t  *cmcf;
+
+    cmcf = ngx_http_cycle_get_module_main_conf(cycle, ngx_http_core_module);
+    v = cmcf->variables.elts;
+
+    for (i = 0, n = 0; i < cmcf->variables.nelts; i++) {
+        n += (v[i].get_handler == ngx_http_isapi_header_variable);
+    }
+
+    if (n == 0) {
+        return NGX_OK;
+    }
+
+    if (ngx_array_init(&imcf->variables, cycle->pool, n,
+                       sizeof(ngx_http_isapi_header_var_t))
+        != NGX_OK)
+    {
+        return NGX_ERROR;
+    }
+
+    for (i = 0; i < cmcf->variables.nelts; i++) {
+        if (v[i].get_handler != ngx_http_isapi_header_variable) {
+            continue;
+        }
+
+        iv = ngx_array_push(&imcf->variables);
+        if (iv == NULL) {
+            return NGX_ERROR;
+        }
+
+        ngx_http_isapi_name_variable(&v[i].name, iv);
+        v[i].data = (uintptr_t) iv;
+    }
+
+    imcf->record = 1;
+
+    return NGX_OK;
+}
+
+
+/* The variable of that whole name, "isapi_x_country_short", as a read compares it. */
+static void
+ngx_http_isapi_name_variable(ngx_str_t *name, ngx_http_isapi_header_var_t *iv)
+{
+    iv->header = name->data + sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1;
+    iv->len = name->len - (sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1);
+}
+
+
+/*
+ * $isapi_<name>; data is the variable's entry in imcf->variables, or, for a read by
+ * name while the request goes on (SSI's echo), the whole name.
+ */
 static ngx_int_t
 ngx_http_isapi_header_variable(ngx_http_request_t *r, ngx_http_variable_value_t *v,
     uintptr_t data)
 {
-    ngx_str_t             *var = (ngx_str_t *) data;
-    ngx_http_isapi_ctx_t  *ctx;
+    ngx_http_isapi_ctx_t        *ctx;
+    ngx_http_isapi_header_var_t   *iv, *named, by_name;
+    ngx_http_isapi_main_conf_t  *imcf;
+
+    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
+
+    iv = (ngx_http_isapi_header_var_t *) data;
+    named = imcf->variables.elts;
+
+    if (iv < named || iv >= named + imcf->variables.nelts) {
+        ngx_http_isapi_name_variable((ngx_str_t *) data, &by_name);
+        iv = &by_name;
+    }
 
     if (ngx_http_isapi_values(r, &ctx) != NGX_OK) {
         return NGX_ERROR;
     }
 
     /* "$isapi_" alone names no header */
-    if (ctx == NULL || var->len == sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1) {
+    if (ctx == NULL || iv->len == 0) {
         v->not_found = 1;
         return NGX_OK;
     }
 
-    return ngx_http_isapi_written_value(r, ctx,
-               var->data + sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1,
-               var->len - (sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1), v);
+    return ngx_http_isapi_written_value(r, ctx, iv->header, iv->len, v);
 }
