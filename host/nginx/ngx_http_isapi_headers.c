@@ -44,11 +44,13 @@
 
 /* A request header name as nginx keeps it: the text (a copy of the filter's, which
  * lives as long as the request, or as the worker for a known name), its lower case and
- * their hash, and its bit in a request's set of names; for a known name also nginx's
- * entry for it in headers_in_hash. */
+ * their hash, its lower case with '-' as '_' (the form of an $isapi_ variable's name),
+ * and its bit in a request's set of names; for a known name also nginx's entry for it
+ * in headers_in_hash. */
 typedef struct {
     ngx_str_t                     key;
     u_char                       *lowcase;
+    u_char                       *variable;
     ngx_uint_t                    hash;
     ngx_uint_t                    bit;
     ngx_http_header_t            *hh;
@@ -187,12 +189,12 @@ ngx_http_isapi_know_name(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     u_char                     *key;
     ngx_http_core_main_conf_t  *cmcf;
 
-    key = ngx_pnalloc(ngx_cycle->pool, 2 * n->key.len + 1);
+    key = ngx_pnalloc(ngx_cycle->pool, 3 * n->key.len + 1);
     if (key == NULL) {
         return;
     }
 
-    ngx_memcpy(key, n->key.data, 2 * n->key.len + 1);
+    ngx_memcpy(key, n->key.data, 3 * n->key.len + 1);
 
     cmcf = ngx_http_get_module_main_conf(r, ngx_http_core_module);
 
@@ -203,6 +205,7 @@ ngx_http_isapi_know_name(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     known->key.data = key;
     known->key.len = n->key.len;
     known->lowcase = key + (n->lowcase - n->key.data);
+    known->variable = key + (n->variable - n->key.data);
     known->hash = n->hash;
     known->bit = n->bit;
     known->hh = n->hh;
@@ -380,15 +383,15 @@ ngx_http_isapi_note_readonly(ngx_pool_t *pool, ngx_http_isapi_main_conf_t *imcf)
 
 /* A header name the filter gives, "Name:": a token before the colon (the rule of
  * quovara_settable_name_length). The name is checked, copied and lowered in one pass,
- * by one look-up a byte in quovara_token_lower, then hashed; key and lower case
- * share one allocation. *np is the worker's known name, or local, made for this
+ * by one look-up a byte in quovara_token_lower, then hashed; key, lower case and
+ * variable form share one allocation. *np is the worker's known name, or local, made for this
  * request. A name in the filter's read-only memory is found by its address once
  * known. */
 static ngx_int_t
 ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
     ngx_http_isapi_name_t *local, ngx_http_isapi_name_t **np)
 {
-    u_char                  *src, *key, *low, c;
+    u_char                  *src, *key, *low, *var, c;
     size_t                   len, i;
     ngx_http_request_t      *r;
     ngx_http_isapi_name_t   *known;
@@ -417,12 +420,13 @@ ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
         goto done;
     }
 
-    key = ngx_pnalloc(r->pool, 2 * len + 1);
+    key = ngx_pnalloc(r->pool, 3 * len + 1);
     if (key == NULL) {
         return NGX_ERROR;
     }
 
     low = key + len + 1;
+    var = low + len;
     src = (u_char *) name;
 
     for (i = 0; i < len; i++) {
@@ -434,6 +438,7 @@ ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
 
         key[i] = src[i];
         low[i] = c;
+        var[i] = (c == '-') ? '_' : c;
     }
 
     key[len] = '\0';
@@ -441,6 +446,7 @@ ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
     local->key.data = key;
     local->key.len = len;
     local->lowcase = low;
+    local->variable = var;
     local->hash = ngx_http_isapi_hash(low, len);
     local->bit = ngx_http_isapi_name_bit(low, len);
     local->hh = NULL;
@@ -743,7 +749,8 @@ ngx_http_isapi_grow_written(ngx_http_isapi_ctx_t *ctx)
 
     if (a->elts == NULL) {
         /* as many as a filter such as Quovara's sets on every request */
-        return ngx_array_init(a, ctx->request->pool, 32, sizeof(ngx_table_elt_t *))
+        return ngx_array_init(a, ctx->request->pool, 32,
+                              sizeof(ngx_http_isapi_written_t))
                == NGX_OK;
     }
 
@@ -768,13 +775,19 @@ ngx_http_isapi_written_room(ngx_http_isapi_ctx_t *ctx)
 }
 
 
-/* Notes the header h, whose value a filter wrote, where room was made for it; nothing
- * where no variable reads the record. */
+/* Notes the header h of the name n, whose value a filter wrote, where room was made
+ * for it; nothing where no variable reads the record. */
 static ngx_inline void
-ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
+ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h,
+    ngx_http_isapi_name_t *n)
 {
+    ngx_http_isapi_written_t  *w;
+
     if (ctx->imcf->record) {
-        ((ngx_table_elt_t **) ctx->written.elts)[ctx->written.nelts++] = h;
+        w = (ngx_http_isapi_written_t *) ctx->written.elts + ctx->written.nelts++;
+        w->header = h;
+        w->name = n->variable;
+        w->len = n->key.len;
     }
 }
 
@@ -783,13 +796,13 @@ ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 static ngx_int_t
 ngx_http_isapi_find_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
-    ngx_uint_t         i;
-    ngx_table_elt_t  **written;
+    ngx_uint_t                 i;
+    ngx_http_isapi_written_t  *written;
 
     written = ctx->written.elts;
 
     for (i = 0; i < ctx->written.nelts; i++) {
-        if (written[i] == h) {
+        if (written[i].header == h) {
             return (ngx_int_t) i;
         }
     }
@@ -803,8 +816,8 @@ ngx_http_isapi_find_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 static void
 ngx_http_isapi_forget_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
-    ngx_int_t          i;
-    ngx_table_elt_t  **written;
+    ngx_int_t                  i;
+    ngx_http_isapi_written_t  *written;
 
     i = ngx_http_isapi_find_written(ctx, h);
 
@@ -815,7 +828,7 @@ ngx_http_isapi_forget_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
     written = ctx->written.elts;
 
     ngx_memmove(&written[i], &written[i + 1],
-                (ctx->written.nelts - i - 1) * sizeof(ngx_table_elt_t *));
+                (ctx->written.nelts - i - 1) * sizeof(ngx_http_isapi_written_t));
     ctx->written.nelts--;
 }
 
@@ -894,7 +907,7 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    ngx_http_isapi_note_written(ctx, h);
+    ngx_http_isapi_note_written(ctx, h, n);
 
     if (!kept) {
         ctx->value = text;
@@ -1025,7 +1038,7 @@ ngx_http_isapi_replace_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *
             return NGX_ERROR;
         }
 
-        ngx_http_isapi_note_written(ctx, first);
+        ngx_http_isapi_note_written(ctx, first, n);
     }
 
     first->value = copy;
@@ -1070,7 +1083,7 @@ ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return 0;
     }
 
-    ngx_http_isapi_note_written(ctx, h);
+    ngx_http_isapi_note_written(ctx, h, n);
 
     h->hash = n->hash;
     h->key = n->key;

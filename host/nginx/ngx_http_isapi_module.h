@@ -122,6 +122,15 @@ typedef struct {
 } ngx_http_isapi_loc_conf_t;
 
 
+/* A request header whose value a filter wrote, with its name in the form of an
+ * $isapi_ variable's ("x_country_short"), which the variables' reads compare. */
+typedef struct {
+    ngx_table_elt_t              *header;
+    u_char                       *name;
+    size_t                        len;
+} ngx_http_isapi_written_t;
+
+
 /*
  * One request while the filters run: the context and record they are handed; then, as
  * long as the request, what the run left: the request headers the filters wrote, which
@@ -136,9 +145,9 @@ typedef struct {
     void                        **filter_contexts;
     uint64_t                      names[16];   /* a bit for each name there */
     ngx_str_t                     value;       /* the last value added, a copy */
-    ngx_array_t                   written;     /* of ngx_table_elt_t *: the request
-                                                  headers whose values the filters
-                                                  wrote, still in the list */
+    ngx_array_t                   written;     /* of ngx_http_isapi_written_t: the
+                                                  request headers whose values the
+                                                  filters wrote, still in the list */
     ngx_http_isapi_filter_t      *ended;       /* the filter that ended the run */
     DWORD                         status;      /* with this status */
     u_char                       *response_status;  /* an early run's response, */

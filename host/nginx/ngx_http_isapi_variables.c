@@ -132,23 +132,6 @@ ngx_http_isapi_values(ngx_http_request_t *r, ngx_http_isapi_ctx_t **ctxp)
 }
 
 
-/* Eight bytes of a header's lower-case name as a variable's name has them: each '-'
- * as '_', found as the zero bytes of w ^ "--------". */
-static ngx_inline uint64_t
-ngx_http_isapi_variable_word(u_char *p)
-{
-    uint64_t  w, x, dash;
-
-    ngx_memcpy(&w, p, 8);
-
-    x = w ^ 0x2d2d2d2d2d2d2d2dULL;
-    dash = ~(((x & 0x7f7f7f7f7f7f7f7fULL) + 0x7f7f7f7f7f7f7f7fULL) | x
-             | 0x7f7f7f7f7f7f7f7fULL);
-
-    return w ^ (dash >> 7) * ('-' ^ '_');
-}
-
-
 static ngx_inline uint64_t
 ngx_http_isapi_word(u_char *p)
 {
@@ -161,43 +144,31 @@ ngx_http_isapi_word(u_char *p)
 
 
 /*
- * Whether a request header of the variable's length has the variable's name. The names
- * a filter sets are told apart mostly by their last bytes ("X-Country-Long" and
- * "X-Country-City"), which come first; a name of 8 bytes or more is compared eight
- * bytes at a time, its last eight taken where they overlap the ones before.
+ * Whether a written header of the variable's length has the variable's name, both in
+ * the variable's form. The names a filter sets are told apart mostly by their last
+ * bytes ("X-Country-Long" and "X-Country-City"), which come first; a name of 8 bytes
+ * or more is compared eight bytes at a time, its last eight taken where they overlap
+ * the ones before.
  */
 static ngx_flag_t
-ngx_http_isapi_is_named(ngx_table_elt_t *h, u_char *name, size_t len)
+ngx_http_isapi_is_named(ngx_http_isapi_written_t *w, u_char *name, size_t len)
 {
-    size_t   i;
-    u_char  *low, c;
+    size_t  i;
 
-    if (h->hash == 0) {
+    if (w->header->hash == 0) {
         return 0;
     }
 
-    low = h->lowcase_key;
-
     if (len < 8) {
-        for (i = 0; i < len; i++) {
-            c = low[i];
-
-            if ((c == '-' ? '_' : c) != name[i]) {
-                return 0;
-            }
-        }
-
-        return 1;
+        return ngx_memcmp(w->name, name, len) == 0;
     }
 
-    if (ngx_http_isapi_variable_word(low + len - 8)
-        != ngx_http_isapi_word(name + len - 8))
-    {
+    if (ngx_http_isapi_word(w->name + len - 8) != ngx_http_isapi_word(name + len - 8)) {
         return 0;
     }
 
     for (i = 0; i + 8 < len; i += 8) {
-        if (ngx_http_isapi_variable_word(low + i) != ngx_http_isapi_word(name + i)) {
+        if (ngx_http_isapi_word(w->name + i) != ngx_http_isapi_word(name + i)) {
             return 0;
         }
     }
@@ -207,18 +178,18 @@ ngx_http_isapi_is_named(ngx_table_elt_t *h, u_char *name, size_t len)
 
 
 /*
- * The place of the first header from `from` on that the filters wrote under the
- * variable's name, or NULL. The walk compares lengths alone for most headers.
+ * The first header from `from` on that the filters wrote under the variable's name,
+ * or NULL. The walk compares the record's lengths alone for most headers.
  */
-static ngx_inline ngx_table_elt_t **
-ngx_http_isapi_next_named(ngx_table_elt_t **from, ngx_table_elt_t **end,
-    u_char *name, size_t len)
+static ngx_inline ngx_http_isapi_written_t *
+ngx_http_isapi_next_named(ngx_http_isapi_written_t *from,
+    ngx_http_isapi_written_t *end, u_char *name, size_t len)
 {
-    ngx_table_elt_t  **p;
+    ngx_http_isapi_written_t  *w;
 
-    for (p = from; p < end; p++) {
-        if ((*p)->key.len == len && ngx_http_isapi_is_named(*p, name, len)) {
-            return p;
+    for (w = from; w < end; w++) {
+        if (w->len == len && ngx_http_isapi_is_named(w, name, len)) {
+            return w;
         }
     }
 
@@ -231,11 +202,12 @@ static ngx_int_t
 ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     u_char *name, size_t len, ngx_http_variable_value_t *v)
 {
-    u_char            *d;
-    size_t             total;
-    ngx_table_elt_t  **first, **p, **end;
+    u_char                    *d;
+    size_t                     total;
+    ngx_str_t                 *value;
+    ngx_http_isapi_written_t  *first, *w, *end;
 
-    end = (ngx_table_elt_t **) ctx->written.elts + ctx->written.nelts;
+    end = (ngx_http_isapi_written_t *) ctx->written.elts + ctx->written.nelts;
 
     first = ngx_http_isapi_next_named(ctx->written.elts, end, name, len);
 
@@ -244,10 +216,11 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
         return NGX_OK;
     }
 
-    total = (*first)->value.len;
+    value = &first->header->value;
+    total = value->len;
 
-    for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
-        total += 2 + (*p)->value.len;
+    for (w = first + 1; (w = ngx_http_isapi_next_named(w, end, name, len)); w++) {
+        total += 2 + w->header->value.len;
     }
 
     v->valid = 1;
@@ -255,8 +228,8 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     v->not_found = 0;
     v->len = total;
 
-    if (total == (*first)->value.len) {
-        v->data = (*first)->value.data;
+    if (total == value->len) {
+        v->data = value->data;
         return NGX_OK;
     }
 
@@ -267,11 +240,11 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
 
     v->data = d;
 
-    d = ngx_cpymem(d, (*first)->value.data, (*first)->value.len);
+    d = ngx_cpymem(d, value->data, value->len);
 
-    for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
+    for (w = first + 1; (w = ngx_http_isapi_next_named(w, end, name, len)); w++) {
         *d++ = ','; *d++ = ' ';
-        d = ngx_cpymem(d, (*p)->value.data, (*p)->value.len);
+        d = ngx_cpymem(d, w->header->value.data, w->header->value.len);
     }
 
     return NGX_OK;
