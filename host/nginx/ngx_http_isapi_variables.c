@@ -12,7 +12,9 @@
  * Reads in the log phase only read. A subrequest reads the values of its main request
  * and never runs the filters. A read finds nothing (an empty value, "-" in a log line)
  * where no filter wrote the header, or where isapi_filters is off for the location
- * the reading request is in.
+ * the reading request is in. The values are there to read only in a worker whose
+ * configuration names an $isapi_ variable (ngx_http_isapi_note_variables); a read by
+ * name alone, as SSI's echo makes, finds nothing elsewhere.
  *
  * Everything here runs on the worker's event-loop thread; the values live in the
  * request's pool.
