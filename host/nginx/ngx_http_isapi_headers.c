@@ -739,26 +739,29 @@ ngx_http_isapi_list_remove(ngx_list_t *l, ngx_list_part_t *part, ngx_uint_t i,
 /* ------------------------------------------------------------------------ */
 
 
-/* Makes room in the record of written headers for one more; 0 when out of memory. */
+/* Makes room in the record of written headers for one more: twice the room it had, or
+ * as many as a filter such as Quovara's sets on every request; 0 when out of memory. */
 static NGX_HTTP_ISAPI_OUT_OF_LINE ngx_flag_t
 ngx_http_isapi_grow_written(ngx_http_isapi_ctx_t *ctx)
 {
-    ngx_array_t  *a;
+    size_t                     n, room;
+    ngx_http_isapi_written_t  *w;
 
-    a = &ctx->written;
+    n = ctx->written_end - ctx->written;
+    room = n ? 2 * n : 32;
 
-    if (a->elts == NULL) {
-        /* as many as a filter such as Quovara's sets on every request */
-        return ngx_array_init(a, ctx->request->pool, 32,
-                              sizeof(ngx_http_isapi_written_t))
-               == NGX_OK;
-    }
-
-    if (ngx_array_push(a) == NULL) {
+    w = ngx_palloc(ctx->request->pool, room * sizeof(ngx_http_isapi_written_t));
+    if (w == NULL) {
         return 0;
     }
 
-    a->nelts--;
+    if (n) {
+        ngx_memcpy(w, ctx->written, n * sizeof(ngx_http_isapi_written_t));
+    }
+
+    ctx->written = w;
+    ctx->written_end = w + n;
+    ctx->written_last = w + room;
 
     return 1;
 }
@@ -769,26 +772,23 @@ ngx_http_isapi_grow_written(ngx_http_isapi_ctx_t *ctx)
 static ngx_inline ngx_flag_t
 ngx_http_isapi_written_room(ngx_http_isapi_ctx_t *ctx)
 {
-    return !ctx->imcf->record
-           || ctx->written.nelts < ctx->written.nalloc
-           || ngx_http_isapi_grow_written(ctx);
+    return ctx->written_end < ctx->written_last || ngx_http_isapi_grow_written(ctx);
 }
 
 
 /* Notes the header h of the name n, whose value a filter wrote, where room was made
- * for it; nothing where no variable reads the record. */
+ * for it. */
 static ngx_inline void
 ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h,
     ngx_http_isapi_name_t *n)
 {
     ngx_http_isapi_written_t  *w;
 
-    if (ctx->imcf->record) {
-        w = (ngx_http_isapi_written_t *) ctx->written.elts + ctx->written.nelts++;
-        w->header = h;
-        w->name = n->variable;
-        w->len = n->key.len;
-    }
+    w = ctx->written_end++;
+
+    w->header = h;
+    w->name = n->variable;
+    w->len = n->key.len;
 }
 
 
@@ -796,14 +796,11 @@ ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h,
 static ngx_int_t
 ngx_http_isapi_find_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
-    ngx_uint_t                 i;
-    ngx_http_isapi_written_t  *written;
+    ngx_http_isapi_written_t  *w;
 
-    written = ctx->written.elts;
-
-    for (i = 0; i < ctx->written.nelts; i++) {
-        if (written[i].header == h) {
-            return (ngx_int_t) i;
+    for (w = ctx->written; w < ctx->written_end; w++) {
+        if (w->header == h) {
+            return w - ctx->written;
         }
     }
 
@@ -817,7 +814,7 @@ static void
 ngx_http_isapi_forget_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
     ngx_int_t                  i;
-    ngx_http_isapi_written_t  *written;
+    ngx_http_isapi_written_t  *w;
 
     i = ngx_http_isapi_find_written(ctx, h);
 
@@ -825,11 +822,10 @@ ngx_http_isapi_forget_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
         return;
     }
 
-    written = ctx->written.elts;
+    w = &ctx->written[i];
 
-    ngx_memmove(&written[i], &written[i + 1],
-                (ctx->written.nelts - i - 1) * sizeof(ngx_http_isapi_written_t));
-    ctx->written.nelts--;
+    ngx_memmove(w, w + 1, (ctx->written_end - w - 1) * sizeof(ngx_http_isapi_written_t));
+    ctx->written_end--;
 }
 
 
@@ -884,6 +880,7 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     ngx_str_t *value, ngx_flag_t kept)
 {
     ngx_str_t            text;
+    ngx_flag_t           record;
     ngx_table_elt_t     *h;
     ngx_http_request_t  *r;
 
@@ -898,7 +895,9 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    if (!ngx_http_isapi_written_room(ctx)) {
+    record = ctx->imcf->record;
+
+    if (record && !ngx_http_isapi_written_room(ctx)) {
         return NGX_ERROR;
     }
 
@@ -907,7 +906,9 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    ngx_http_isapi_note_written(ctx, h, n);
+    if (record) {
+        ngx_http_isapi_note_written(ctx, h, n);
+    }
 
     if (!kept) {
         ctx->value = text;
@@ -1033,7 +1034,7 @@ ngx_http_isapi_replace_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *
     }
 
     /* the client's header, say, now carries the filter's value */
-    if (ngx_http_isapi_find_written(ctx, first) < 0) {
+    if (ctx->imcf->record && ngx_http_isapi_find_written(ctx, first) < 0) {
         if (!ngx_http_isapi_written_room(ctx)) {
             return NGX_ERROR;
         }
@@ -1072,9 +1073,12 @@ static ngx_inline ngx_flag_t
 ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     ngx_str_t *text)
 {
+    ngx_flag_t        record;
     ngx_table_elt_t  *h;
 
-    if (!ngx_http_isapi_written_room(ctx)) {
+    record = ctx->imcf->record;
+
+    if (record && !ngx_http_isapi_written_room(ctx)) {
         return 0;
     }
 
@@ -1083,7 +1087,9 @@ ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return 0;
     }
 
-    ngx_http_isapi_note_written(ctx, h, n);
+    if (record) {
+        ngx_http_isapi_note_written(ctx, h, n);
+    }
 
     h->hash = n->hash;
     h->key = n->key;

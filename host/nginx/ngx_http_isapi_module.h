@@ -145,9 +145,12 @@ typedef struct {
     void                        **filter_contexts;
     uint64_t                      names[16];   /* a bit for each name there */
     ngx_str_t                     value;       /* the last value added, a copy */
-    ngx_array_t                   written;     /* of ngx_http_isapi_written_t: the
-                                                  request headers whose values the
-                                                  filters wrote, still in the list */
+    ngx_http_isapi_written_t     *written;     /* the request headers whose values
+                                                  the filters wrote, still in the
+                                                  list, up to written_end; room up
+                                                  to written_last */
+    ngx_http_isapi_written_t     *written_end;
+    ngx_http_isapi_written_t     *written_last;
     ngx_http_isapi_filter_t      *ended;       /* the filter that ended the run */
     DWORD                         status;      /* with this status */
     u_char                       *response_status;  /* an early run's response, */

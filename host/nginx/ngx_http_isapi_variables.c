@@ -209,9 +209,9 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     ngx_str_t                 *value;
     ngx_http_isapi_written_t  *first, *w, *end;
 
-    end = (ngx_http_isapi_written_t *) ctx->written.elts + ctx->written.nelts;
+    end = ctx->written_end;
 
-    first = ngx_http_isapi_next_named(ctx->written.elts, end, name, len);
+    first = ngx_http_isapi_next_named(ctx->written, end, name, len);
 
     if (first == NULL) {
         v->not_found = 1;
