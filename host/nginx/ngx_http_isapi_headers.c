@@ -43,14 +43,13 @@
 
 
 /* A request header name as nginx keeps it: the text (a copy of the filter's, which
- * lives as long as the request, or as the worker for a known name), its lower case and
- * their hash, its lower case with '-' as '_' (the form of an $isapi_ variable's name),
- * and its bit in a request's set of names; for a known name also nginx's entry for it
- * in headers_in_hash. */
+ * lives as long as the request, or as the worker for a known name), its lower case,
+ * followed by the lower case with '-' as '_' (the form of an $isapi_ variable's name),
+ * and their hash, and its bit in a request's set of names; for a known name also
+ * nginx's entry for it in headers_in_hash. */
 typedef struct {
     ngx_str_t                     key;
     u_char                       *lowcase;
-    u_char                       *variable;
     ngx_uint_t                    hash;
     ngx_uint_t                    bit;
     ngx_http_header_t            *hh;
@@ -205,7 +204,6 @@ ngx_http_isapi_know_name(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     known->key.data = key;
     known->key.len = n->key.len;
     known->lowcase = key + (n->lowcase - n->key.data);
-    known->variable = key + (n->variable - n->key.data);
     known->hash = n->hash;
     known->bit = n->bit;
     known->hh = n->hh;
@@ -446,7 +444,6 @@ ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
     local->key.data = key;
     local->key.len = len;
     local->lowcase = low;
-    local->variable = var;
     local->hash = ngx_http_isapi_hash(low, len);
     local->bit = ngx_http_isapi_name_bit(low, len);
     local->hh = NULL;
@@ -745,18 +742,18 @@ static NGX_HTTP_ISAPI_OUT_OF_LINE ngx_flag_t
 ngx_http_isapi_grow_written(ngx_http_isapi_ctx_t *ctx)
 {
     size_t                     n, room;
-    ngx_http_isapi_written_t  *w;
+    ngx_table_elt_t  **w;
 
     n = ctx->written_end - ctx->written;
     room = n ? 2 * n : 32;
 
-    w = ngx_palloc(ctx->request->pool, room * sizeof(ngx_http_isapi_written_t));
+    w = ngx_palloc(ctx->request->pool, room * sizeof(ngx_table_elt_t *));
     if (w == NULL) {
         return 0;
     }
 
     if (n) {
-        ngx_memcpy(w, ctx->written, n * sizeof(ngx_http_isapi_written_t));
+        ngx_memcpy(w, ctx->written, n * sizeof(ngx_table_elt_t *));
     }
 
     ctx->written = w;
@@ -776,19 +773,11 @@ ngx_http_isapi_written_room(ngx_http_isapi_ctx_t *ctx)
 }
 
 
-/* Notes the header h of the name n, whose value a filter wrote, where room was made
- * for it. */
+/* Notes the header h, whose value a filter wrote, where room was made for it. */
 static ngx_inline void
-ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h,
-    ngx_http_isapi_name_t *n)
+ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
-    ngx_http_isapi_written_t  *w;
-
-    w = ctx->written_end++;
-
-    w->header = h;
-    w->name = n->variable;
-    w->len = n->key.len;
+    *ctx->written_end++ = h;
 }
 
 
@@ -796,10 +785,10 @@ ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h,
 static ngx_int_t
 ngx_http_isapi_find_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
-    ngx_http_isapi_written_t  *w;
+    ngx_table_elt_t  **w;
 
     for (w = ctx->written; w < ctx->written_end; w++) {
-        if (w->header == h) {
+        if (*w == h) {
             return w - ctx->written;
         }
     }
@@ -814,7 +803,7 @@ static void
 ngx_http_isapi_forget_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
     ngx_int_t                  i;
-    ngx_http_isapi_written_t  *w;
+    ngx_table_elt_t  **w;
 
     i = ngx_http_isapi_find_written(ctx, h);
 
@@ -824,7 +813,7 @@ ngx_http_isapi_forget_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 
     w = &ctx->written[i];
 
-    ngx_memmove(w, w + 1, (ctx->written_end - w - 1) * sizeof(ngx_http_isapi_written_t));
+    ngx_memmove(w, w + 1, (ctx->written_end - w - 1) * sizeof(ngx_table_elt_t *));
     ctx->written_end--;
 }
 
@@ -907,7 +896,7 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     }
 
     if (record) {
-        ngx_http_isapi_note_written(ctx, h, n);
+        ngx_http_isapi_note_written(ctx, h);
     }
 
     if (!kept) {
@@ -1039,8 +1028,11 @@ ngx_http_isapi_replace_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *
             return NGX_ERROR;
         }
 
-        ngx_http_isapi_note_written(ctx, first, n);
+        ngx_http_isapi_note_written(ctx, first);
     }
+
+    /* the same bytes, followed by the variable form that the variables compare */
+    first->lowcase_key = n->lowcase;
 
     first->value = copy;
 
@@ -1088,7 +1080,7 @@ ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     }
 
     if (record) {
-        ngx_http_isapi_note_written(ctx, h, n);
+        ngx_http_isapi_note_written(ctx, h);
     }
 
     h->hash = n->hash;

@@ -122,15 +122,6 @@ typedef struct {
 } ngx_http_isapi_loc_conf_t;
 
 
-/* A request header whose value a filter wrote, with its name in the form of an
- * $isapi_ variable's ("x_country_short"), which the variables' reads compare. */
-typedef struct {
-    ngx_table_elt_t              *header;
-    u_char                       *name;
-    size_t                        len;
-} ngx_http_isapi_written_t;
-
-
 /*
  * One request while the filters run: the context and record they are handed; then, as
  * long as the request, what the run left: the request headers the filters wrote, which
@@ -145,12 +136,15 @@ typedef struct {
     void                        **filter_contexts;
     uint64_t                      names[16];   /* a bit for each name there */
     ngx_str_t                     value;       /* the last value added, a copy */
-    ngx_http_isapi_written_t     *written;     /* the request headers whose values
+    ngx_table_elt_t             **written;     /* the request headers whose values
                                                   the filters wrote, still in the
                                                   list, up to written_end; room up
-                                                  to written_last */
-    ngx_http_isapi_written_t     *written_end;
-    ngx_http_isapi_written_t     *written_last;
+                                                  to written_last. Each one's lower
+                                                  case is followed by its name in
+                                                  the form of an $isapi_ variable's
+                                                  ("x_country_short") */
+    ngx_table_elt_t             **written_end;
+    ngx_table_elt_t             **written_last;
     ngx_http_isapi_filter_t      *ended;       /* the filter that ended the run */
     DWORD                         status;      /* with this status */
     u_char                       *response_status;  /* an early run's response, */

@@ -146,31 +146,34 @@ ngx_http_isapi_word(u_char *p)
 
 
 /*
- * Whether a written header of the variable's length has the variable's name, both in
- * the variable's form. The names a filter sets are told apart mostly by their last
- * bytes ("X-Country-Long" and "X-Country-City"), which come first; a name of 8 bytes
- * or more is compared eight bytes at a time, its last eight taken where they overlap
- * the ones before.
+ * Whether a written header of the variable's length has the variable's name: the
+ * header's name in the variable's form follows its lower case. The names a filter
+ * sets are told apart mostly by their last bytes ("X-Country-Long" and
+ * "X-Country-City"), which come first; a name of 8 bytes or more is compared eight
+ * bytes at a time, its last eight taken where they overlap the ones before.
  */
 static ngx_flag_t
-ngx_http_isapi_is_named(ngx_http_isapi_written_t *w, u_char *name, size_t len)
+ngx_http_isapi_is_named(ngx_table_elt_t *h, u_char *name, size_t len)
 {
-    size_t  i;
+    size_t   i;
+    u_char  *var;
 
-    if (w->header->hash == 0) {
+    if (h->hash == 0) {
         return 0;
     }
 
+    var = h->lowcase_key + len;
+
     if (len < 8) {
-        return ngx_memcmp(w->name, name, len) == 0;
+        return ngx_memcmp(var, name, len) == 0;
     }
 
-    if (ngx_http_isapi_word(w->name + len - 8) != ngx_http_isapi_word(name + len - 8)) {
+    if (ngx_http_isapi_word(var + len - 8) != ngx_http_isapi_word(name + len - 8)) {
         return 0;
     }
 
     for (i = 0; i + 8 < len; i += 8) {
-        if (ngx_http_isapi_word(w->name + i) != ngx_http_isapi_word(name + i)) {
+        if (ngx_http_isapi_word(var + i) != ngx_http_isapi_word(name + i)) {
             return 0;
         }
     }
@@ -180,18 +183,18 @@ ngx_http_isapi_is_named(ngx_http_isapi_written_t *w, u_char *name, size_t len)
 
 
 /*
- * The first header from `from` on that the filters wrote under the variable's name,
- * or NULL. The walk compares the record's lengths alone for most headers.
+ * The place of the first header from `from` on that the filters wrote under the
+ * variable's name, or NULL. The walk compares lengths alone for most headers.
  */
-static ngx_inline ngx_http_isapi_written_t *
-ngx_http_isapi_next_named(ngx_http_isapi_written_t *from,
-    ngx_http_isapi_written_t *end, u_char *name, size_t len)
+static ngx_inline ngx_table_elt_t **
+ngx_http_isapi_next_named(ngx_table_elt_t **from, ngx_table_elt_t **end,
+    u_char *name, size_t len)
 {
-    ngx_http_isapi_written_t  *w;
+    ngx_table_elt_t  **p;
 
-    for (w = from; w < end; w++) {
-        if (w->len == len && ngx_http_isapi_is_named(w, name, len)) {
-            return w;
+    for (p = from; p < end; p++) {
+        if ((*p)->key.len == len && ngx_http_isapi_is_named(*p, name, len)) {
+            return p;
         }
     }
 
@@ -204,10 +207,9 @@ static ngx_int_t
 ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     u_char *name, size_t len, ngx_http_variable_value_t *v)
 {
-    u_char                    *d;
-    size_t                     total;
-    ngx_str_t                 *value;
-    ngx_http_isapi_written_t  *first, *w, *end;
+    u_char            *d;
+    size_t             total;
+    ngx_table_elt_t  **first, **p, **end;
 
     end = ctx->written_end;
 
@@ -218,11 +220,10 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
         return NGX_OK;
     }
 
-    value = &first->header->value;
-    total = value->len;
+    total = (*first)->value.len;
 
-    for (w = first + 1; (w = ngx_http_isapi_next_named(w, end, name, len)); w++) {
-        total += 2 + w->header->value.len;
+    for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
+        total += 2 + (*p)->value.len;
     }
 
     v->valid = 1;
@@ -230,8 +231,8 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     v->not_found = 0;
     v->len = total;
 
-    if (total == value->len) {
-        v->data = value->data;
+    if (total == (*first)->value.len) {
+        v->data = (*first)->value.data;
         return NGX_OK;
     }
 
@@ -242,11 +243,11 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
 
     v->data = d;
 
-    d = ngx_cpymem(d, value->data, value->len);
+    d = ngx_cpymem(d, (*first)->value.data, (*first)->value.len);
 
-    for (w = first + 1; (w = ngx_http_isapi_next_named(w, end, name, len)); w++) {
+    for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
         *d++ = ','; *d++ = ' ';
-        d = ngx_cpymem(d, w->header->value.data, w->header->value.len);
+        d = ngx_cpymem(d, (*p)->value.data, (*p)->value.len);
     }
 
     return NGX_OK;
