@@ -1210,6 +1210,10 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
         }
 
         add = 1;
+
+    } else if (add && !ngx_http_isapi_absent(ctx, n)) {
+        /* a second header of the name, perhaps: a read looks for every one */
+        ctx->repeats = 1;
     }
 
     if (add) {

@@ -154,6 +154,9 @@ typedef struct {
     unsigned                      pinned:1;    /* counted in imcf->pinned */
     unsigned                      early:1;
     unsigned                      pending:1;   /* ended waits for pre-access */
+    unsigned                      repeats:1;   /* the record may hold two headers
+                                                  of a name: AddHeader of one there;
+                                                  every other write leaves one */
 } ngx_http_isapi_ctx_t;
 
 

@@ -202,7 +202,8 @@ ngx_http_isapi_next_named(ngx_table_elt_t **from, ngx_table_elt_t **end,
 }
 
 
-/* The values the filters wrote for the header of that name, joined by ", ". */
+/* The values the filters wrote for the header of that name, joined by ", "; where no
+ * filter added a header of a name already there, the first is the only one. */
 static ngx_int_t
 ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     u_char *name, size_t len, ngx_http_variable_value_t *v)
@@ -222,8 +223,10 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
 
     total = (*first)->value.len;
 
-    for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
-        total += 2 + (*p)->value.len;
+    if (ctx->repeats) {
+        for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
+            total += 2 + (*p)->value.len;
+        }
     }
 
     v->valid = 1;
