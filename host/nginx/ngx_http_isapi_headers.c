@@ -382,9 +382,9 @@ ngx_http_isapi_note_readonly(ngx_pool_t *pool, ngx_http_isapi_main_conf_t *imcf)
 /* A header name the filter gives, "Name:": a token before the colon (the rule of
  * quovara_settable_name_length). The name is checked, copied and lowered in one pass,
  * by one look-up a byte in quovara_token_lower, then hashed; key, lower case and
- * variable form share one allocation. *np is the worker's known name, or local, made for this
- * request. A name in the filter's read-only memory is found by its address once
- * known. */
+ * variable form share one allocation. *np is the worker's known name, or local, made
+ * for this request. A name in the filter's read-only memory is found by its address
+ * once known. */
 static ngx_int_t
 ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
     ngx_http_isapi_name_t *local, ngx_http_isapi_name_t **np)
@@ -741,7 +741,7 @@ ngx_http_isapi_list_remove(ngx_list_t *l, ngx_list_part_t *part, ngx_uint_t i,
 static NGX_HTTP_ISAPI_OUT_OF_LINE ngx_flag_t
 ngx_http_isapi_grow_written(ngx_http_isapi_ctx_t *ctx)
 {
-    size_t                     n, room;
+    size_t             n, room;
     ngx_table_elt_t  **w;
 
     n = ctx->written_end - ctx->written;
