@@ -265,10 +265,10 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
 ngx_int_t
 ngx_http_isapi_note_variables(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf)
 {
-    ngx_uint_t                  i, n;
-    ngx_http_variable_t        *v;
+    ngx_uint_t                    i, n;
+    ngx_http_variable_t          *v;
     ngx_http_isapi_header_var_t  *iv;
-    ngx_http_core_main_conf_t  *cmcf;
+    ngx_http_core_main_conf_t    *cmcf;
 
     cmcf = ngx_http_cycle_get_module_main_conf(cycle, ngx_http_core_module);
     v = cmcf->variables.elts;
@@ -325,9 +325,9 @@ static ngx_int_t
 ngx_http_isapi_header_variable(ngx_http_request_t *r, ngx_http_variable_value_t *v,
     uintptr_t data)
 {
-    ngx_http_isapi_ctx_t        *ctx;
-    ngx_http_isapi_header_var_t   *iv, *named, by_name;
-    ngx_http_isapi_main_conf_t  *imcf;
+    ngx_http_isapi_ctx_t         *ctx;
+    ngx_http_isapi_header_var_t  *iv, *named, by_name;
+    ngx_http_isapi_main_conf_t   *imcf;
 
     imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
 
