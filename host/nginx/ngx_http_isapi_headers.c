@@ -12,9 +12,10 @@
  * dropped as soon as a reload is due). Everything here runs on the worker's event-loop
  * thread.
  *
- * Every header whose value a filter writes is noted in the request's context (its
- * record of written headers), so that the $isapi_ variables give the filters' values
- * and never a client's header of the same name.
+ * Where the configuration names an $isapi_ variable, every header whose value a filter
+ * writes is noted in the request's context (its record of written headers), so that
+ * the variables give the filters' values and never a client's header of the same
+ * name; elsewhere nothing reads the record, and it is not kept.
  */
 
 #include <ngx_config.h>
@@ -42,9 +43,10 @@
 
 
 /* A request header name as nginx keeps it: the text (a copy of the filter's, which
- * lives as long as the request, or as the worker for a known name), its lower case and
- * their hash, and its bit in a request's set of names; for a known name also nginx's
- * entry for it in headers_in_hash. */
+ * lives as long as the request, or as the worker for a known name), its lower case,
+ * followed by the lower case with '-' as '_' (the form of an $isapi_ variable's name),
+ * and their hash, and its bit in a request's set of names; for a known name also
+ * nginx's entry for it in headers_in_hash. */
 typedef struct {
     ngx_str_t                     key;
     u_char                       *lowcase;
@@ -186,12 +188,12 @@ ngx_http_isapi_know_name(ngx_http_request_t *r, ngx_http_isapi_name_t *n,
     u_char                     *key;
     ngx_http_core_main_conf_t  *cmcf;
 
-    key = ngx_pnalloc(ngx_cycle->pool, 2 * n->key.len + 1);
+    key = ngx_pnalloc(ngx_cycle->pool, 3 * n->key.len + 1);
     if (key == NULL) {
         return;
     }
 
-    ngx_memcpy(key, n->key.data, 2 * n->key.len + 1);
+    ngx_memcpy(key, n->key.data, 3 * n->key.len + 1);
 
     cmcf = ngx_http_get_module_main_conf(r, ngx_http_core_module);
 
@@ -379,15 +381,15 @@ ngx_http_isapi_note_readonly(ngx_pool_t *pool, ngx_http_isapi_main_conf_t *imcf)
 
 /* A header name the filter gives, "Name:": a token before the colon (the rule of
  * quovara_settable_name_length). The name is checked, copied and lowered in one pass,
- * by one look-up a byte in quovara_token_lower, then hashed; key and lower case
- * share one allocation. *np is the worker's known name, or local, made for this
- * request. A name in the filter's read-only memory is found by its address once
- * known. */
+ * by one look-up a byte in quovara_token_lower, then hashed; key, lower case and
+ * variable form share one allocation. *np is the worker's known name, or local, made
+ * for this request. A name in the filter's read-only memory is found by its address
+ * once known. */
 static ngx_int_t
 ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
     ngx_http_isapi_name_t *local, ngx_http_isapi_name_t **np)
 {
-    u_char                  *src, *key, *low, c;
+    u_char                  *src, *key, *low, *var, c;
     size_t                   len, i;
     ngx_http_request_t      *r;
     ngx_http_isapi_name_t   *known;
@@ -416,12 +418,13 @@ ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
         goto done;
     }
 
-    key = ngx_pnalloc(r->pool, 2 * len + 1);
+    key = ngx_pnalloc(r->pool, 3 * len + 1);
     if (key == NULL) {
         return NGX_ERROR;
     }
 
     low = key + len + 1;
+    var = low + len;
     src = (u_char *) name;
 
     for (i = 0; i < len; i++) {
@@ -433,6 +436,7 @@ ngx_http_isapi_header_name(ngx_http_isapi_ctx_t *ctx, LPSTR name,
 
         key[i] = src[i];
         low[i] = c;
+        var[i] = (c == '-') ? '_' : c;
     }
 
     key[len] = '\0';
@@ -732,25 +736,29 @@ ngx_http_isapi_list_remove(ngx_list_t *l, ngx_list_part_t *part, ngx_uint_t i,
 /* ------------------------------------------------------------------------ */
 
 
-/* Makes room in the record of written headers for one more; 0 when out of memory. */
+/* Makes room in the record of written headers for one more: twice the room it had, or
+ * as many as a filter such as Quovara's sets on every request; 0 when out of memory. */
 static NGX_HTTP_ISAPI_OUT_OF_LINE ngx_flag_t
 ngx_http_isapi_grow_written(ngx_http_isapi_ctx_t *ctx)
 {
-    ngx_array_t  *a;
+    size_t             n, room;
+    ngx_table_elt_t  **w;
 
-    a = &ctx->written;
+    n = ctx->written_end - ctx->written;
+    room = n ? 2 * n : 32;
 
-    if (a->elts == NULL) {
-        /* as many as a filter such as Quovara's sets on every request */
-        return ngx_array_init(a, ctx->request->pool, 32, sizeof(ngx_table_elt_t *))
-               == NGX_OK;
-    }
-
-    if (ngx_array_push(a) == NULL) {
+    w = ngx_palloc(ctx->request->pool, room * sizeof(ngx_table_elt_t *));
+    if (w == NULL) {
         return 0;
     }
 
-    a->nelts--;
+    if (n) {
+        ngx_memcpy(w, ctx->written, n * sizeof(ngx_table_elt_t *));
+    }
+
+    ctx->written = w;
+    ctx->written_end = w + n;
+    ctx->written_last = w + room;
 
     return 1;
 }
@@ -761,8 +769,7 @@ ngx_http_isapi_grow_written(ngx_http_isapi_ctx_t *ctx)
 static ngx_inline ngx_flag_t
 ngx_http_isapi_written_room(ngx_http_isapi_ctx_t *ctx)
 {
-    return ctx->written.nelts < ctx->written.nalloc
-           || ngx_http_isapi_grow_written(ctx);
+    return ctx->written_end < ctx->written_last || ngx_http_isapi_grow_written(ctx);
 }
 
 
@@ -770,7 +777,7 @@ ngx_http_isapi_written_room(ngx_http_isapi_ctx_t *ctx)
 static ngx_inline void
 ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
-    ((ngx_table_elt_t **) ctx->written.elts)[ctx->written.nelts++] = h;
+    *ctx->written_end++ = h;
 }
 
 
@@ -778,14 +785,11 @@ ngx_http_isapi_note_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 static ngx_int_t
 ngx_http_isapi_find_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
-    ngx_uint_t         i;
-    ngx_table_elt_t  **written;
+    ngx_table_elt_t  **w;
 
-    written = ctx->written.elts;
-
-    for (i = 0; i < ctx->written.nelts; i++) {
-        if (written[i] == h) {
-            return (ngx_int_t) i;
+    for (w = ctx->written; w < ctx->written_end; w++) {
+        if (*w == h) {
+            return w - ctx->written;
         }
     }
 
@@ -798,8 +802,8 @@ ngx_http_isapi_find_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 static void
 ngx_http_isapi_forget_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
 {
-    ngx_int_t          i;
-    ngx_table_elt_t  **written;
+    ngx_int_t                  i;
+    ngx_table_elt_t  **w;
 
     i = ngx_http_isapi_find_written(ctx, h);
 
@@ -807,11 +811,10 @@ ngx_http_isapi_forget_written(ngx_http_isapi_ctx_t *ctx, ngx_table_elt_t *h)
         return;
     }
 
-    written = ctx->written.elts;
+    w = &ctx->written[i];
 
-    ngx_memmove(&written[i], &written[i + 1],
-                (ctx->written.nelts - i - 1) * sizeof(ngx_table_elt_t *));
-    ctx->written.nelts--;
+    ngx_memmove(w, w + 1, (ctx->written_end - w - 1) * sizeof(ngx_table_elt_t *));
+    ctx->written_end--;
 }
 
 
@@ -866,6 +869,7 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     ngx_str_t *value, ngx_flag_t kept)
 {
     ngx_str_t            text;
+    ngx_flag_t           record;
     ngx_table_elt_t     *h;
     ngx_http_request_t  *r;
 
@@ -880,7 +884,9 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    if (!ngx_http_isapi_written_room(ctx)) {
+    record = ctx->imcf->record;
+
+    if (record && !ngx_http_isapi_written_room(ctx)) {
         return NGX_ERROR;
     }
 
@@ -889,7 +895,9 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    ngx_http_isapi_note_written(ctx, h);
+    if (record) {
+        ngx_http_isapi_note_written(ctx, h);
+    }
 
     if (!kept) {
         ctx->value = text;
@@ -1015,13 +1023,16 @@ ngx_http_isapi_replace_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *
     }
 
     /* the client's header, say, now carries the filter's value */
-    if (ngx_http_isapi_find_written(ctx, first) < 0) {
+    if (ctx->imcf->record && ngx_http_isapi_find_written(ctx, first) < 0) {
         if (!ngx_http_isapi_written_room(ctx)) {
             return NGX_ERROR;
         }
 
         ngx_http_isapi_note_written(ctx, first);
     }
+
+    /* the same bytes, followed by the variable form that the variables compare */
+    first->lowcase_key = n->lowcase;
 
     first->value = copy;
 
@@ -1054,9 +1065,12 @@ static ngx_inline ngx_flag_t
 ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     ngx_str_t *text)
 {
+    ngx_flag_t        record;
     ngx_table_elt_t  *h;
 
-    if (!ngx_http_isapi_written_room(ctx)) {
+    record = ctx->imcf->record;
+
+    if (record && !ngx_http_isapi_written_room(ctx)) {
         return 0;
     }
 
@@ -1065,7 +1079,9 @@ ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return 0;
     }
 
-    ngx_http_isapi_note_written(ctx, h);
+    if (record) {
+        ngx_http_isapi_note_written(ctx, h);
+    }
 
     h->hash = n->hash;
     h->key = n->key;
@@ -1194,6 +1210,10 @@ ngx_http_isapi_change_header(HTTP_FILTER_CONTEXT *pfc, LPSTR name, LPSTR value,
         }
 
         add = 1;
+
+    } else if (add && !ngx_http_isapi_absent(ctx, n)) {
+        /* a second header of the name, perhaps: a read looks for every one */
+        ctx->repeats = 1;
     }
 
     if (add) {

@@ -758,7 +758,9 @@ ngx_http_isapi_init_process(ngx_cycle_t *cycle)
         return NGX_OK;
     }
 
-    if (ngx_http_isapi_start_filters(cycle->log, imcf) != NGX_OK) {
+    if (ngx_http_isapi_note_variables(cycle, imcf) != NGX_OK
+        || ngx_http_isapi_start_filters(cycle->log, imcf) != NGX_OK)
+    {
         ngx_log_error(NGX_LOG_ALERT, cycle->log, 0,
                       "isapi filters: out of memory while loading");
     }

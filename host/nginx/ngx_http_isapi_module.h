@@ -64,6 +64,15 @@ typedef struct ngx_http_isapi_load_s  ngx_http_isapi_load_t;
 typedef void (*ngx_http_isapi_note_pt)(ngx_http_isapi_load_t *load, ngx_uint_t kind,
     u_char *text, size_t len);
 
+/* An $isapi_ variable that the configuration names, made once when a worker starts:
+ * the header's name in the variable's form ("x_country_short") and its length, which
+ * its reads compare. */
+typedef struct {
+    u_char                       *header;
+    size_t                        len;
+} ngx_http_isapi_header_var_t;
+
+
 /* One loading of the registered filters: where it puts them, where it logs, and who
  * hears of the files it read and the problems it met. */
 struct ngx_http_isapi_load_s {
@@ -93,6 +102,11 @@ typedef struct {
                                                   once no request is pinned */
     ngx_flag_t                    early;       /* this worker has run the filters for
                                                   a variable before pre-access */
+    ngx_flag_t                    record;      /* the configuration names an $isapi_
+                                                  variable: the runs keep their record
+                                                  of written headers */
+    ngx_array_t                   variables;   /* of ngx_http_isapi_header_var_t: the
+                                                  $isapi_ variables it names */
 
     /* each worker's caches of the header writes, and the read-only memory whose
      * texts they keep (ngx_http_isapi_headers.c says why they exist) */
@@ -122,9 +136,15 @@ typedef struct {
     void                        **filter_contexts;
     uint64_t                      names[16];   /* a bit for each name there */
     ngx_str_t                     value;       /* the last value added, a copy */
-    ngx_array_t                   written;     /* of ngx_table_elt_t *: the request
-                                                  headers whose values the filters
-                                                  wrote, still in the list */
+    ngx_table_elt_t             **written;     /* the request headers whose values
+                                                  the filters wrote, still in the
+                                                  list, up to written_end; room up
+                                                  to written_last. Each one's lower
+                                                  case is followed by its name in
+                                                  the form of an $isapi_ variable's
+                                                  ("x_country_short") */
+    ngx_table_elt_t             **written_end;
+    ngx_table_elt_t             **written_last;
     ngx_http_isapi_filter_t      *ended;       /* the filter that ended the run */
     DWORD                         status;      /* with this status */
     u_char                       *response_status;  /* an early run's response, */
@@ -134,6 +154,9 @@ typedef struct {
     unsigned                      pinned:1;    /* counted in imcf->pinned */
     unsigned                      early:1;
     unsigned                      pending:1;   /* ended waits for pre-access */
+    unsigned                      repeats:1;   /* the record may hold two headers
+                                                  of a name: AddHeader of one there;
+                                                  every other write leaves one */
 } ngx_http_isapi_ctx_t;
 
 
@@ -205,6 +228,8 @@ void ngx_http_isapi_reload_point(ngx_log_t *log, ngx_http_isapi_main_conf_t *imc
 /* ngx_http_isapi_variables.c */
 ngx_int_t ngx_http_isapi_add_variables(ngx_conf_t *cf);
 ngx_int_t ngx_http_isapi_init_variables(ngx_conf_t *cf);
+ngx_int_t ngx_http_isapi_note_variables(ngx_cycle_t *cycle,
+    ngx_http_isapi_main_conf_t *imcf);
 
 
 extern ngx_module_t  ngx_http_isapi_module;

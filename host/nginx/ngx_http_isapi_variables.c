@@ -12,7 +12,9 @@
  * Reads in the log phase only read. A subrequest reads the values of its main request
  * and never runs the filters. A read finds nothing (an empty value, "-" in a log line)
  * where no filter wrote the header, or where isapi_filters is off for the location
- * the reading request is in.
+ * the reading request is in. The values are there to read only in a worker whose
+ * configuration names an $isapi_ variable (ngx_http_isapi_note_variables); a read by
+ * name alone, as SSI's echo makes, finds nothing elsewhere.
  *
  * Everything here runs on the worker's event-loop thread; the values live in the
  * request's pool.
@@ -31,6 +33,8 @@
 static ngx_int_t ngx_http_isapi_header_variable(ngx_http_request_t *r,
     ngx_http_variable_value_t *v, uintptr_t data);
 static ngx_int_t ngx_http_isapi_log_handler(ngx_http_request_t *r);
+static void ngx_http_isapi_name_variable(ngx_str_t *name,
+    ngx_http_isapi_header_var_t *iv);
 
 
 /* The mark, in the module's context of a request whose filters have not run (which
@@ -130,23 +134,6 @@ ngx_http_isapi_values(ngx_http_request_t *r, ngx_http_isapi_ctx_t **ctxp)
 }
 
 
-/* Eight bytes of a header's lower-case name as a variable's name has them: each '-'
- * as '_', found as the zero bytes of w ^ "--------". */
-static ngx_inline uint64_t
-ngx_http_isapi_variable_word(u_char *p)
-{
-    uint64_t  w, x, dash;
-
-    ngx_memcpy(&w, p, 8);
-
-    x = w ^ 0x2d2d2d2d2d2d2d2dULL;
-    dash = ~(((x & 0x7f7f7f7f7f7f7f7fULL) + 0x7f7f7f7f7f7f7f7fULL) | x
-             | 0x7f7f7f7f7f7f7f7fULL);
-
-    return w ^ (dash >> 7) * ('-' ^ '_');
-}
-
-
 static ngx_inline uint64_t
 ngx_http_isapi_word(u_char *p)
 {
@@ -159,8 +146,9 @@ ngx_http_isapi_word(u_char *p)
 
 
 /*
- * Whether a request header of the variable's length has the variable's name. The names
- * a filter sets are told apart mostly by their last bytes ("X-Country-Long" and
+ * Whether a written header of the variable's length has the variable's name: the
+ * header's name in the variable's form follows its lower case. The names a filter
+ * sets are told apart mostly by their last bytes ("X-Country-Long" and
  * "X-Country-City"), which come first; a name of 8 bytes or more is compared eight
  * bytes at a time, its last eight taken where they overlap the ones before.
  */
@@ -168,34 +156,24 @@ static ngx_flag_t
 ngx_http_isapi_is_named(ngx_table_elt_t *h, u_char *name, size_t len)
 {
     size_t   i;
-    u_char  *low, c;
+    u_char  *var;
 
     if (h->hash == 0) {
         return 0;
     }
 
-    low = h->lowcase_key;
+    var = h->lowcase_key + len;
 
     if (len < 8) {
-        for (i = 0; i < len; i++) {
-            c = low[i];
-
-            if ((c == '-' ? '_' : c) != name[i]) {
-                return 0;
-            }
-        }
-
-        return 1;
+        return ngx_memcmp(var, name, len) == 0;
     }
 
-    if (ngx_http_isapi_variable_word(low + len - 8)
-        != ngx_http_isapi_word(name + len - 8))
-    {
+    if (ngx_http_isapi_word(var + len - 8) != ngx_http_isapi_word(name + len - 8)) {
         return 0;
     }
 
     for (i = 0; i + 8 < len; i += 8) {
-        if (ngx_http_isapi_variable_word(low + i) != ngx_http_isapi_word(name + i)) {
+        if (ngx_http_isapi_word(var + i) != ngx_http_isapi_word(name + i)) {
             return 0;
         }
     }
@@ -224,7 +202,8 @@ ngx_http_isapi_next_named(ngx_table_elt_t **from, ngx_table_elt_t **end,
 }
 
 
-/* The values the filters wrote for the header of that name, joined by ", ". */
+/* The values the filters wrote for the header of that name, joined by ", "; where no
+ * filter added a header of a name already there, the first is the only one. */
 static ngx_int_t
 ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     u_char *name, size_t len, ngx_http_variable_value_t *v)
@@ -233,9 +212,9 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
     size_t             total;
     ngx_table_elt_t  **first, **p, **end;
 
-    end = (ngx_table_elt_t **) ctx->written.elts + ctx->written.nelts;
+    end = ctx->written_end;
 
-    first = ngx_http_isapi_next_named(ctx->written.elts, end, name, len);
+    first = ngx_http_isapi_next_named(ctx->written, end, name, len);
 
     if (first == NULL) {
         v->not_found = 1;
@@ -244,8 +223,10 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
 
     total = (*first)->value.len;
 
-    for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
-        total += 2 + (*p)->value.len;
+    if (ctx->repeats) {
+        for (p = first + 1; (p = ngx_http_isapi_next_named(p, end, name, len)); p++) {
+            total += 2 + (*p)->value.len;
+        }
     }
 
     v->valid = 1;
@@ -276,25 +257,97 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
 }
 
 
-/* $isapi_<name>; data is the variable's whole name, "isapi_x_country_short". */
+/*
+ * The variables the configuration names, made once in each worker: each one's data
+ * becomes its entry in imcf->variables, and a worker whose configuration names one
+ * keeps the record of written headers that the reads look through.
+ */
+ngx_int_t
+ngx_http_isapi_note_variables(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf)
+{
+    ngx_uint_t                    i, n;
+    ngx_http_variable_t          *v;
+    ngx_http_isapi_header_var_t  *iv;
+    ngx_http_core_main_conf_t    *cmcf;
+
+    cmcf = ngx_http_cycle_get_module_main_conf(cycle, ngx_http_core_module);
+    v = cmcf->variables.elts;
+
+    for (i = 0, n = 0; i < cmcf->variables.nelts; i++) {
+        n += (v[i].get_handler == ngx_http_isapi_header_variable);
+    }
+
+    if (n == 0) {
+        return NGX_OK;
+    }
+
+    if (ngx_array_init(&imcf->variables, cycle->pool, n,
+                       sizeof(ngx_http_isapi_header_var_t))
+        != NGX_OK)
+    {
+        return NGX_ERROR;
+    }
+
+    for (i = 0; i < cmcf->variables.nelts; i++) {
+        if (v[i].get_handler != ngx_http_isapi_header_variable) {
+            continue;
+        }
+
+        iv = ngx_array_push(&imcf->variables);
+        if (iv == NULL) {
+            return NGX_ERROR;
+        }
+
+        ngx_http_isapi_name_variable(&v[i].name, iv);
+        v[i].data = (uintptr_t) iv;
+    }
+
+    imcf->record = 1;
+
+    return NGX_OK;
+}
+
+
+/* The variable of that whole name, "isapi_x_country_short", as a read compares it. */
+static void
+ngx_http_isapi_name_variable(ngx_str_t *name, ngx_http_isapi_header_var_t *iv)
+{
+    iv->header = name->data + sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1;
+    iv->len = name->len - (sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1);
+}
+
+
+/*
+ * $isapi_<name>; data is the variable's entry in imcf->variables, or, for a read by
+ * name while the request goes on (SSI's echo), the whole name.
+ */
 static ngx_int_t
 ngx_http_isapi_header_variable(ngx_http_request_t *r, ngx_http_variable_value_t *v,
     uintptr_t data)
 {
-    ngx_str_t             *var = (ngx_str_t *) data;
-    ngx_http_isapi_ctx_t  *ctx;
+    ngx_http_isapi_ctx_t         *ctx;
+    ngx_http_isapi_header_var_t  *iv, *named, by_name;
+    ngx_http_isapi_main_conf_t   *imcf;
+
+    imcf = ngx_http_get_module_main_conf(r, ngx_http_isapi_module);
+
+    iv = (ngx_http_isapi_header_var_t *) data;
+    named = imcf->variables.elts;
+
+    if (iv < named || iv >= named + imcf->variables.nelts) {
+        ngx_http_isapi_name_variable((ngx_str_t *) data, &by_name);
+        iv = &by_name;
+    }
 
     if (ngx_http_isapi_values(r, &ctx) != NGX_OK) {
         return NGX_ERROR;
     }
 
     /* "$isapi_" alone names no header */
-    if (ctx == NULL || var->len == sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1) {
+    if (ctx == NULL || iv->len == 0) {
         v->not_found = 1;
         return NGX_OK;
     }
 
-    return ngx_http_isapi_written_value(r, ctx,
-               var->data + sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1,
-               var->len - (sizeof(NGX_HTTP_ISAPI_VARIABLE_PREFIX) - 1), v);
+    return ngx_http_isapi_written_value(r, ctx, iv->header, iv->len, v);
 }
