@@ -759,6 +759,22 @@ TEST_F(NginxVariablesTest, SubrequestsReadTheMainRequestsValues) {
   EXPECT_EQ(page.body, "[probe][probe]");
 }
 
+// A read by name alone while the request goes on (SSI's echo), in a configuration that
+// names no $isapi_ variable anywhere, finds the filter's value as a named variable does.
+TEST_F(NginxVariablesTest, AReadByNameAloneFindsTheFiltersValue) {
+  std::filesystem::create_directories(dir_ / "www/ssi");
+  std::ofstream(dir_ / "www/ssi/page")
+      << "[<!--# echo var=\"isapi_x_isapi_order\" default=\"\" -->]";
+  NginxSettings settings;
+  settings.server =
+      "    location /ssi/ { ssi on; ssi_types *; root " + (dir_ / "www").string() + "; }\n";
+  StartNginx(settings);
+
+  const HttpResponse page = Get("/ssi/page");
+  EXPECT_EQ(page.statusLine, "HTTP/1.1 200 OK");
+  EXPECT_EQ(page.body, "[probe]");
+}
+
 // A log line shows what the filter left for the request, also where the request read
 // the variable before the filter ran in a later location; in the log phase a read runs
 // nothing, so a request answered before the pre-access phase logs no value.

@@ -12,10 +12,9 @@
  * dropped as soon as a reload is due). Everything here runs on the worker's event-loop
  * thread.
  *
- * Where the configuration names an $isapi_ variable, every header whose value a filter
- * writes is noted in the request's context (its record of written headers), so that
- * the variables give the filters' values and never a client's header of the same
- * name; elsewhere nothing reads the record, and it is not kept.
+ * Every header whose value a filter writes is noted in the request's context (its record
+ * of written headers), so that the $isapi_ variables give the filters' values and never
+ * a client's header of the same name.
  */
 
 #include <ngx_config.h>
@@ -869,7 +868,6 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     ngx_str_t *value, ngx_flag_t kept)
 {
     ngx_str_t            text;
-    ngx_flag_t           record;
     ngx_table_elt_t     *h;
     ngx_http_request_t  *r;
 
@@ -884,9 +882,7 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    record = ctx->imcf->record;
-
-    if (record && !ngx_http_isapi_written_room(ctx)) {
+    if (!ngx_http_isapi_written_room(ctx)) {
         return NGX_ERROR;
     }
 
@@ -895,9 +891,7 @@ ngx_http_isapi_push_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return NGX_ERROR;
     }
 
-    if (record) {
-        ngx_http_isapi_note_written(ctx, h);
-    }
+    ngx_http_isapi_note_written(ctx, h);
 
     if (!kept) {
         ctx->value = text;
@@ -1023,7 +1017,7 @@ ngx_http_isapi_replace_header(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *
     }
 
     /* the client's header, say, now carries the filter's value */
-    if (ctx->imcf->record && ngx_http_isapi_find_written(ctx, first) < 0) {
+    if (ngx_http_isapi_find_written(ctx, first) < 0) {
         if (!ngx_http_isapi_written_room(ctx)) {
             return NGX_ERROR;
         }
@@ -1065,12 +1059,9 @@ static ngx_inline ngx_flag_t
 ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
     ngx_str_t *text)
 {
-    ngx_flag_t        record;
     ngx_table_elt_t  *h;
 
-    record = ctx->imcf->record;
-
-    if (record && !ngx_http_isapi_written_room(ctx)) {
+    if (!ngx_http_isapi_written_room(ctx)) {
         return 0;
     }
 
@@ -1079,9 +1070,7 @@ ngx_http_isapi_add_entry(ngx_http_isapi_ctx_t *ctx, ngx_http_isapi_name_t *n,
         return 0;
     }
 
-    if (record) {
-        ngx_http_isapi_note_written(ctx, h);
-    }
+    ngx_http_isapi_note_written(ctx, h);
 
     h->hash = n->hash;
     h->key = n->key;

@@ -102,9 +102,6 @@ typedef struct {
                                                   once no request is pinned */
     ngx_flag_t                    early;       /* this worker has run the filters for
                                                   a variable before pre-access */
-    ngx_flag_t                    record;      /* the configuration names an $isapi_
-                                                  variable: the runs keep their record
-                                                  of written headers */
     ngx_array_t                   variables;   /* of ngx_http_isapi_header_var_t: the
                                                   $isapi_ variables it names */
 

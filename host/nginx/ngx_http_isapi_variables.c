@@ -12,9 +12,9 @@
  * Reads in the log phase only read. A subrequest reads the values of its main request
  * and never runs the filters. A read finds nothing (an empty value, "-" in a log line)
  * where no filter wrote the header, or where isapi_filters is off for the location
- * the reading request is in. The values are there to read only in a worker whose
- * configuration names an $isapi_ variable (ngx_http_isapi_note_variables); a read by
- * name alone, as SSI's echo makes, finds nothing elsewhere.
+ * the reading request is in. A variable the configuration names finds its header by a
+ * name made once in each worker (ngx_http_isapi_note_variables); a read by name alone,
+ * as SSI's echo makes, by the name it is given.
  *
  * Everything here runs on the worker's event-loop thread; the values live in the
  * request's pool.
@@ -259,8 +259,9 @@ ngx_http_isapi_written_value(ngx_http_request_t *r, ngx_http_isapi_ctx_t *ctx,
 
 /*
  * The variables the configuration names, made once in each worker: each one's data
- * becomes its entry in imcf->variables, and a worker whose configuration names one
- * keeps the record of written headers that the reads look through.
+ * becomes its entry in imcf->variables. Every worker keeps the record of written headers
+ * that the reads look through, also where the configuration names none: a read by name
+ * alone while a request goes on (SSI's echo, perl's $r->variable) finds the values too.
  */
 ngx_int_t
 ngx_http_isapi_note_variables(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *imcf)
@@ -301,8 +302,6 @@ ngx_http_isapi_note_variables(ngx_cycle_t *cycle, ngx_http_isapi_main_conf_t *im
         ngx_http_isapi_name_variable(&v[i].name, iv);
         v[i].data = (uintptr_t) iv;
     }
-
-    imcf->record = 1;
 
     return NGX_OK;
 }
