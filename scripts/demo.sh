@@ -40,8 +40,12 @@ demo_databases() {
 
 demo_lookup() {
   echo "== quovara lookup, IPv4"
+  # The last address text is not one: its line is printed all the same, and the exit
+  # status (1) tells of it.
+  local status=0
   "$QUOVARA" lookup --fields countryShort,countryLong "$DEMO/db/country-ipv4.bin" \
-    81.2.69.160 8.8.8.8 1.1.1.1 193.0.6.139 127.0.0.1 not-an-address
+    81.2.69.160 8.8.8.8 1.1.1.1 193.0.6.139 127.0.0.1 not-an-address || status=$?
+  echo "(exit status $status: an address text was not an address)"
   echo "== quovara lookup, IPv6"
   "$QUOVARA" lookup --fields countryShort,countryLong "$DEMO/db/country-ipv6.bin" \
     2001:4860:4860::8888 2a00:1450:4001:81b::200e 2001:67c:18::1 ::1
